@@ -1,0 +1,41 @@
+// The one global game record and the world screen's procedures.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace laia {
+
+struct GameState {
+  std::int16_t playerRow = 0;  // text row of the player's cell, 1 = top
+  std::int16_t playerCol = 0;  // text column, 1 = left
+  std::int16_t mirrorFound = 0;
+  std::int16_t lampReceived = 0;
+  std::int16_t rodReceived = 0;
+  std::int16_t fishReceived = 0;
+  std::int16_t diamondReceived = 0;
+  float lastMove = 0;            // 1 up, 2 down, 3 left, 4 right, 0 before the first move
+  std::int16_t encounterRoll = 0;  // the latest roll, 1..40
+};
+
+// Zero-filled at program start, start values at the end of start-up.
+extern GameState gameState;
+
+// The whole program: the opening, the world screen, the start values, WorldLoop.
+[[noreturn]] void RunGame();
+
+[[noreturn]] void WorldLoop();
+
+// Draws the map and the player marker over the screen, without clearing it. Afterwards the
+// text colour is 10 and the cursor at row 24, column 1.
+void DrawWorld();
+
+// The move step for the key polled in this pass (possibly empty).
+void MoveStep(std::string_view key);
+
+enum class PlaceOutcome { NoMatch, ActedAndCameBack };
+
+// Tests the player's cell against the places, then the obstacles and borders.
+PlaceOutcome CheckPlace();
+
+}  // namespace laia
