@@ -6,8 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace laia::platform {
 
@@ -81,6 +84,11 @@ std::uint8_t TextCell(int row, int column);  // 1-based
 // The folder that file names without a directory refer to: the game's current directory.
 // The default is the process's own current directory.
 void SetCurrentDirectory(const std::string& directory);
+
+// Serves the file services from memory instead of the disk: names are looked up in
+// `files` only (a name not there is a missing file). For tests and fuzzing. An empty
+// optional goes back to the disk.
+void ProvideMemoryFiles(std::optional<std::map<std::string, std::vector<std::uint8_t>>> files);
 
 // Runs `program` (the game) until it ends, returning the exit status: 0 after EndProgram,
 // 1 after the fatal-error path.
