@@ -24,9 +24,9 @@ enum class WaitReason {
 
 // The current screen as the adapter holds it.
 struct ScreenView {
-  int mode = 0;          // 03h, 12h or 13h
-  int width = 0;         // 640, 640 or 320
-  int height = 0;        // 400, 480 or 200
+  int mode = 0;                          // 03h, 12h or 13h
+  int width = 0;                         // 640, 640 or 320
+  int height = 0;                        // 400, 480 or 200
   const std::uint8_t* pixels = nullptr;  // width * height colour numbers, row after row
   const std::array<std::array<std::uint8_t, 3>, 256>* palette = nullptr;  // 6-bit R, G, B
 };
@@ -63,7 +63,8 @@ class Backend {
 void InstallBackend(Backend* backend);
 
 // Resets the whole machine to its power-on state: text mode 03h, default colours, empty
-// keyboard buffer, start seed 327680, no file open. Used by main and by tests.
+// keyboard buffer, start seed 327680, no file open. Used by main and by tests. The disk
+// stays as it is: the installed backend, SetCurrentDirectory and ProvideMemoryFiles.
 void ResetMachine();
 
 // A key going down, from the backend's event handling.
