@@ -22,6 +22,19 @@ MARGIN = 16
 INK, PAPER, CELL, LABEL, BACK = (255, 255, 255), (0, 0, 0), (40, 40, 72), (255, 255, 96), (24, 24, 24)
 
 
+# Code page 437 lines of the kind the game prints over its pictures (EFh is the "∩").
+SAMPLE = [
+    b"I don\xeft need it!",
+    b"You can\xeft run from this",
+    b"battle!",
+    b"The QUICK brown fox jumps",
+    b"over the lazy dog 0123456789",
+    b"#$%&*+-=/<>?@[]^_{|}~'\"!,;:",
+    b"\xc9\xcd\xcb\xcd\xbb \xda\xc4\xc2\xc4\xbf \xb0\xb1\xb2\xdb\xdc\xdf",
+    b"\xc8\xcd\xca\xcd\xbc \xc0\xc4\xc1\xc4\xd9 \x05\x06\x0f\x15\x18\x03",
+]
+
+
 def png(path, width, height, pixels):
     raw = b"".join(b"\0" + bytes(c for px in pixels[y] for c in px) for y in range(height))
 
@@ -83,6 +96,19 @@ def main():
                         pixels[y + dy][x + dx] = CELL
                 glyph(x, y, glyphs[row * 16 + col])
         x0 += w
+
+    # Under the small sheet: lines as the picture screen shows them, at twice the size.
+    x = width - MARGIN - sizes[1][0]
+    y = MARGIN + label_h + 16 + sizes[1][1] + 24
+    text(x, y, "Laia 8x8 at 2x", LABEL)
+    for n, line in enumerate(SAMPLE):
+        for i, ch in enumerate(line):
+            for r, row in enumerate(small[ch]):
+                for c in range(8):
+                    colour = LABEL if row & (0x80 >> c) else PAPER
+                    for dy in range(2):
+                        for dx in range(2):
+                            pixels[y + 24 + n * 16 + r * 2 + dy][x + i * 16 + c * 2 + dx] = colour
     png(out, width, height, pixels)
 
 
