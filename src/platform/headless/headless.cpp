@@ -22,6 +22,9 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kFrameSeconds = 1.0 / 60.0;  // one display refresh
+// Sums of frames are not exact in binary; an idle time this close to its end is over, so
+// wait=1 lasts exactly 60 empty polls.
+constexpr double kSlack = 1e-9;
 
 // PC scan codes (set 1, US layout) of the keys that type printable characters. A shifted
 // character shares the scan code of its unshifted key.
@@ -126,11 +129,13 @@ class HeadlessBackend final : public platform::Backend {
       Advance(seconds >= 0 ? seconds : kFrameSeconds);
       return;
     }
-    // A poll waits at most one display frame; a pause or the number input waits for its
-    // own deadline, or without one.
-    const double limit = reason == platform::WaitReason::Poll ? kFrameSeconds : seconds;
+    // A poll waits at most one display frame (none when the buffer holds a key); a pause or
+    // the number input waits for its own deadline, or without one.
+    const double limit = reason == platform::WaitReason::Poll
+                             ? (seconds >= 0 ? std::min(seconds, kFrameSeconds) : kFrameSeconds)
+                             : seconds;
     for (;;) {
-      if (elapsed_ < idleEnd_) {
+      if (idleEnd_ - elapsed_ > kSlack) {
         const double until = limit >= 0 ? std::min(idleEnd_, elapsed_ + limit) : idleEnd_;
         Advance(until - elapsed_);
         return;
@@ -146,7 +151,7 @@ class HeadlessBackend final : public platform::Backend {
     // Out of keys. A poll with keys still in the buffer or a timed pause goes on by itself;
     // anything else would wait for a key that never comes.
     if (reason == platform::WaitReason::Poll && platform::KeysWaiting() > 0) {
-      Advance(kFrameSeconds);
+      Advance(limit);
     } else if (reason == platform::WaitReason::KeyPress && seconds >= 0) {
       Advance(seconds);
     } else {

@@ -1,0 +1,167 @@
+// Key scripts and the start clock: what each token presses, and what is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+
+namespace laia::headless {
+namespace {
+
+struct KeyCase {
+  std::string token;
+  int character;
+  int scanCode;
+};
+
+// Characters by their own byte, scan codes of the PC keyboard's keys.
+const KeyCase kKeyCases[] = {
+    {"a", 'a', 0x1E},          {"A", 'A', 0x1E},    {"z", 'z', 0x2C},       {"q", 'q', 0x10},
+    {"p", 'p', 0x19},          {"m", 'm', 0x32},    {"1", '1', 0x02},       {"0", '0', 0x0B},
+    {"2", '2', 0x03},          {"4", '4', 0x05},    {"6", '6', 0x07},       {"8", '8', 0x09},
+    {"!", '!', 0x02},          {"-", '-', 0x0C},    {"=", '=', 0x0D},       {"/", '/', 0x35},
+    {"?", '?', 0x35},          {"\\", '\\', 0x2B},  {"~", '~', 0x29},       {"Enter", 0x0D, 0x1C},
+    {"Backspace", 0x08, 0x0E}, {"Tab", 0x09, 0x0F}, {"Escape", 0x1B, 0x01}, {"Space", 0x20, 0x39},
+    {"Shift", 0, 0},           {"Ctrl", 0, 0},      {"Alt", 0, 0},          {"Up", 0, 0x48},
+    {"Down", 0, 0x50},         {"Left", 0, 0x4B},   {"Right", 0, 0x4D},     {"F1", 0, 0x3B},
+    {"F5", 0, 0x3F},           {"F10", 0, 0x44},
+};
+
+TEST(KeyScript, EachTokenPressesItsKey) {
+  for (const KeyCase& c : kKeyCases) {
+    SCOPED_TRACE(c.token);
+    const std::vector<ScriptToken> tokens = ParseScript(c.token);
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_FALSE(tokens[0].isWait);
+    EXPECT_EQ(tokens[0].key.character, c.character);
+    EXPECT_EQ(tokens[0].key.scanCode, c.scanCode);
+  }
+}
+
+TEST(KeyScript, EveryPrintableCharacterIsItsOwnKey) {
+  for (int c = 0x21; c <= 0x7E; ++c) {
+    if (c == '#') continue;  // starts a comment
+    SCOPED_TRACE(c);
+    const std::vector<ScriptToken> tokens = ParseScript(std::string(1, static_cast<char>(c)));
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0].key.character, c);
+  }
+}
+
+struct WaitCase {
+  std::string token;
+  double seconds;
+};
+
+TEST(KeyScript, WaitTokensGiveTheirSeconds) {
+  const WaitCase cases[] = {{"wait=0", 0}, {"wait=5", 5}, {"wait=0.5", 0.5}, {"wait=12.25", 12.25}};
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.token);
+    const std::vector<ScriptToken> tokens = ParseScript(c.token);
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_TRUE(tokens[0].isWait);
+    EXPECT_DOUBLE_EQ(tokens[0].seconds, c.seconds);
+  }
+}
+
+struct LayoutCase {
+  std::string script;
+  std::vector<int> characters;  // -1 for a wait token
+};
+
+TEST(KeyScript, BlanksAndCommentsSeparateTokens) {
+  const LayoutCase cases[] = {
+      {"", {}},
+      {"   \n\t \r\n", {}},
+      {"# only a comment", {}},
+      {"a b\tc\nd", {'a', 'b', 'c', 'd'}},
+      {"6 # move right\n8", {'6', '8'}},
+      {"6#no blank before the comment\n2", {'6', '2'}},
+      {"# Enter 4\n4", {'4'}},
+      {"Enter wait=1 x", {0x0D, -1, 'x'}},
+      {"\r\n1\r\n2\r\n", {'1', '2'}},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::vector<ScriptToken> tokens = ParseScript(c.script);
+    std::vector<int> got;
+    for (const ScriptToken& t : tokens) got.push_back(t.isWait ? -1 : t.key.character);
+    EXPECT_EQ(got, c.characters);
+  }
+}
+
+struct BadCase {
+  std::string script;
+  std::string named;  // the text the error must contain
+};
+
+TEST(KeyScript, BadTokensAreNamedWithTheirPlace) {
+  const BadCase cases[] = {
+      {"enter", "'enter'"},
+      {"ab", "'ab'"},
+      {"F11", "'F11'"},
+      {"F0", "'F0'"},
+      {"wait=", "'wait='"},
+      {"wait=-1", "'wait=-1'"},
+      {"wait=1e3", "'wait=1e3'"},
+      {"wait=.5", "'wait=.5'"},
+      {"wait=5.", "'wait=5.'"},
+      {"wait=x", "'wait=x'"},
+      {"Wait=1", "'Wait=1'"},
+      {"\xC3\xA9", "'\xC3\xA9'"},
+      {"a b\nc Foo", "token 4, line 2"},
+      {"a\n# Foo\n\nBar", "line 4"},
+      {"1 2 3 x9", "token 4"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    try {
+      CheckScript(c.script);
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(KeyScript, ControlBytesAreRefused) {
+  for (const char c : {'\x01', '\x7F', '\x1B'}) {
+    EXPECT_THROW(CheckScript(std::string("a ") + c), ScriptError) << int{c};
+  }
+}
+
+struct ClockCase {
+  std::string text;
+  double seconds;
+};
+
+TEST(StartClock, GoodClocks) {
+  const ClockCase cases[] = {
+      {"00:00:00", 0},           {"00:00:00.00", 0},     {"12:00:00.00", 43200},
+      {"23:59:59.99", 86399.99}, {"01:02:03.4", 3723.4}, {"01:02:03.04", 3723.04},
+      {"10:30:15", 37815},
+  };
+  for (const ClockCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_NEAR(ParseClock(c.text), c.seconds, 1e-9);
+  }
+}
+
+TEST(StartClock, BadClocksAreNamed) {
+  const std::string cases[] = {"",         "12",       "12:00",     "24:00:00",     "12:60:00",
+                               "12:00:60", "1:00:00",  "12:00:00.", "12:00:00.123", "12:00:00,5",
+                               "-1:00:00", "12:0a:00", "12:00:00 ", "aa:bb:cc"};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    try {
+      ParseClock(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError& error) {
+      EXPECT_NE(std::string(error.what()).find("'" + text + "'"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace laia::headless
