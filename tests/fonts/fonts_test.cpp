@@ -92,11 +92,13 @@ TEST(Fonts, CompiledTablesEqualTheGlyphTables) {
 TEST(Fonts, BlankAndPrintableGlyphs) {
   for (const Face& face : kFaces) {
     for (int b : {0x00, 0x20, 0xFF}) EXPECT_TRUE(Blank(face.glyph(b))) << face.table << " " << b;
-    std::set<std::vector<std::uint8_t>> seen;
+    std::set<std::string> seen;
     for (int b = 0x21; b <= 0x7E; ++b) {
-      EXPECT_FALSE(Blank(face.glyph(b))) << face.table << " byte " << b;
+      const std::vector<std::uint8_t> g = face.glyph(b);
+      EXPECT_FALSE(Blank(g)) << face.table << " byte " << b;
       // Two printable characters that look alike would make a text ambiguous.
-      EXPECT_TRUE(seen.insert(face.glyph(b)).second) << face.table << " byte " << b;
+      EXPECT_TRUE(seen.insert(std::string(g.begin(), g.end())).second)
+          << face.table << " byte " << b;
     }
     // Every other glyph of the code page has ink too (only 00h, 20h and FFh are blank).
     for (int b = 1; b < 0xFF; ++b)
