@@ -1,0 +1,301 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/sdl/frame.h"
+#include "platform/sdl/keymap.h"
+#include "platform/sdl/scaling.h"
+#include "platform/services.h"
+
+namespace laia::platform::sdl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+constexpr const char* kTitle = "Laia and Tanky";
+
+// When the window manager has not told us its frame yet (it cannot before the window is
+// mapped), leave room for a title bar and thin borders.
+constexpr int kAssumedDecorationWidth = 8;
+constexpr int kAssumedDecorationHeight = 40;
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + SDL_GetError());
+}
+
+}  // namespace
+
+double SecondsSinceLocalMidnight() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t whole = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&whole, &local);
+  const double fraction = std::clamp(
+      Seconds(now - std::chrono::system_clock::from_time_t(whole)).count(), 0.0, 0.999999);
+  const double seconds =
+      local.tm_hour * 3600.0 + local.tm_min * 60.0 + std::min(local.tm_sec, 59) + fraction;
+  return std::clamp(seconds, 0.0, 86399.999999);
+}
+
+struct SdlBackend::Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* source = nullptr;  // the adapter's screen, one texel per pixel
+  SDL_Texture* sharp = nullptr;   // the same blown up by a whole factor
+  int sourceWidth = 0, sourceHeight = 0;
+  int sharpWidth = 0, sharpHeight = 0;
+
+  FrameCopy frame;
+  bool haveFrame = false;
+  bool sourceStale = true;  // the frame changed since it was uploaded
+  bool sharpStale = true;   // the source or the factor changed since the sharp copy
+  bool drawPending = true;  // the window does not show the latest frame yet
+
+  // Presents happen at most once per display refresh, on a grid of refresh ticks: with a
+  // blocking vsync that is the display's own rate, and where vsync does not block (software
+  // rendering under a virtual X server) the grid holds the rate down by itself.
+  Clock::time_point epoch = Clock::now();
+  Clock::duration period = std::chrono::microseconds(16667);
+  Clock::time_point nextPresent = epoch;
+
+  bool fullScreen = false;
+
+  ~Window() {
+    if (sharp != nullptr) SDL_DestroyTexture(sharp);
+    if (source != nullptr) SDL_DestroyTexture(source);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  Clock::time_point NextTickAfter(Clock::time_point t) const {
+    const auto ticks = (t - epoch) / period + 1;
+    return epoch + ticks * period;
+  }
+
+  void ReadRefreshRate() {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    int hz = 60;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+      hz = mode.refresh_rate;
+    }
+    period = std::chrono::duration_cast<Clock::duration>(Seconds(1.0 / hz));
+  }
+
+  void Open() {
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot start the display");
+    window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) Fail("cannot open a window");
+    SDL_SetWindowMinimumSize(window, 320, 240);
+
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    SDL_Rect usable{0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    const int scale =
+        DefaultWindowScale(usable.w, usable.h, std::max(left + right, kAssumedDecorationWidth),
+                           std::max(top + bottom, kAssumedDecorationHeight));
+    SDL_SetWindowSize(window, 640 * scale, 480 * scale);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) Fail("cannot draw into the window");
+    ReadRefreshRate();
+
+    // The keyboard is read key by key (keymap.h); no text input, no input method popping up.
+    SDL_StopTextInput();
+    SDL_ShowWindow(window);
+    Draw();
+  }
+
+  void DropTextures() {
+    if (sharp != nullptr) SDL_DestroyTexture(sharp);
+    if (source != nullptr) SDL_DestroyTexture(source);
+    sharp = source = nullptr;
+    sourceWidth = sourceHeight = sharpWidth = sharpHeight = 0;
+    sourceStale = sharpStale = drawPending = true;
+  }
+
+  bool Upload() {
+    if (source == nullptr || sourceWidth != frame.Width() || sourceHeight != frame.Height()) {
+      if (source != nullptr) SDL_DestroyTexture(source);
+      source = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 frame.Width(), frame.Height());
+      if (source == nullptr) return false;
+      sourceWidth = frame.Width();
+      sourceHeight = frame.Height();
+      SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
+    }
+    void* texels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(source, nullptr, &texels, &pitch) != 0) return false;
+    frame.ToArgb(static_cast<std::uint32_t*>(texels), pitch);
+    SDL_UnlockTexture(source);
+    sourceStale = false;
+    sharpStale = true;
+    return true;
+  }
+
+  // Blows the source up by `factor` into the sharp texture; false if the renderer cannot.
+  bool MakeSharp(int factor) {
+    const int w = sourceWidth * factor, h = sourceHeight * factor;
+    if (sharp == nullptr || sharpWidth != w || sharpHeight != h) {
+      if (sharp != nullptr) SDL_DestroyTexture(sharp);
+      sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (sharp == nullptr) return false;
+      sharpWidth = w;
+      sharpHeight = h;
+      SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear);
+      sharpStale = true;
+    }
+    if (sharpStale) {
+      if (SDL_SetRenderTarget(renderer, sharp) != 0) return false;
+      SDL_RenderCopy(renderer, source, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer, nullptr);
+      sharpStale = false;
+    }
+    return true;
+  }
+
+  void Draw() {
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (haveFrame && frame.Width() > 0 && frame.Height() > 0 && (!sourceStale || Upload())) {
+      int outputWidth = 0, outputHeight = 0;
+      SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+      const ImagePlacement placement =
+          PlaceImage(outputWidth, outputHeight, frame.Width(), frame.Height());
+      const SDL_Rect target{placement.image.x, placement.image.y, placement.image.w,
+                            placement.image.h};
+      const bool exact = frame.Width() * placement.upscale == target.w &&
+                         frame.Height() * placement.upscale == target.h;
+      if (target.w > 0) {
+        if (exact || placement.upscale == 1 || !MakeSharp(placement.upscale)) {
+          // A whole multiple needs no smoothing; a picture bigger than the window is only
+          // shrunk.
+          SDL_SetTextureScaleMode(source, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+          SDL_RenderCopy(renderer, source, nullptr, &target);
+          SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
+        } else {
+          SDL_RenderCopy(renderer, sharp, nullptr, &target);
+        }
+      }
+    }
+    SDL_RenderPresent(renderer);
+    nextPresent = NextTickAfter(Clock::now());
+    drawPending = false;
+  }
+
+  void DrawIfDue() {
+    if (drawPending && Clock::now() >= nextPresent) Draw();
+  }
+
+  void ToggleFullScreen() {
+    fullScreen = !fullScreen;
+    // Desktop full screen keeps the display's mode; leaving it gives back the window size
+    // the player had.
+    SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);
+    drawPending = true;
+  }
+
+  // Handles one event; true when it was a key for the machine.
+  bool Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        throw ProgramEnd{0};
+      case SDL_KEYDOWN: {
+        const KeyTranslation t =
+            TranslateKey(event.key.keysym.scancode, event.key.keysym.mod, event.key.repeat != 0);
+        if (t.action == KeyAction::ToggleFullScreen) ToggleFullScreen();
+        if (t.action != KeyAction::Press) return false;
+        KeyDown(t.key);
+        return true;
+      }
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ReadRefreshRate();
+        drawPending = true;
+        return false;
+      case SDL_RENDER_TARGETS_RESET:
+        sharpStale = drawPending = true;
+        return false;
+      case SDL_RENDER_DEVICE_RESET:
+        DropTextures();
+        return false;
+      default:
+        return false;
+    }
+  }
+};
+
+SdlBackend::SdlBackend() : window_(std::make_unique<Window>()) {
+  window_->Open();
+}
+
+SdlBackend::~SdlBackend() = default;
+
+double SdlBackend::Now() {
+  return SecondsSinceLocalMidnight();
+}
+
+void SdlBackend::Present(const ScreenView& screen) {
+  Window& w = *window_;
+  if (w.frame.Update(screen) || !w.haveFrame) {
+    w.haveFrame = true;
+    w.sourceStale = true;
+    w.drawPending = true;
+  }
+  w.DrawIfDue();
+}
+
+void SdlBackend::Wait(WaitReason reason, double seconds) {
+  Window& w = *window_;
+  const auto start = Clock::now();
+  std::optional<Clock::time_point> deadline;
+  if (seconds >= 0) {
+    deadline = start + std::chrono::duration_cast<Clock::duration>(Seconds(seconds));
+  }
+  // A poll that finds no key sleeps until the next display refresh or the next key.
+  if (reason == WaitReason::Poll) {
+    deadline = w.NextTickAfter(start);
+  }
+
+  for (;;) {
+    w.DrawIfDue();
+    auto now = Clock::now();
+    if (deadline && now >= *deadline) return;
+    std::optional<Clock::time_point> wake = deadline;
+    if (w.drawPending && (!wake || w.nextPresent < *wake)) wake = w.nextPresent;
+    int timeout = -1;
+    if (wake) {
+      const double ms = std::ceil(Seconds(*wake - now).count() * 1000.0);
+      timeout = static_cast<int>(std::clamp(ms, 0.0, 1.0e6));
+    }
+    SDL_Event event;
+    bool key = false;
+    if (SDL_WaitEventTimeout(&event, timeout) != 0) {
+      key = w.Handle(event);
+      while (SDL_PollEvent(&event) != 0) key = w.Handle(event) || key;
+    }
+    if (key) return;
+  }
+}
+
+}  // namespace laia::platform::sdl

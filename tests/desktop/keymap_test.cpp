@@ -1,0 +1,158 @@
+// The host's key presses as the PC keyboard would have typed them.
+#include "platform/sdl/keymap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace laia::platform::sdl {
+namespace {
+
+constexpr std::uint16_t kNone = KMOD_NONE;
+constexpr std::uint16_t kShift = KMOD_LSHIFT;
+constexpr std::uint16_t kRightShift = KMOD_RSHIFT;
+constexpr std::uint16_t kCtrl = KMOD_LCTRL;
+constexpr std::uint16_t kAlt = KMOD_LALT;
+constexpr std::uint16_t kAltGr = KMOD_RALT;
+constexpr std::uint16_t kCaps = KMOD_CAPS;
+constexpr std::uint16_t kNum = KMOD_NUM;
+
+struct KeyCase {
+  const char* what;
+  SDL_Scancode scancode;
+  std::uint16_t modifiers;
+  bool repeat;
+  KeyAction action;
+  std::uint8_t character;
+  std::uint8_t scanCode;
+};
+
+class TranslateKeyTable : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(TranslateKeyTable, GivesWhatTheBiosWouldStore) {
+  const KeyCase& c = GetParam();
+  const KeyTranslation t = TranslateKey(c.scancode, c.modifiers, c.repeat);
+  EXPECT_EQ(t.action, c.action) << c.what;
+  EXPECT_EQ(int{t.key.character}, int{c.character}) << c.what;
+  EXPECT_EQ(int{t.key.scanCode}, int{c.scanCode}) << c.what;
+}
+
+constexpr KeyAction P = KeyAction::Press;
+constexpr KeyAction F = KeyAction::ToggleFullScreen;
+constexpr KeyAction I = KeyAction::Ignore;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TranslateKeyTable,
+    testing::Values(
+        // The move keys, top row and keypad, with and without Num Lock, repeats included.
+        KeyCase{"8", SDL_SCANCODE_8, kNone, false, P, '8', 0x09},
+        KeyCase{"2", SDL_SCANCODE_2, kNone, false, P, '2', 0x03},
+        KeyCase{"6 repeating", SDL_SCANCODE_6, kNone, true, P, '6', 0x07},
+        KeyCase{"keypad 8, Num Lock off", SDL_SCANCODE_KP_8, kNone, false, P, '8', 0x48},
+        KeyCase{"keypad 8, Num Lock on", SDL_SCANCODE_KP_8, kNum, false, P, '8', 0x48},
+        KeyCase{"keypad 4, Num Lock off", SDL_SCANCODE_KP_4, kNone, false, P, '4', 0x4B},
+        KeyCase{"keypad 6 repeating", SDL_SCANCODE_KP_6, kNone, true, P, '6', 0x4D},
+        KeyCase{"keypad 2 with Shift", SDL_SCANCODE_KP_2, kShift, false, P, '2', 0x50},
+        KeyCase{"keypad 0", SDL_SCANCODE_KP_0, kNone, false, P, '0', 0x52},
+        KeyCase{"keypad point", SDL_SCANCODE_KP_PERIOD, kNone, false, P, '.', 0x53},
+        KeyCase{"keypad minus", SDL_SCANCODE_KP_MINUS, kNone, false, P, '-', 0x4A},
+        KeyCase{"keypad Enter", SDL_SCANCODE_KP_ENTER, kNone, false, P, 0x0D, 0x1C},
+        // Letters: Shift and Caps Lock each make capitals, both together small letters.
+        KeyCase{"a", SDL_SCANCODE_A, kNone, false, P, 'a', 0x1E},
+        KeyCase{"Shift+a", SDL_SCANCODE_A, kShift, false, P, 'A', 0x1E},
+        KeyCase{"right Shift+z", SDL_SCANCODE_Z, kRightShift, false, P, 'Z', 0x2C},
+        KeyCase{"Caps Lock+q", SDL_SCANCODE_Q, kCaps, false, P, 'Q', 0x10},
+        KeyCase{"Caps Lock+Shift+q", SDL_SCANCODE_Q, kCaps | kShift, false, P, 'q', 0x10},
+        KeyCase{"Caps Lock+1 is still 1", SDL_SCANCODE_1, kCaps, false, P, '1', 0x02},
+        // Punctuation of the US layout.
+        KeyCase{"Shift+1", SDL_SCANCODE_1, kShift, false, P, '!', 0x02},
+        KeyCase{"Shift+0", SDL_SCANCODE_0, kShift, false, P, ')', 0x0B},
+        KeyCase{"minus", SDL_SCANCODE_MINUS, kNone, false, P, '-', 0x0C},
+        KeyCase{"Shift+equals", SDL_SCANCODE_EQUALS, kShift, false, P, '+', 0x0D},
+        KeyCase{"Shift+slash", SDL_SCANCODE_SLASH, kShift, false, P, '?', 0x35},
+        KeyCase{"Shift+apostrophe", SDL_SCANCODE_APOSTROPHE, kShift, false, P, '"', 0x28},
+        KeyCase{"period", SDL_SCANCODE_PERIOD, kNone, false, P, '.', 0x34},
+        KeyCase{"Shift+grave", SDL_SCANCODE_GRAVE, kShift, false, P, '~', 0x29},
+        // The control characters of the BIOS.
+        KeyCase{"Space", SDL_SCANCODE_SPACE, kNone, false, P, ' ', 0x39},
+        KeyCase{"Enter", SDL_SCANCODE_RETURN, kNone, false, P, 0x0D, 0x1C},
+        KeyCase{"Backspace", SDL_SCANCODE_BACKSPACE, kNone, false, P, 0x08, 0x0E},
+        KeyCase{"Backspace repeating", SDL_SCANCODE_BACKSPACE, kNone, true, P, 0x08, 0x0E},
+        KeyCase{"Tab", SDL_SCANCODE_TAB, kNone, false, P, 0x09, 0x0F},
+        KeyCase{"Shift+Tab is the back tab", SDL_SCANCODE_TAB, kShift, false, P, 0, 0x0F},
+        KeyCase{"Escape", SDL_SCANCODE_ESCAPE, kNone, false, P, 0x1B, 0x01},
+        KeyCase{"Ctrl+a", SDL_SCANCODE_A, kCtrl, false, P, 0x01, 0x1E},
+        KeyCase{"Ctrl+z", SDL_SCANCODE_Z, kCtrl, false, P, 0x1A, 0x2C},
+        KeyCase{"Ctrl+Enter", SDL_SCANCODE_RETURN, kCtrl, false, P, 0x0A, 0x1C},
+        KeyCase{"Ctrl+Backspace", SDL_SCANCODE_BACKSPACE, kCtrl, false, P, 0x7F, 0x0E},
+        KeyCase{"Ctrl+5: nothing stored", SDL_SCANCODE_5, kCtrl, false, P, 0, 0},
+        // Alt with a letter or a top-row digit is a two-byte key.
+        KeyCase{"Alt+x", SDL_SCANCODE_X, kAlt, false, P, 0, 0x2D},
+        KeyCase{"AltGr+q", SDL_SCANCODE_Q, kAltGr, false, P, 0, 0x10},
+        KeyCase{"Alt+1", SDL_SCANCODE_1, kAlt, false, P, 0, 0x78},
+        KeyCase{"Alt+0", SDL_SCANCODE_0, kAlt, false, P, 0, 0x81},
+        KeyCase{"Alt+keypad 5: nothing stored", SDL_SCANCODE_KP_5, kAlt, false, P, 0, 0},
+        KeyCase{"Alt+comma: nothing stored", SDL_SCANCODE_COMMA, kAlt, false, P, 0, 0},
+        // Two-byte keys, whatever modifier is held.
+        KeyCase{"Up", SDL_SCANCODE_UP, kNone, false, P, 0, 0x48},
+        KeyCase{"Down", SDL_SCANCODE_DOWN, kNone, false, P, 0, 0x50},
+        KeyCase{"Left", SDL_SCANCODE_LEFT, kNone, false, P, 0, 0x4B},
+        KeyCase{"Right repeating", SDL_SCANCODE_RIGHT, kNone, true, P, 0, 0x4D},
+        KeyCase{"Shift+Right", SDL_SCANCODE_RIGHT, kShift, false, P, 0, 0x4D},
+        KeyCase{"Home", SDL_SCANCODE_HOME, kNone, false, P, 0, 0x47},
+        KeyCase{"End", SDL_SCANCODE_END, kNone, false, P, 0, 0x4F},
+        KeyCase{"Page Up", SDL_SCANCODE_PAGEUP, kNone, false, P, 0, 0x49},
+        KeyCase{"Page Down", SDL_SCANCODE_PAGEDOWN, kNone, false, P, 0, 0x51},
+        KeyCase{"Insert", SDL_SCANCODE_INSERT, kNone, false, P, 0, 0x52},
+        KeyCase{"Delete", SDL_SCANCODE_DELETE, kNone, false, P, 0, 0x53},
+        KeyCase{"F1", SDL_SCANCODE_F1, kNone, false, P, 0, 0x3B},
+        KeyCase{"F5", SDL_SCANCODE_F5, kNone, false, P, 0, 0x3F},
+        KeyCase{"F10", SDL_SCANCODE_F10, kAlt, false, P, 0, 0x44},
+        // Keys alone that end a pause and store nothing.
+        KeyCase{"left Shift", SDL_SCANCODE_LSHIFT, kShift, false, P, 0, 0},
+        KeyCase{"right Shift", SDL_SCANCODE_RSHIFT, kRightShift, false, P, 0, 0},
+        KeyCase{"left Ctrl", SDL_SCANCODE_LCTRL, kCtrl, false, P, 0, 0},
+        KeyCase{"right Ctrl", SDL_SCANCODE_RCTRL, KMOD_RCTRL, false, P, 0, 0},
+        KeyCase{"left Alt", SDL_SCANCODE_LALT, kAlt, false, P, 0, 0},
+        KeyCase{"AltGr", SDL_SCANCODE_RALT, kAltGr, false, P, 0, 0},
+        KeyCase{"Caps Lock", SDL_SCANCODE_CAPSLOCK, kNone, false, P, 0, 0},
+        KeyCase{"Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, kNone, false, P, 0, 0},
+        KeyCase{"F12", SDL_SCANCODE_F12, kNone, false, P, 0, 0},
+        // The window's own keys never reach the machine; holding them toggles once.
+        KeyCase{"F11", SDL_SCANCODE_F11, kNone, false, F, 0, 0},
+        KeyCase{"Shift+F11", SDL_SCANCODE_F11, kShift, false, F, 0, 0},
+        KeyCase{"F11 repeating", SDL_SCANCODE_F11, kNone, true, I, 0, 0},
+        KeyCase{"Alt+Enter", SDL_SCANCODE_RETURN, kAlt, false, F, 0, 0},
+        KeyCase{"AltGr+Enter", SDL_SCANCODE_RETURN, kAltGr, false, F, 0, 0},
+        KeyCase{"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, kAlt, false, F, 0, 0},
+        KeyCase{"Alt+Enter repeating", SDL_SCANCODE_RETURN, kAlt, true, I, 0, 0},
+        // Host keys the PC keyboard does not have.
+        KeyCase{"left Windows key", SDL_SCANCODE_LGUI, KMOD_LGUI, false, I, 0, 0},
+        KeyCase{"volume up", SDL_SCANCODE_VOLUMEUP, kNone, false, I, 0, 0},
+        KeyCase{"F13", SDL_SCANCODE_F13, kNone, false, I, 0, 0},
+        KeyCase{"unknown", SDL_SCANCODE_UNKNOWN, kNone, false, I, 0, 0}));
+
+// Every letter and digit key, plain: one character each, all different, a-z and 0-9.
+TEST(TranslateKey, LettersAndDigitsCoverTheAlphabet) {
+  std::string letters, digits;
+  for (int s = SDL_SCANCODE_A; s <= SDL_SCANCODE_Z; ++s) {
+    const KeyTranslation t = TranslateKey(static_cast<SDL_Scancode>(s), kNone, false);
+    ASSERT_EQ(t.action, KeyAction::Press);
+    letters += static_cast<char>(t.key.character);
+  }
+  for (int s = SDL_SCANCODE_1; s <= SDL_SCANCODE_0; ++s) {
+    digits +=
+        static_cast<char>(TranslateKey(static_cast<SDL_Scancode>(s), kNone, false).key.character);
+  }
+  EXPECT_EQ(letters, "abcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(digits, "1234567890");
+  std::string keypad;
+  for (int s = SDL_SCANCODE_KP_1; s <= SDL_SCANCODE_KP_0; ++s) {
+    keypad +=
+        static_cast<char>(TranslateKey(static_cast<SDL_Scancode>(s), kNone, false).key.character);
+  }
+  EXPECT_EQ(keypad, "1234567890");
+}
+
+}  // namespace
+}  // namespace laia::platform::sdl
