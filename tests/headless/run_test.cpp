@@ -313,6 +313,8 @@ TEST(RunReport, TextGridAndTranscript) {
         SetCursor(2, 3);
         PrintText("Hi  there", true);
         PrintText("\x01\xEF", false);
+        SetCursor(5, 1);
+        PrintNumber(-45);  // its blank at the end is trimmed
         Pause(0);
       },
       Script(""));
@@ -322,8 +324,10 @@ TEST(RunReport, TextGridAndTranscript) {
   EXPECT_EQ(result.text[1], "  Hi  there");
   EXPECT_EQ(result.text[2], "\u263A\u2229");
   EXPECT_EQ(result.text[3], "");
-  EXPECT_EQ(result.transcript, (std::vector<std::string>{"mode 12h", "text 2 3 Hi  there",
-                                                         "text 3 1 \u263A\u2229", "pause 0"}));
+  EXPECT_EQ(result.text[4], "-45");
+  EXPECT_EQ(result.transcript,
+            (std::vector<std::string>{"mode 12h", "text 2 3 Hi  there", "text 3 1 \u263A\u2229",
+                                      "text 5 1 -45 ", "pause 0"}));
   EXPECT_EQ(result.mode, kWorldMode);
   EXPECT_EQ(result.width, 640);
   EXPECT_EQ(result.height, 480);
