@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -468,22 +471,56 @@ TEST_F(BattleScenario, BlockedEscapeAnswersAndSkipsTheCheck) {
   EXPECT_EQ(pictures.back(), "gm1.gif");
 }
 
-TEST_F(BattleScenario, EscapeRollsBothWays) {
-  // Over a few seconds of start clocks the clock-seeded roll must give both outcomes.
-  int escaped = 0;
-  int blocked = 0;
-  for (int step = 0; step < 40; ++step) {
+// The escape roll as the machine's random numbers give it for a timer reading: a fresh
+// seed of 327680, bits 8-23 replaced by the exclusive or of the two upper 16-bit words of
+// the reading widened to a double, one step of the sequence, floor(4r) + 1.
+int ExpectedEscapeRoll(float timer) {
+  const double widened = timer;
+  std::uint8_t bytes[8];
+  std::memcpy(bytes, &widened, sizeof bytes);
+  const std::uint32_t low = static_cast<std::uint32_t>(bytes[4] | (bytes[5] << 8));
+  const std::uint32_t high = static_cast<std::uint32_t>(bytes[6] | (bytes[7] << 8));
+  std::uint32_t seed = (327680u & 0xFFu) | ((low ^ high) << 8);
+  seed = static_cast<std::uint32_t>((std::uint64_t{seed} * 16598013u + 12820163u) % 16777216u);
+  const float r = static_cast<float>(seed) / 16777216.0f;
+  return static_cast<int>(std::floor(4.0f * r)) + 1;
+}
+
+TEST_F(BattleScenario, EscapeFollowsTheRollOfTheClock) {
+  // Over a range of start clocks every roll turns up; 2 and 3 escape, 1 and 4 do not.
+  std::array<int, 5> seen{};
+  for (int step = 0; step < 60; ++step) {
     const double clock = 12 * 3600.0 + 0.37 * step;
-    const headless::RunResult result = RunBattle(kField, "7 Enter Shift", Folder(), clock);
-    escaped += CountLines(result.transcript, "text 13 1 You ran away!");
-    blocked += CountLines(result.transcript, "text 13 1 The enemy is blocking the path.");
-    EXPECT_EQ(result.stop, CountLines(result.transcript, "returned") == 1
-                               ? headless::Stop::Ended
-                               : headless::Stop::Waiting);
+    float before = 0;
+    float after = 0;
+    headless::RunOptions options;
+    options.directory = Folder();
+    options.keys = "7 Enter Shift";
+    options.startClock = clock;
+    const headless::RunResult result = headless::Run(
+        [&before, &after] {
+          SetScreenMode(kWorldMode);
+          before = ReadTimer();
+          FieldBattle();
+          after = ReadTimer();
+        },
+        options);
+    const bool escaped = CountLines(result.transcript, "text 13 1 You ran away!") == 1;
+    const bool blocked =
+        CountLines(result.transcript, "text 13 1 The enemy is blocking the path.") == 1;
+    ASSERT_NE(escaped, blocked) << "clock " << clock;
+    // Scripted keys cost no virtual time: the choice saw the timer read before the battle.
+    if (escaped) {
+      ASSERT_EQ(after, before) << "clock " << clock;
+    }
+    const int roll = ExpectedEscapeRoll(before);
+    ASSERT_GE(roll, 1);
+    ASSERT_LE(roll, 4);
+    ++seen[static_cast<std::size_t>(roll)];
+    EXPECT_EQ(escaped, roll == 2 || roll == 3) << "clock " << clock << " roll " << roll;
+    EXPECT_EQ(result.stop, escaped ? headless::Stop::Ended : headless::Stop::Waiting);
   }
-  EXPECT_EQ(escaped + blocked, 40);
-  EXPECT_GE(escaped, 8);
-  EXPECT_GE(blocked, 8);
+  for (int roll = 1; roll <= 4; ++roll) EXPECT_GT(seen[roll], 0) << "roll " << roll;
 }
 
 }  // namespace

@@ -357,6 +357,8 @@ TEST_P(ClosingColours, CirclesTakeEntries16To31OfTheColoursLoaded) {
         } else {
           SetScreenMode(kWorldMode);
         }
+        // Something on the screen that the animation must clear away first.
+        PrintText("left over from the pictures", true);
         ClosingAnimation();
       },
       "", Folder(), 9.0);
@@ -365,6 +367,11 @@ TEST_P(ClosingColours, CirclesTakeEntries16To31OfTheColoursLoaded) {
   ASSERT_EQ(result.pixels.size(), static_cast<std::size_t>(kPictureWidth * kPictureHeight));
   EXPECT_EQ(CountLines(result.transcript, "pause 7"), 1);
   EXPECT_EQ(CountLines(result.transcript, "text 15 11 Thanks for playing!"), 1);
+  // The text left before was cleared away; only the thanks remain.
+  for (std::size_t row = 0; row < result.text.size(); ++row) {
+    EXPECT_EQ(result.text[row], row == 14 ? "          Thanks for playing!" : "")
+        << "row " << row + 1;
+  }
 
   for (int entry = 16; entry < 32; ++entry) {
     const std::array<std::uint8_t, 3> grey = {kGreyRamp[entry - 16], kGreyRamp[entry - 16],
