@@ -68,7 +68,7 @@ TEST(VirtualClock, EachEmptyPollIsOneFrame) {
         Script("wait=" + std::to_string(idle) + " 6"));
     EXPECT_EQ(result.stop, Stop::Ended);
     EXPECT_EQ(got, "6");
-    EXPECT_EQ(emptyPolls, static_cast<int>(std::lround(idle * 60)));
+    EXPECT_EQ(emptyPolls, static_cast<int>(std::lround(idle / kFrame)));
     EXPECT_NEAR(result.clock - kStart, idle, 1e-6);
   }
 }
