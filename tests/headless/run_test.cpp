@@ -301,6 +301,14 @@ TEST(Stopping, EndedWithTheProgramsExitStatus) {
 TEST(Stopping, BadScriptIsRefusedBeforeAnythingRuns) {
   bool ran = false;
   EXPECT_THROW(headless::Run([&] { ran = true; }, Script("6 6 Entr")), ScriptError);
+  for (const double clock : {-1.0, 86400.0, std::nan("")}) {
+    RunOptions options = Script("");
+    options.startClock = clock;
+    EXPECT_THROW(headless::Run([&] { ran = true; }, options), ScriptError) << clock;
+  }
+  for (const double seconds : {-1.0, std::nan("")}) {
+    EXPECT_THROW(headless::Run([&] { ran = true; }, Script("", seconds)), ScriptError) << seconds;
+  }
   EXPECT_FALSE(ran);
 }
 

@@ -302,6 +302,14 @@ void CheckScript(const std::string& keys) {
 }
 
 RunResult Run(const std::function<void()>& program, const RunOptions& options) {
+  if (!(options.startClock >= 0 && options.startClock < kSecondsPerDay)) {
+    throw ScriptError("start clock " + std::to_string(options.startClock) +
+                      " is not between 0 and 86400 seconds");
+  }
+  if (!(options.maxSeconds >= 0)) {
+    throw ScriptError("maximum run time " + std::to_string(options.maxSeconds) +
+                      " is not a number of seconds");
+  }
   HeadlessBackend backend(ParseScript(options.keys), options.startClock, options.maxSeconds);
   RunResult result;
   {
