@@ -1,5 +1,6 @@
 // The machine as a whole: the backend it runs on, power-on state, the program's run and its
 // two ways out (EndProgram and the fatal-error path), transcript notes and the clock waits.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -94,10 +95,12 @@ void WaitForTimerPast(float t0, float delay) {
   for (;;) {
     const float reading = ReadTimer();
     if (reading < t0 || reading > target) return;  // below t0: midnight has passed
-    // Sleep to the next tick, or to the target itself when that lies further on.
+    // Sleep to the next tick, or on to the target when that lies further, but never past
+    // midnight, where the reading starts again from 0.
     const double now = backend.Now();
-    double until = TickStart(TickAt(now) + 1) - now;
-    if (static_cast<double>(target) - now > until) until = static_cast<double>(target) - now;
+    const double toTick = TickStart(TickAt(now) + 1) - now;
+    const double toTarget = std::min(static_cast<double>(target) - now, kSecondsPerDay - now);
+    const double until = std::max(toTick, toTarget);
     Present();
     backend.Wait(platform::WaitReason::Timed, until + 1e-6);
   }
