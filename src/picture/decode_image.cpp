@@ -162,6 +162,13 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
       oldCode = code;
       firstChar = code;
       putFirstPixel(firstChar);
+      // With a minCodeSize of 0 or 1 the first free code does not fit the start width at
+      // all; the width grows at once, as files written for the common decoders expect.
+      // From a minCodeSize of 2 up this never happens.
+      if (nextFree > codeMask && codeSize < kMaxCodeSize) {
+        ++codeSize;
+        codeMask = 2 * codeMask + 1;
+      }
     } else {
       if (code > nextFree) return finish(DecodeResult::StreamBroken);
       unsigned stackDepth = 0;
