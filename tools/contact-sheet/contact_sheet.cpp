@@ -1,0 +1,289 @@
+// contact-sheet PICTURE_DIR OUT.png [--frames NAME.gif OUT2.png]
+//
+// Shows every picture the way a player meets it: each is drawn by the game's own picture
+// routine on the headless machine, in the order the game draws them (the title over the
+// credits, the game-over picture over a lost battle), with the game's lines painted over
+// it where the game prints them. The tiles go into one PNG, each labelled with its file.
+// With --frames, also writes every frame of one animation as the screen shows it, for
+// checking the animations frame by frame (decoded with giflib, whole-screen colours).
+#include <gif_lib.h>
+#include <png.h>
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "picture/show_gif.h"
+#include "platform/core/fonts/fonts.h"
+#include "platform/headless/headless.h"
+#include "platform/services.h"
+
+namespace {
+
+using laia::PrintText;
+using laia::SetCursor;
+using laia::ShowGif;
+
+struct Tile {
+  std::string label;
+  std::string keys;
+  std::function<void()> program;
+};
+
+void Lines(std::initializer_list<const char*> lines) {
+  for (const char* l : lines) PrintText(l, true);
+}
+
+// The rows of the battle's turn screen, with the command typed by the key script.
+void TurnRows(std::int16_t laia, std::int16_t tanky, std::int16_t enemy) {
+  ShowGif("batt1.gif", 0);
+  SetCursor(1, 1);
+  PrintText("Laia Hp = ", false);
+  laia::PrintNumber(laia);
+  PrintText(" ", true);
+  SetCursor(2, 1);
+  PrintText("Tanky Hp = ", false);
+  laia::PrintNumber(tanky);
+  PrintText("", true);
+  SetCursor(3, 1);
+  PrintText("Enemy Hp =", false);
+  laia::PrintNumber(enemy);
+  PrintText("", true);
+  const char* rows[] = {"Chose command:",
+                        "Laia attack,Tanky Heal = 1",
+                        "Tanky attack,Laia Heal = 2",
+                        "Laia special = 3",
+                        "Tanky special = 4",
+                        "Laia and Tanky Combo-atack = 5",
+                        "Use healing drink = 6",
+                        "Run = 7"};
+  for (int r = 0; r < 8; ++r) {
+    SetCursor(static_cast<std::int16_t>(4 + r), 1);
+    PrintText(rows[r], true);
+  }
+  SetCursor(12, 1);
+  (void)laia::InputNumber();
+}
+
+// "intro" and 3 make "intro3.gif".
+std::string Numbered(const char* stem, int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%d.gif", stem, number);
+  return name;
+}
+
+std::vector<Tile> Tiles() {
+  std::vector<Tile> t;
+  auto one = [&](const std::string& name) {
+    t.push_back({name, "", [name] { ShowGif(name, 0); }});
+  };
+  t.push_back({"mebrok1.gif", "", [] { ShowGif("mebrok1.gif", 0); }});
+  t.push_back({"title.gif over mebrok1", "", [] {
+                 ShowGif("mebrok1.gif", 0);
+                 ShowGif("title.gif", 0);
+               }});
+  for (int i = 1; i <= 5; ++i) one(Numbered("intro", i));
+  t.push_back({"talk1.gif: the hungry man", "", [] {
+                 ShowGif("talk1.gif", 0);
+                 Lines({"-Is that a fish?", "", "The man takes the fish from Laias hand.",
+                        "and starts to eat it.", "O thanks,here take this diamond.",
+                        "I don\xEFt need it!"});
+               }});
+  t.push_back({"talk2.gif: the powerball", "", [] {
+                 ShowGif("talk2.gif", 0);
+                 Lines({"If the powerball just wasn\xEFt lost.",
+                        "Now there have commed monsters to our",
+                        "peacfull world. But as last time!", "I hope someone save us!"});
+               }});
+  t.push_back({"ecave.gif: the mirror", "", [] {
+                 ShowGif("ecave.gif", 0);
+                 Lines({"You walk down in the old cave.", "And you find a mirror there."});
+               }});
+  t.push_back({"etower1.gif", "", [] {
+                 ShowGif("etower1.gif", 0);
+                 Lines({"This is the tower where the Powerstone once was.",
+                        "But nowdays a wizard lives here."});
+               }});
+  t.push_back({"batt1.gif: a turn", "6 Enter", [] {
+                 TurnRows(2000, 2000, 1700);
+                 PrintText("Laia and Tanky got 700hp each.", true);
+               }});
+  for (const char* n : {"laiaatck.gif", "tankyatc.gif", "laiaspec.gif", "tankyspc.gif",
+                        "combatck.gif", "enmatck.gif", "winbatle.gif"})
+    one(n);
+  for (int i = 1; i <= 5; ++i) one(Numbered("mouse", i));
+  for (int i = 21; i <= 25; ++i) one(Numbered("mouse", i));
+  auto gameOverLines = [] {
+    Lines({"You died, you could get the powerstone", "and without it the world has no chans",
+           "against the ewil."});
+    PrintText("Game Over!", true);
+  };
+  t.push_back({"gm1.gif: a spike", "", [=] {
+                 ShowGif("gm1.gif", 0);
+                 gameOverLines();
+               }});
+  t.push_back({"gm1.gif: a lost battle", "1 Enter", [=] {
+                 TurnRows(100, 150, 1700);
+                 ShowGif("laiaatck.gif", 0);
+                 ShowGif("enmatck.gif", 0);
+                 ShowGif("gm1.gif", 0);
+                 gameOverLines();
+               }});
+  for (int i = 1; i <= 3; ++i) one(Numbered("t", i));
+  for (int i = 1; i <= 4; ++i) one(Numbered("tt", i));
+  t.push_back({"tt4.gif: closing circles", "", [] {
+                 ShowGif("tt4.gif", 0);
+                 static const std::int16_t centres[20][2] = {
+                     {180, 180}, {80, 60},   {150, 10},  {30, 190}, {210, 130},
+                     {190, 90},  {50, 50},   {250, 50},  {50, 150}, {250, 150},
+                     {270, 180}, {260, 190}, {270, 140}, {89, 160}, {280, 190},
+                     {70, 10},   {60, 30},   {50, 150},  {250, 10}, {600, 10}};
+                 laia::ClearScreen();
+                 std::int16_t colour = 16;
+                 for (int r = 1; r <= 250; ++r) {
+                   colour = static_cast<std::int16_t>(colour + 1 == 32 ? 16 : colour + 1);
+                   for (const auto& c : centres)
+                     laia::DrawCircle(c[0], c[1], static_cast<float>(r), colour);
+                 }
+                 SetCursor(15, 11);
+                 PrintText("Thanks for playing!", true);
+               }});
+  return t;
+}
+
+constexpr int kTileW = 320, kTileH = 200, kLabelH = 12, kGap = 4, kColumns = 6;
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+
+struct Sheet {
+  int width, height;
+  std::vector<Rgb> px;
+  void Put(int x, int y, Rgb c) {
+    if (x >= 0 && y >= 0 && x < width && y < height)
+      px[static_cast<std::size_t>(y) * width + x] = c;
+  }
+  void Label(int x, int y, const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      for (int row = 0; row < 8; ++row) {
+        std::uint8_t bits = laia::platform::kFont8x8[static_cast<std::uint8_t>(text[i])][row];
+        for (int col = 0; col < 8; ++col)
+          if (bits & (0x80 >> col))
+            Put(x + static_cast<int>(i) * 8 + col, y + row, {220, 220, 200});
+      }
+  }
+  void Blit(int x0, int y0, const std::vector<std::uint8_t>& pixels,
+            const std::array<std::array<std::uint8_t, 3>, 256>& palette6) {
+    for (int y = 0; y < kTileH; ++y)
+      for (int x = 0; x < kTileW; ++x) {
+        const auto& c = palette6[pixels[static_cast<std::size_t>(y) * kTileW + x]];
+        auto e = [](std::uint8_t v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); };
+        Put(x0 + x, y0 + y, {e(c[0]), e(c[1]), e(c[2])});
+      }
+  }
+};
+
+bool WriteRgbPng(const std::string& path, const Sheet& sheet) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(sheet.width),
+               static_cast<png_uint_32>(sheet.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < sheet.height; ++y) {
+    auto* row = const_cast<png_bytep>(
+        reinterpret_cast<const png_byte*>(&sheet.px[static_cast<std::size_t>(y) * sheet.width]));
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+// Every frame of an animation as the screen shows it after that frame: each image drawn at
+// its place, the colour table of the frame (or the last one loaded) for the whole screen.
+bool WriteFrames(const std::string& gifPath, const std::string& out) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(gifPath.c_str(), &error);
+  if (gif == nullptr || DGifSlurp(gif) != GIF_OK) return false;
+  std::vector<std::uint8_t> screen(static_cast<std::size_t>(kTileW) * kTileH, 0);
+  std::array<std::array<std::uint8_t, 3>, 256> palette{};
+  int n = gif->ImageCount;
+  int rows = (n + kColumns - 1) / kColumns;
+  Sheet sheet{kColumns * (kTileW + kGap), rows * (kTileH + kGap), {}};
+  sheet.px.assign(static_cast<std::size_t>(sheet.width) * sheet.height, {24, 24, 28});
+  for (int i = 0; i < n; ++i) {
+    const SavedImage& img = gif->SavedImages[i];
+    const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
+    if (img.ImageDesc.ColorMap != nullptr || i == 0) {
+      for (int k = 0; map != nullptr && k < map->ColorCount; ++k)
+        palette[static_cast<std::size_t>(k)] = {static_cast<std::uint8_t>(map->Colors[k].Red / 4),
+                                                static_cast<std::uint8_t>(map->Colors[k].Green / 4),
+                                                static_cast<std::uint8_t>(map->Colors[k].Blue / 4)};
+    }
+    const GifImageDesc& d = img.ImageDesc;
+    for (int y = 0; y < d.Height; ++y)
+      for (int x = 0; x < d.Width; ++x) {
+        int sx = d.Left + x, sy = d.Top + y;
+        if (sx < kTileW && sy < kTileH)
+          screen[static_cast<std::size_t>(sy) * kTileW + sx] = img.RasterBits[y * d.Width + x];
+      }
+    sheet.Blit((i % kColumns) * (kTileW + kGap), (i / kColumns) * (kTileH + kGap), screen, palette);
+  }
+  DGifCloseFile(gif, &error);
+  return WriteRgbPng(out, sheet);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 && argc != 6) {
+    std::fprintf(stderr, "usage: contact-sheet PICTURE_DIR OUT.png [--frames NAME.gif OUT.png]\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  if (argc == 6) {
+    if (!WriteFrames(dir + "/" + argv[4], argv[5])) {
+      std::fprintf(stderr, "contact-sheet: cannot render the frames of %s\n", argv[4]);
+      return 1;
+    }
+  }
+  std::vector<Tile> tiles = Tiles();
+  int rows = static_cast<int>((tiles.size() + kColumns - 1) / kColumns);
+  Sheet sheet{kColumns * (kTileW + kGap) + kGap, rows * (kTileH + kLabelH + kGap) + kGap, {}};
+  sheet.px.assign(static_cast<std::size_t>(sheet.width) * sheet.height, {24, 24, 28});
+  bool failed = false;
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    laia::headless::RunOptions options;
+    options.directory = dir;
+    options.keys = tiles[i].keys;
+    options.maxSeconds = 600;
+    laia::headless::RunResult r = laia::headless::Run(tiles[i].program, options);
+    int x = kGap + static_cast<int>(i % kColumns) * (kTileW + kGap);
+    int y = kGap + static_cast<int>(i / kColumns) * (kTileH + kLabelH + kGap);
+    if (r.mode != laia::kPictureMode || r.width != kTileW || r.height != kTileH) {
+      std::fprintf(stderr, "contact-sheet: %s did not reach the picture screen\n",
+                   tiles[i].label.c_str());
+      failed = true;
+    } else {
+      sheet.Blit(x, y, r.pixels, r.palette);
+    }
+    sheet.Label(x, y + kTileH + 2, tiles[i].label);
+  }
+  if (!WriteRgbPng(argv[2], sheet)) {
+    std::fprintf(stderr, "contact-sheet: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,411 @@
+// The pieces of the world, drawn with shaded forms and ordered dither as VGA pictures were.
+#include "kit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace laia::picgen {
+
+int Ramp::At(double pos) const {
+  pos = std::clamp(pos, 0.0, 1.0);
+  return first + static_cast<int>(std::lround(pos * (count - 1)));
+}
+
+Scene::Scene() {
+  SetCharacterColours(pal);
+}
+
+Ramp Scene::Get(const std::string& name, int count, const std::vector<Rgb6>& stops) {
+  auto it = ramps.find(name);
+  if (it != ramps.end()) return it->second;
+  if (next + count > 256) throw std::runtime_error("palette full at " + name);
+  Ramp r{next, count};
+  pal.Stops(next, count, stops);
+  next += count;
+  ramps[name] = r;
+  return r;
+}
+
+Ramp Scene::Sky(const std::vector<Rgb6>& stops) {
+  pal.Stops(16, 16, stops);
+  return Ramp{16, 16};
+}
+
+void Scene::Blend(int x, int y, int colour, double t) {
+  if (t <= 0) return;
+  c.Dither(x, y, c.At(x, y), colour, std::min(1.0, t));
+}
+
+void Scene::Glow(double cx, double cy, double radius, const Ramp& ramp, double strength) {
+  for (int y = static_cast<int>(cy - radius); y <= static_cast<int>(cy + radius); ++y)
+    for (int x = static_cast<int>(cx - radius); x <= static_cast<int>(cx + radius); ++x) {
+      double d = std::hypot(x + 0.5 - cx, (y + 0.5 - cy) * 1.2) / radius;
+      if (d >= 1) continue;
+      double f = (1 - d) * (1 - d);
+      Blend(x, y, ramp.At(f * 1.3), std::min(1.0, f * 2.2 * strength));
+    }
+}
+
+std::vector<Rgb6> DaySky() {
+  return {{14, 30, 56}, {22, 40, 60}, {36, 50, 62}, {52, 58, 62}};
+}
+std::vector<Rgb6> DuskSky() {
+  return {{8, 6, 24}, {22, 10, 36}, {44, 16, 36}, {60, 30, 26}, {63, 48, 24}};
+}
+std::vector<Rgb6> NightSky() {
+  return {{1, 1, 6}, {3, 4, 14}, {6, 9, 24}, {12, 16, 32}};
+}
+std::vector<Rgb6> StormSky() {
+  return {{3, 1, 6}, {10, 4, 16}, {22, 8, 22}, {34, 10, 18}};
+}
+
+void Hills(Scene& s, int y, int amplitude, double scale, unsigned seed, const std::string& name,
+           const std::vector<Rgb6>& stops, int bottom) {
+  Ramp r = s.Get(name, 8, stops);
+  s.c.Ridge(y, amplitude, scale, seed, r.first, r.count, bottom);
+}
+
+void Meadow(Scene& s, int y, bool dark, int bottom) {
+  Ramp g = dark ? s.Get("meadow-night", 6, {{2, 6, 6}, {6, 14, 12}, {10, 22, 16}})
+                : s.Get("meadow", 8, {{8, 22, 6}, {18, 38, 8}, {32, 50, 12}, {46, 58, 22}});
+  for (int py = y; py <= bottom; ++py)
+    for (int x = 0; x < kWidth; ++x) {
+      double depth = static_cast<double>(py - y) / std::max(1, bottom - y);
+      double n = ValueNoise(x / 9.0, py / 4.0, 77) * 0.35 + ValueNoise(x / 3.0, py / 2.0, 78) * 0.2;
+      s.c.RampPut(x, py, g.first, g.count, 0.75 - 0.35 * depth + n - 0.25);
+    }
+  // Tufts of grass catching the light.
+  for (int i = 0; i < (bottom - y) * 3; ++i) {
+    int x = static_cast<int>(Hash01(i, 9, 31) * kWidth);
+    int py = y + 2 + static_cast<int>(Hash01(i, 10, 31) * std::max(1, bottom - y - 2));
+    int h = 1 + static_cast<int>(Hash01(i, 11, 31) * 3);
+    for (int k = 0; k < h; ++k) s.c.Put(x, py - k, g.first + g.count - 1 - (k == 0 ? 2 : 0));
+  }
+}
+
+void Tree(Scene& s, int x, int base, double size, bool dark) {
+  Ramp bark = s.Get(dark ? "bark-night" : "bark", 4,
+                    dark ? std::vector<Rgb6>{{3, 2, 2}, {8, 6, 6}}
+                         : std::vector<Rgb6>{{12, 6, 2}, {24, 14, 6}, {36, 24, 12}});
+  Ramp leaf = s.Get(dark ? "leaf-night" : "leaf", 8,
+                    dark ? std::vector<Rgb6>{{1, 4, 4}, {4, 10, 10}, {8, 16, 14}}
+                         : std::vector<Rgb6>{{4, 14, 4}, {10, 28, 8}, {22, 42, 10}, {40, 56, 20}});
+  int tw = std::max(2, static_cast<int>(size * 0.18));
+  int th = static_cast<int>(size * 0.55);
+  for (int y = base - th; y <= base; ++y)
+    for (int dx = -tw; dx <= tw; ++dx) {
+      double u = static_cast<double>(dx) / tw;
+      s.c.RampPut(x + dx, y, bark.first, bark.count, 0.9 - 0.5 * (u + 1));
+    }
+  double cy = base - th - size * 0.35;
+  // The crown: a cluster of lit balls, back ones first.
+  const double blobs[][3] = {{-0.45, 0.15, 0.42},  {0.45, 0.2, 0.4},   {0, 0.25, 0.45},
+                             {-0.25, -0.25, 0.42}, {0.28, -0.22, 0.4}, {0, -0.45, 0.36}};
+  for (const auto& b : blobs)
+    s.c.ShadedEllipse(x + b[0] * size, cy + b[1] * size, b[2] * size, b[2] * size * 0.9, leaf.first,
+                      leaf.count);
+}
+
+void House(Scene& s, int x, int base, int w, int h, bool lit) {
+  Ramp wall = s.Get("wall", 6, {{30, 22, 14}, {50, 40, 26}, {60, 54, 40}});
+  Ramp roof = s.Get("roof", 6, {{20, 4, 4}, {40, 10, 6}, {56, 22, 10}});
+  Ramp beam = s.Get("beam", 3, {{14, 8, 4}, {26, 16, 8}});
+  for (int y = base - h; y <= base; ++y)
+    for (int px = x; px < x + w; ++px) {
+      double u = static_cast<double>(px - x) / w;
+      s.c.RampPut(px, y, wall.first, wall.count, 0.95 - 0.55 * u - (y == base ? 0.4 : 0));
+    }
+  // Timber frame.
+  s.c.FillRect(x, base - h, x + w - 1, base - h + 1, beam.first + 1);
+  s.c.FillRect(x, base - h, x + 1, base, beam.first + 1);
+  s.c.FillRect(x + w - 2, base - h, x + w - 1, base, beam.first);
+  int roofTop = base - h - w * 6 / 10;
+  s.c.RampPolygon({{x - 4.0, base - h + 1.0},
+                   {x + w / 2.0, static_cast<double>(roofTop)},
+                   {x + w + 4.0, base - h + 1.0}},
+                  roof.first, roof.count, roofTop, base - h, true);
+  for (int y = roofTop + 3; y < base - h; y += 3)  // rows of shingles
+    for (int px = x - 4; px < x + w + 4; ++px)
+      if (s.c.At(px, y) >= roof.first && s.c.At(px, y) < roof.first + roof.count &&
+          (px + y) % 5 != 0)
+        s.c.Put(px, y, roof.first);
+  int dw = std::max(6, w / 5);
+  int dx = x + w / 2 - dw / 2;
+  s.c.FillRect(dx, base - h * 6 / 10, dx + dw, base, beam.first);
+  s.c.FillRect(dx + 1, base - h * 6 / 10 + 1, dx + dw - 1, base, beam.first + 1);
+  s.c.Put(dx + dw - 2, base - h * 3 / 10, SpriteInk('y'));
+  int wy = base - h * 7 / 10;
+  for (int wx : {x + w / 5 - 3, x + w * 4 / 5 - 3}) {
+    s.c.FillRect(wx - 1, wy - 1, wx + 6, wy + 6, beam.first);
+    s.c.FillRect(wx, wy, wx + 5, wy + 5, lit ? SpriteInk('y') : SpriteInk('G'));
+    s.c.FillRect(wx, wy + 3, wx + 5, wy + 5, lit ? SpriteInk('Y') : SpriteInk('g'));
+    s.c.FillRect(wx + 2, wy, wx + 3, wy + 5, beam.first);
+  }
+}
+
+void Tower(Scene& s, int cx, int base, int w, int h, TowerKind kind, bool beacon, bool windowsLit,
+           double roofShare) {
+  bool dark = kind == TowerKind::Dark;
+  Ramp stone = dark ? s.Get("obsidian", 8, {{4, 2, 8}, {12, 6, 20}, {24, 12, 34}, {36, 22, 46}})
+                    : s.Get("stone", 8, {{12, 12, 16}, {26, 26, 30}, {42, 40, 42}, {56, 54, 52}});
+  Ramp roof = dark ? s.Get("dark-roof", 6, {{10, 2, 10}, {30, 4, 24}, {48, 10, 34}})
+                   : s.Get("tower-roof", 6, {{6, 10, 26}, {12, 22, 42}, {26, 38, 56}});
+  int x0 = cx - w / 2;
+  int top = base - h;
+  for (int y = top; y <= base; ++y) {
+    int course = (y - top) / 6;
+    for (int x = x0; x < x0 + w; ++x) {
+      double u = 2.0 * (x + 0.5 - x0) / w - 1;  // -1 left edge .. 1 right edge
+      double lit = 0.92 - 0.35 * (u + 1) - 0.3 * u * u;
+      bool mortar =
+          (y - top) % 6 == 5 || ((x - x0 + (course % 2) * 5) % 10 == 0 && std::abs(u) < 0.92);
+      if (mortar) lit -= 0.28;
+      lit += (Hash01(x, y, 5) - 0.5) * 0.12;
+      s.c.RampPut(x, y, stone.first, stone.count, lit);
+    }
+  }
+  // Battlements.
+  int bw = w + 8;
+  int bx = cx - bw / 2;
+  for (int y = top - 8; y < top; ++y)
+    for (int x = bx; x < bx + bw; ++x) {
+      double u = 2.0 * (x + 0.5 - bx) / bw - 1;
+      bool gap = y < top - 4 && ((x - bx) / 5) % 2 == 1;
+      if (!gap) s.c.RampPut(x, y, stone.first, stone.count, 0.95 - 0.35 * (u + 1) - 0.3 * u * u);
+    }
+  s.c.FillRect(bx, top - 1, bx + bw - 1, top, stone.first);
+  if (!beacon && roofShare > 0) {
+    // A pointed roof.
+    s.c.RampPolygon({{bx - 2.0, top - 4.0},
+                     {static_cast<double>(cx), top - 4.0 - w * roofShare},
+                     {bx + bw + 2.0, top - 4.0}},
+                    roof.first, roof.count, top - 4 - w * roofShare, top - 4, true);
+    for (int y = static_cast<int>(top - 4 - w * roofShare); y < top - 4;
+         ++y)  // shading to the right
+      for (int x = cx + 1; x < bx + bw + 3; ++x)
+        if (s.c.At(x, y) >= roof.first && s.c.At(x, y) < roof.first + roof.count &&
+            (x + y) % 2 == 0)
+          s.c.Put(x, y, roof.first);
+  }
+  // Windows: tall arches down the tower.
+  Ramp glow = s.Get("window-glow", 4, {{40, 24, 4}, {63, 50, 16}, {63, 62, 40}});
+  int ww = std::max(1, std::min(3, w / 9)), wh = std::min(12, h / 5);
+  for (int y = top + 10; y < base - 24; y += 30) {
+    for (int k = 0; k < wh; ++k)
+      for (int dx = -ww; dx <= ww; ++dx) {
+        if (k < ww && std::abs(dx) > k + 1) continue;
+        int c = windowsLit ? glow.At(0.4 + 0.6 * (1 - k / static_cast<double>(wh))) : stone.first;
+        s.c.Put(cx + dx - w / 8, y + k, c);
+      }
+  }
+  // The door at the foot.
+  int dh = std::min(20, h / 4), dr = std::max(1, std::min(6, w / 5));
+  for (int k = 0; k < dh; ++k)
+    for (int dx = -dr; dx <= dr; ++dx) {
+      if (k < dr && dx * dx + (dr - k) * (dr - k) > dr * dr + dr / 2) continue;
+      s.c.Put(cx + dx, base - dh + k, dx == 0 ? SpriteInk('B') : SpriteInk(k % 5 == 0 ? 'B' : 'b'));
+    }
+  if (dark) {
+    // Glowing runes climb the dark tower.
+    Ramp rune = s.Get("rune", 3, {{30, 6, 40}, {54, 20, 63}, {63, 44, 63}});
+    for (int y = top + 6; y < base - 24; y += 9) {
+      int rx = x0 + 3 + static_cast<int>(Hash01(y, 1, 9) * (w - 8));
+      s.c.Put(rx, y, rune.At(1));
+      s.c.Put(rx + 1, y + 1, rune.At(0.5));
+      s.c.Put(rx, y + 2, rune.At(1));
+    }
+  }
+  if (beacon) Powerstone(s, cx, top - 16, 6);
+}
+
+void Water(Scene& s, int y0, int y1, bool night) {
+  Ramp w = night ? s.Get("water-night", 6, {{1, 3, 10}, {4, 8, 20}, {10, 16, 30}})
+                 : s.Get("water", 8, {{4, 14, 32}, {10, 26, 46}, {22, 42, 56}, {44, 58, 63}});
+  for (int y = y0; y <= y1; ++y) {
+    double depth = static_cast<double>(y - y0) / std::max(1, y1 - y0);
+    for (int x = 0; x < kWidth; ++x) {
+      double wave = std::sin(x * 0.21 + y * 1.7) * 0.5 + ValueNoise(x / 14.0, y / 1.5, 3) - 0.5;
+      s.c.RampPut(x, y, w.first, w.count, 0.45 + 0.3 * (1 - depth) + wave * 0.22);
+    }
+  }
+  for (int i = 0; i < (y1 - y0) * 4; ++i) {  // glints
+    int x = static_cast<int>(Hash01(i, 4, 12) * kWidth);
+    int y = y0 + static_cast<int>(Hash01(i, 5, 12) * (y1 - y0 + 1));
+    int len = 2 + static_cast<int>(Hash01(i, 6, 12) * 5);
+    for (int k = 0; k < len; ++k) s.c.Put(x + k, y, w.first + w.count - 1);
+  }
+}
+
+void Moon(Scene& s, int cx, int cy, int r) {
+  Ramp m = s.Get("moon", 6, {{30, 32, 38}, {50, 52, 56}, {63, 63, 60}});
+  Ramp halo = s.Get("moon-halo", 3, {{10, 14, 30}, {18, 22, 38}, {26, 30, 44}});
+  s.Glow(cx, cy, r * 3.2, halo, 0.8);
+  s.c.ShadedEllipse(cx, cy, r, r, m.first, m.count);
+  for (int i = 0; i < 5; ++i)  // craters
+    s.c.FillEllipse(cx - r * 0.4 + Hash01(i, 1, 2) * r, cy - r * 0.4 + Hash01(i, 2, 2) * r,
+                    1 + r * 0.15 * Hash01(i, 3, 2), 1 + r * 0.12 * Hash01(i, 3, 2), m.first + 2);
+}
+
+void Sun(Scene& s, int cx, int cy, int r) {
+  Ramp sun = s.Get("sun", 6, {{63, 40, 10}, {63, 54, 24}, {63, 63, 50}});
+  Ramp halo = s.Get("sun-halo", 4, {{60, 44, 30}, {63, 54, 40}, {63, 60, 52}});
+  s.Glow(cx, cy, r * 3.0, halo, 0.9);
+  s.c.ShadedEllipse(cx, cy, r, r, sun.first, sun.count, -0.2, -0.3);
+}
+
+void Cloud(Scene& s, double cx, double cy, double w, const std::string& ramp,
+           const std::vector<Rgb6>& stops) {
+  Ramp r = s.Get(ramp, 6, stops);
+  const double puffs[][3] = {{-0.35, 0.1, 0.25},
+                             {0.35, 0.1, 0.24},
+                             {0, -0.05, 0.3},
+                             {-0.12, 0.12, 0.28},
+                             {0.16, 0.14, 0.26}};
+  for (const auto& p : puffs)
+    s.c.ShadedEllipse(cx + p[0] * w, cy + p[1] * w, p[2] * w, p[2] * w * 0.6, r.first, r.count,
+                      -0.3, -0.9);
+}
+
+void TalkBand(Scene& s) {
+  Ramp rim = s.Get("rim", 4, {{20, 12, 4}, {44, 32, 8}, {63, 52, 20}, {63, 60, 44}});
+  s.c.FillRect(0, 0, kWidth - 1, 47, ink::kBlack);
+  s.c.FillRect(0, 48, kWidth - 1, 48, rim.first + 3);
+  s.c.FillRect(0, 49, kWidth - 1, 49, rim.first + 1);
+  s.c.FillRect(0, 50, kWidth - 1, 50, rim.first);
+  for (int x = 4; x < kWidth; x += 16) {  // studs along the rim
+    s.c.Put(x, 49, rim.first + 3);
+    s.c.Put(x + 1, 49, rim.first + 2);
+  }
+}
+
+void BattlePanel(Scene& s) {
+  Ramp rim = s.Get("rim", 4, {{20, 12, 4}, {44, 32, 8}, {63, 52, 20}, {63, 60, 44}});
+  s.c.FillRect(0, 0, 247, 119, ink::kBlack);
+  s.c.FillRect(248, 0, 248, 120, rim.first + 3);
+  s.c.FillRect(249, 0, 249, 121, rim.first + 1);
+  s.c.FillRect(250, 0, 250, 122, rim.first);
+  s.c.FillRect(0, 120, 248, 120, rim.first + 3);
+  s.c.FillRect(0, 121, 249, 121, rim.first + 1);
+  s.c.FillRect(0, 122, 250, 122, rim.first);
+  for (int y = 6; y < 120; y += 16) s.c.Put(249, y, rim.first + 3);
+  for (int x = 6; x < 248; x += 16) s.c.Put(x, 121, rim.first + 3);
+}
+
+void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
+  std::vector<Rgb6> hide = {{3, 1, 6}, {10, 4, 16}, {22, 8, 30}, {36, 18, 44}};
+  if (pose.hurt > 0) {
+    for (auto& c : hide) {
+      c.r = static_cast<int>(c.r + (63 - c.r) * pose.hurt);
+      c.g = static_cast<int>(c.g + (60 - c.g) * pose.hurt);
+      c.b = static_cast<int>(c.b + (63 - c.b) * pose.hurt);
+    }
+  }
+  Ramp skin = s.Get(pose.hurt > 0 ? "monster-hurt" : "monster", 8, hide);
+  Ramp bone = s.Get("bone", 5, {{26, 22, 16}, {46, 42, 32}, {62, 60, 50}});
+  auto E = [&](double x, double y, double rx, double ry, const Ramp& r) {
+    s.c.ShadedEllipse(cx + x * k, base + y * k, rx * k, ry * k, r.first, r.count, 0.5, -0.6);
+  };
+  // Legs and feet.
+  E(-13, -14, 9, 14, skin);
+  E(13, -14, 9, 14, skin);
+  E(-17, -3, 10, 4, skin);
+  E(9, -3, 10, 4, skin);
+  // The back arm, the body, the front arm.
+  double lift = pose.raise * 26;
+  E(20, -50 - lift * 0.6, 7, 18, skin);
+  E(0, -50, 25, 30, skin);
+  E(-4, -46, 14, 20, s.Get("belly", 6, {{14, 8, 12}, {28, 16, 24}, {42, 28, 34}}));
+  E(-24, -48 - lift, 8, 19, skin);
+  // Claws on the front hand.
+  for (int i = 0; i < 3; ++i) {
+    double hx = cx + (-30 + i * 4) * k, hy = base + (-30 - lift * 1.6) * k;
+    if (pose.raise > 0.5) hy = base + (-66 - lift * 0.5) * k;
+    s.c.FillPolygon(
+        {{hx, hy}, {hx + 2.5 * k, hy}, {hx - 2 * k, hy + (pose.raise > 0.5 ? -8 : 8) * k}},
+        bone.At(0.9));
+  }
+  // Head with horns.
+  E(-6, -84, 15, 13, skin);
+  for (int side : {-1, 1}) {
+    double hx = cx + (-6 + side * 10) * k, hy = base - 92 * k;
+    s.c.RampPolygon({{hx - 3 * k, hy + 2 * k},
+                     {hx + 3 * k, hy + 2 * k},
+                     {hx + side * 12 * k, hy - 14 * k},
+                     {hx + side * 9 * k, hy - 8 * k}},
+                    bone.first, bone.count, hy - 14 * k, hy + 2 * k, true);
+  }
+  // Burning eyes looking left, and a toothy grin.
+  int eye = pose.eyesBright ? ink::kWhite : SpriteInk('y');
+  for (int e : {-14, -4}) {
+    double ex = cx + e * k, ey = base - 86 * k;
+    s.c.FillEllipse(ex, ey, 2.6 * k, 1.5 * k, SpriteInk('r'));
+    s.c.FillEllipse(ex - 0.6 * k, ey, 1.2 * k, 0.9 * k, eye);
+  }
+  double my = base - 77 * k;
+  s.c.FillEllipse(cx - 9 * k, my, 8 * k, 2.6 * k, SpriteInk('R'));
+  for (int t = 0; t < 5; ++t) {
+    double tx = cx + (-15 + t * 3.2) * k;
+    s.c.FillPolygon({{tx, my - 2 * k}, {tx + 2 * k, my - 2 * k}, {tx + 1 * k, my + 1.5 * k}},
+                    bone.At(1));
+  }
+}
+
+void Powerstone(Scene& s, int cx, int cy, int r, double glow) {
+  Ramp gem = s.Get("powerstone", 8, {{30, 6, 28}, {50, 14, 44}, {63, 34, 56}, {63, 58, 63}});
+  Ramp halo = s.Get("powerstone-halo", 4, {{40, 16, 40}, {56, 32, 56}, {63, 52, 63}});
+  if (glow > 0) s.Glow(cx, cy, r * 5.0, halo, glow);
+  std::vector<std::pair<double, double>> shape = {{cx - r * 0.0, cy - r * 1.4},
+                                                  {cx + r * 1.0, cy - r * 0.3},
+                                                  {cx + r * 0.6, cy + r * 1.1},
+                                                  {cx - r * 0.6, cy + r * 1.1},
+                                                  {cx - r * 1.0, cy - r * 0.3}};
+  s.c.RampPolygon(shape, gem.first, gem.count, cy - r * 1.4, cy + r * 1.1, true);
+  s.c.FillPolygon(
+      {{cx - r * 0.0, cy - r * 1.4}, {cx + r * 1.0, cy - r * 0.3}, {cx + 0.0, cy - 0.0}},
+      gem.At(1));
+  s.c.FillPolygon(
+      {{cx + r * 1.0, cy - r * 0.3}, {cx + r * 0.6, cy + r * 1.1}, {cx + 0.0, cy - 0.0}},
+      gem.At(0.35));
+  Sparkle(s, cx - r / 2, cy - r / 2, std::max(2, r / 2), ink::kWhite);
+}
+
+void Sparkle(Scene& s, int x, int y, int size, int colour) {
+  for (int k = -size; k <= size; ++k) {
+    s.c.Put(x + k, y, colour);
+    s.c.Put(x, y + k, colour);
+  }
+  if (size > 2) {
+    s.c.Put(x - 1, y - 1, colour);
+    s.c.Put(x + 1, y + 1, colour);
+    s.c.Put(x + 1, y - 1, colour);
+    s.c.Put(x - 1, y + 1, colour);
+  }
+}
+
+void Sword(Scene& s, int hx, int hy, double angle, int length) {
+  double a = angle * 3.14159265358979 / 180.0;
+  double dx = std::cos(a), dy = -std::sin(a);
+  // Cross-guard, then the blade with a bright and a dark edge.
+  for (int k = -2; k <= 2; ++k)
+    s.c.Put(static_cast<int>(std::lround(hx + 2 * dx - k * dy)),
+            static_cast<int>(std::lround(hy + 2 * dy + k * dx)), SpriteInk('y'));
+  for (int t = 3; t <= length; ++t) {
+    int x = static_cast<int>(std::lround(hx + t * dx));
+    int y = static_cast<int>(std::lround(hy + t * dy));
+    s.c.Put(x, y, SpriteInk('m'));
+    s.c.Put(static_cast<int>(std::lround(hx + t * dx - dy)),
+            static_cast<int>(std::lround(hy + t * dy + dx)), SpriteInk('M'));
+  }
+  s.c.Put(static_cast<int>(std::lround(hx - dx)), static_cast<int>(std::lround(hy - dy)),
+          SpriteInk('B'));
+}
+
+void Heroes(Scene& s, int laiaX, int tankyX, int base, int scale) {
+  const Sprite& laia = sprites::LaiaStand();
+  const Sprite& tanky = sprites::TankyIdle();
+  DrawSprite(s.c, tanky, tankyX, base - tanky.Height() * scale, scale);
+  DrawSprite(s.c, laia, laiaX, base - laia.Height() * scale, scale);
+}
+
+}  // namespace laia::picgen

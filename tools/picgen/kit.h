@@ -1,0 +1,81 @@
+// The pieces the scenes are built from: a picture being drawn with its colours, and the
+// trees, houses, towers, ground, water, text panels and creatures of the world.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "art.h"
+
+namespace laia::picgen {
+
+struct Ramp {
+  int first = 0, count = 1;
+  int At(double pos) const;  // the nearest entry at 0..1
+};
+
+// A picture in the making: its canvas and its colours. Scene ramps are handed out from
+// entry 96 upward and kept by name, so a piece drawn twice shares its colours.
+struct Scene {
+  Canvas c;
+  Palette pal;
+  int next = ink::kFirstScene;
+  std::map<std::string, Ramp> ramps;
+
+  Scene();
+  Ramp Get(const std::string& name, int count, const std::vector<Rgb6>& stops);
+  // The sky ramp lives in entries 16..31.
+  Ramp Sky(const std::vector<Rgb6>& stops);
+  // Lays `colour` over what is there with a dithered share `t` (0 keeps, 1 covers).
+  void Blend(int x, int y, int colour, double t);
+  // A round glow of a ramp (centre bright) laid over the picture.
+  void Glow(double cx, double cy, double radius, const Ramp& ramp, double strength = 1.0);
+};
+
+// Sky gradients for the times of day.
+std::vector<Rgb6> DaySky();
+std::vector<Rgb6> DuskSky();
+std::vector<Rgb6> NightSky();
+std::vector<Rgb6> StormSky();
+
+void Hills(Scene& s, int y, int amplitude, double scale, unsigned seed, const std::string& name,
+           const std::vector<Rgb6>& stops, int bottom = kHeight - 1);
+// Grass from row y down, with tufts; `dark` for night.
+void Meadow(Scene& s, int y, bool dark = false, int bottom = kHeight - 1);
+void Tree(Scene& s, int x, int base, double size, bool dark = false);
+void House(Scene& s, int x, int base, int w, int h, bool lit);
+enum class TowerKind { Stone, Dark };
+// A round tower: centre x, foot at `base`; `beacon` draws the Powerstone on its top.
+// `roof` is the height of the pointed roof as a share of the width; 0 leaves it flat.
+void Tower(Scene& s, int cx, int base, int w, int h, TowerKind kind, bool beacon, bool windowsLit,
+           double roof = 1.3);
+void Water(Scene& s, int y0, int y1, bool night = false);
+void Moon(Scene& s, int cx, int cy, int r);
+void Sun(Scene& s, int cx, int cy, int r);
+void Cloud(Scene& s, double cx, double cy, double w, const std::string& ramp,
+           const std::vector<Rgb6>& stops);
+
+// The calm dark band at the top of a conversation picture (rows 0..47 and its rim).
+void TalkBand(Scene& s);
+// The calm dark panel of the battle screen (0..247 x 0..119 and its rim).
+void BattlePanel(Scene& s);
+
+// The monster of the battles, a horned beast facing left, feet at `base`.
+struct MonsterPose {
+  double raise = 0;  // 0 arms down .. 1 claws raised
+  double hurt = 0;   // 0 .. 1, pale flash
+  bool eyesBright = false;
+};
+void Monster(Scene& s, int cx, int base, double scale, const MonsterPose& pose = {});
+
+// The Powerstone: a glowing gem.
+void Powerstone(Scene& s, int cx, int cy, int r, double glow = 1.0);
+// A four-pointed sparkle.
+void Sparkle(Scene& s, int x, int y, int size, int colour);
+// Laia's sword from her hand, pointing at `angle` degrees (0 = right, 90 = up).
+void Sword(Scene& s, int hx, int hy, double angle, int length);
+
+// Laia at (x, y) top left of her 1x grid, Tanky beside her to the left.
+void Heroes(Scene& s, int laiaX, int tankyX, int base, int scale = 1);
+
+}  // namespace laia::picgen

@@ -1,0 +1,565 @@
+// The battle: the turn screen with its calm text panel, and the short animations the game
+// shows for every attack and for the victory. Every animation frame starts at the screen's
+// origin, so the game waits one timer tick before each and the whole plays for well over
+// half a second.
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+
+#include "kit.h"
+
+namespace laia::picgen {
+namespace {
+
+constexpr int kGround = 192;    // where the feet stand
+constexpr int kTankyX = 16;     // Tanky, drawn twice size
+constexpr int kLaiaX = 78;      // Laia, drawn twice size
+constexpr int kMonsterX = 272;  // the monster's middle
+constexpr double kMonsterScale = 0.9;
+constexpr int kHitX = 256, kHitY = 150;  // where blows land on the monster
+
+struct Actors {
+  int laiaX = kLaiaX, laiaLift = 0;
+  const Sprite* laia = nullptr;
+  double sword = -999;  // angle in degrees, or none
+  int tankyX = kTankyX, tankyLift = 0;
+  const Sprite* tanky = nullptr;
+  int monsterShift = 0;
+  MonsterPose monster;
+  double monsterLeft = 1.0;  // share of the monster still there (it melts away on victory)
+  bool panel = false;
+};
+
+// Every colour the battle pictures use, claimed before the first frame so the animation's
+// colour table is complete from its start.
+void ClaimColours(Scene& s) {
+  s.Sky({{2, 1, 8}, {8, 4, 20}, {20, 8, 32}, {40, 14, 36}, {58, 28, 30}});
+  s.Get("far-hills", 8, {{4, 2, 10}, {10, 5, 18}, {18, 9, 26}});
+  s.Get("field", 8, {{4, 8, 6}, {10, 18, 10}, {18, 28, 12}, {28, 38, 16}});
+  s.Get("monster", 8, {{3, 1, 6}, {10, 4, 16}, {22, 8, 30}, {36, 18, 44}});
+  s.Get("belly", 6, {{14, 8, 12}, {28, 16, 24}, {42, 28, 34}});
+  s.Get("bone", 5, {{26, 22, 16}, {46, 42, 32}, {62, 60, 50}});
+  s.Get("rim", 4, {{20, 12, 4}, {44, 32, 8}, {63, 52, 20}, {63, 60, 44}});
+  s.Get("fire", 8, {{30, 4, 2}, {52, 14, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
+  s.Get("magic", 8, {{20, 4, 30}, {40, 12, 54}, {56, 30, 63}, {63, 52, 63}, {63, 63, 63}});
+  s.Get("slash", 4, {{24, 44, 56}, {44, 60, 63}, {63, 63, 63}});
+  s.Get("smoke", 4, {{12, 10, 12}, {22, 20, 22}, {32, 30, 32}});
+  s.Get("victory", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
+}
+
+// The field at nightfall in plain bands of colour, as the copper-bar skies of the day: flat
+// rows keep the many animation frames small.
+void Field(Scene& s) {
+  for (int y = 0; y < 150; ++y) s.c.FillRect(0, y, kWidth - 1, y, 16 + y * 16 / 150);
+  for (int i = 0; i < 24; ++i)
+    s.c.Put(static_cast<int>(Hash01(i, 1, 55) * kWidth), static_cast<int>(Hash01(i, 2, 55) * 50),
+            i % 3 ? SpriteInk('A') : ink::kWhite);
+  Ramp hills = s.ramps.at("far-hills");
+  for (int x = 0; x < kWidth; ++x) {
+    double n = 0.6 * ValueNoise(x / 60.0, 0.5, 91) + 0.4 * ValueNoise(x / 22.0, 1.5, 91);
+    int top = 124 + static_cast<int>((0.5 - n) * 20);
+    s.c.Put(x, top, hills.At(1));
+    for (int y = top + 1; y < 150; ++y) s.c.Put(x, y, hills.At(0.3));
+  }
+  Ramp field = s.ramps.at("field");
+  for (int y = 146; y < kHeight; ++y)
+    s.c.FillRect(0, y, kWidth - 1, y, field.At(0.15 + 0.7 * (y - 146) / 54.0));
+  for (int i = 0; i < 40; ++i) {
+    int x = static_cast<int>(Hash01(i, 1, 90) * kWidth);
+    int y = 152 + static_cast<int>(Hash01(i, 2, 90) * 46);
+    s.c.Put(x, y, field.At(1));
+    s.c.Put(x + 1, y - 1, field.At(1));
+    s.c.Put(x + 2, y, field.At(1));
+  }
+}
+
+void Draw(Scene& s, const Actors& a) {
+  Field(s);
+  const Sprite& tanky = a.tanky != nullptr ? *a.tanky : sprites::TankyIdle();
+  const Sprite& laia = a.laia != nullptr ? *a.laia : sprites::LaiaStand();
+  DrawSprite(s.c, tanky, a.tankyX, kGround - 36 - a.tankyLift, 2);
+  DrawSprite(s.c, laia, a.laiaX, kGround - 52 - a.laiaLift, 2);
+  if (a.sword > -900) {
+    int hx = a.laiaX + (a.laia == &sprites::LaiaSwing() ? 30 : 24);
+    int hy = kGround - 52 - a.laiaLift + (a.laia == &sprites::LaiaSwing() ? 24 : 26);
+    Sword(s, hx, hy, a.sword, 26);
+  }
+  if (a.monsterLeft >= 1.0) {
+    Monster(s, kMonsterX + a.monsterShift, kGround, kMonsterScale, a.monster);
+  } else if (a.monsterLeft > 0) {
+    // Melting away: only some of its pixels remain, scattered by a fixed noise.
+    Canvas before = s.c;
+    Monster(s, kMonsterX + a.monsterShift, kGround, kMonsterScale, a.monster);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 160; x < kWidth; ++x)
+        if (s.c.At(x, y) != before.At(x, y) && Hash01(x, y, 13) > a.monsterLeft)
+          s.c.Put(x, y, before.At(x, y));
+  }
+  if (a.panel) BattlePanel(s);
+}
+
+// The colours with the monster gone white for a blink.
+Palette MonsterFlash(const Scene& s) {
+  Palette p = s.pal;
+  for (const char* name : {"monster", "belly"}) {
+    Ramp r = s.ramps.at(name);
+    for (int i = 0; i < r.count; ++i) p.Set(r.first + i, {63, 58 + i % 2 * 5, 63});
+  }
+  return p;
+}
+
+// All colours washed towards one, for a flash over the whole screen.
+Palette Tint(const Palette& base, Rgb6 towards, double share) {
+  Palette p = base;
+  for (auto& e : p.entry) {
+    e.r = static_cast<int>(std::lround(e.r + (towards.r - e.r) * share));
+    e.g = static_cast<int>(std::lround(e.g + (towards.g - e.g) * share));
+    e.b = static_cast<int>(std::lround(e.b + (towards.b - e.b) * share));
+  }
+  return p;
+}
+
+void Burst(Scene& s, int cx, int cy, double r, const std::string& ramp, double strength = 1) {
+  Ramp f = s.ramps.at(ramp);
+  for (int y = static_cast<int>(cy - r); y <= cy + r; ++y)
+    for (int x = static_cast<int>(cx - r); x <= cx + r; ++x) {
+      double d = std::hypot(x - cx, (y - cy) * 1.15) / r;
+      if (d > 1) continue;
+      double jag = ValueNoise(std::atan2(y - cy, x - cx) * 3 + 10, r * 0.3, 7) * 0.35;
+      if (d > 1 - jag) continue;
+      s.Blend(x, y, f.At(1.05 - d), strength * (1.3 - d));
+    }
+}
+
+void Ring(Scene& s, int cx, int cy, double r, int colour) {
+  for (int k = 0; k < 96; ++k) {
+    double a = k * 3.14159265358979 / 48;
+    s.c.Put(static_cast<int>(cx + r * std::cos(a)), static_cast<int>(cy + r * std::sin(a) * 0.5),
+            colour);
+  }
+}
+
+void Sparks(Scene& s, int cx, int cy, int count, double spread, unsigned seed) {
+  for (int i = 0; i < count; ++i) {
+    int x = cx + static_cast<int>((Hash01(i, 1, seed) - 0.5) * 2 * spread);
+    int y = cy + static_cast<int>((Hash01(i, 2, seed) - 0.5) * 2 * spread * 0.8);
+    Sparkle(s, x, y, 1 + static_cast<int>(Hash01(i, 3, seed) * 3),
+            Hash01(i, 4, seed) > 0.5 ? ink::kWhite : SpriteInk('y'));
+  }
+}
+
+// The slash of a sword: a thick bright crescent across the monster.
+void Slash(Scene& s, int cx, int cy, double r, double fade) {
+  Ramp f = s.ramps.at("slash");
+  for (double a = -0.9; a <= 0.9; a += 0.01) {
+    double thick = (1 - std::abs(a) / 0.9) * 4;
+    for (double t = -thick; t <= thick; t += 0.5) {
+      int x = static_cast<int>(cx + (r + t) * std::sin(a));
+      int y = static_cast<int>(cy - (r + t) * std::cos(a) * 0.9);
+      s.Blend(x, y, f.At(1 - std::abs(t) / 5), fade);
+    }
+  }
+}
+
+// A projectile with a fading tail.
+void Shot(Scene& s, double x, double y, double dx, double dy, const std::string& ramp, int r) {
+  Ramp f = s.ramps.at(ramp);
+  for (int k = 12; k >= 0; --k) {
+    double t = k / 12.0;
+    s.c.FillEllipse(x - dx * t * 3, y - dy * t * 3, r * (1 - t * 0.7), r * (1 - t * 0.7),
+                    f.At(0.9 - t * 0.6));
+  }
+  s.c.FillEllipse(x, y, r * 0.5, r * 0.5, f.At(1));
+}
+
+struct Step {
+  Actors actors;
+  std::function<void(Scene&)> effect;
+  std::optional<Palette> flash;
+};
+
+Picture Animate(const std::string& name, const std::string& story,
+                const std::function<std::vector<Step>(const Scene&)>& script) {
+  Scene s;
+  ClaimColours(s);
+  const Palette colours = s.pal;
+  std::vector<Step> steps = script(s);
+  std::optional<Animation> anim;
+  for (const Step& step : steps) {
+    Draw(s, step.actors);
+    if (step.effect) step.effect(s);
+    if (!anim) {
+      anim.emplace(s.c, colours);
+    } else {
+      anim->Add(s.c, step.flash);
+    }
+  }
+  if (!(s.pal == colours)) throw std::runtime_error(name + ": a colour was claimed too late");
+  Picture p;
+  p.name = name;
+  p.globalPalette = colours;
+  p.frames = anim->Take();
+  p.story = story;
+  return p;
+}
+
+Picture TurnScreen() {
+  Scene s;
+  ClaimColours(s);
+  Actors a;
+  a.panel = true;
+  Draw(s, a);
+  Picture p;
+  p.name = "batt1.gif";
+  p.globalPalette = s.pal;
+  p.frames.push_back(FullFrame(s.c));
+  p.story =
+      "The turn screen: a dark framed panel at the top left for the hit points and the "
+      "seven commands, the horned monster on the right, Laia and Tanky at the lower left.";
+  return p;
+}
+
+std::vector<Step> LaiaAttack(const Scene& s) {
+  std::vector<Step> v;
+  Actors a;
+  v.push_back({a, nullptr, std::nullopt});
+  for (int i = 1; i <= 4; ++i) {  // the run towards the monster
+    a.laiaX = kLaiaX + i * 29;
+    a.laia = i % 2 ? &sprites::LaiaWalk() : &sprites::LaiaStand();
+    a.laiaLift = i % 2 ? 3 : 0;
+    v.push_back({a, nullptr, std::nullopt});
+  }
+  a.laia = &sprites::LaiaSwing();
+  a.laiaLift = 0;
+  for (double angle : {120.0, 60.0}) {
+    a.sword = angle;
+    v.push_back({a, nullptr, std::nullopt});
+  }
+  a.sword = -40;
+  v.push_back({a, [](Scene& sc) { Slash(sc, kHitX, kHitY - 10, 34, 1.0); }, MonsterFlash(s)});
+  a.monsterShift = 5;
+  a.monster.hurt = 0;
+  v.push_back({a,
+               [](Scene& sc) {
+                 Slash(sc, kHitX + 4, kHitY - 10, 36, 0.5);
+                 Sparks(sc, kHitX, kHitY - 10, 8, 22, 1);
+               },
+               std::nullopt});
+  v.push_back({a, [](Scene& sc) { Sparks(sc, kHitX + 4, kHitY - 14, 6, 30, 2); }, MonsterFlash(s)});
+  a.sword = -999;
+  a.laia = &sprites::LaiaWalk();
+  for (int x : {170, 130, 100}) {  // hop back
+    a.laiaX = x;
+    a.laiaLift = x == 130 ? 8 : 3;
+    a.monsterShift = a.monsterShift > 0 ? a.monsterShift - 2 : 0;
+    v.push_back({a, nullptr, std::nullopt});
+  }
+  a = Actors{};
+  v.push_back({a, nullptr, std::nullopt});
+  return v;
+}
+
+std::vector<Step> TankyAttack(const Scene& s) {
+  std::vector<Step> v;
+  Actors a;
+  v.push_back({a, nullptr, std::nullopt});
+  a.tankyX = kTankyX - 2;
+  v.push_back({a, nullptr, std::nullopt});
+  a.tanky = &sprites::TankyFire();
+  a.tankyX = kTankyX - 4;
+  const int mx = kTankyX + 42, my = kGround - 36 + 15;
+  v.push_back({a, [=](Scene& sc) { Burst(sc, mx + 4, my, 9, "fire"); }, std::nullopt});
+  a.tanky = nullptr;
+  a.tankyX = kTankyX;
+  for (int i = 1; i <= 4; ++i) {
+    double t = i / 4.5;
+    double x = mx + (kHitX - mx) * t, y = my + (kHitY - my) * t - std::sin(t * 3.14159) * 24;
+    v.push_back({a, [=](Scene& sc) { Shot(sc, x, y, 10, -2, "fire", 4); }, std::nullopt});
+  }
+  a.monster.hurt = 0;
+  for (double r : {10.0, 20.0, 26.0, 28.0}) {
+    a.monsterShift = r > 15 ? 4 : 2;
+    v.push_back({a, [=](Scene& sc) { Burst(sc, kHitX, kHitY, r, r > 27 ? "smoke" : "fire"); },
+                 r == 20.0 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
+  }
+  a.monsterShift = 1;
+  v.push_back({a, [](Scene& sc) { Burst(sc, kHitX, kHitY - 12, 20, "smoke", 0.5); }, std::nullopt});
+  a.monsterShift = 0;
+  v.push_back({a, nullptr, std::nullopt});
+  return v;
+}
+
+std::vector<Step> LaiaSpecial(const Scene& s) {
+  std::vector<Step> v;
+  Actors a;
+  v.push_back({a, nullptr, std::nullopt});
+  a.laia = &sprites::LaiaCast();
+  const int hx = kLaiaX + 26, hy = kGround - 52 + 20;
+  for (int i = 1; i <= 4; ++i) {  // the magic gathers
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   Ramp m = sc.ramps.at("magic");
+                   Ring(sc, kLaiaX + 14, kGround, 6.0 + i * 5, m.At(0.6));
+                   Ring(sc, kLaiaX + 14, kGround, 3.0 + i * 4, m.At(0.9));
+                   Burst(sc, hx + 4, hy - 2, 3 + i * 2.5, "magic");
+                 },
+                 std::nullopt});
+  }
+  for (int i = 1; i <= 4; ++i) {  // the orb flies
+    double t = i / 4.0;
+    double x = hx + (kHitX - hx) * t, y = hy + (kHitY - 20 - hy) * t;
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   Shot(sc, x, y, 12, 0, "magic", 7);
+                   Sparks(sc, static_cast<int>(x) - 20, static_cast<int>(y), 4, 12,
+                          static_cast<unsigned>(10 + i));
+                 },
+                 std::nullopt});
+  }
+  a.laia = nullptr;
+  a.monster.hurt = 0;
+  Palette purple = Tint(s.pal, {50, 10, 63}, 0.35);
+  for (int i = 0; i < 4; ++i) {
+    a.monsterShift = i < 3 ? 3 : 1;
+    v.push_back(
+        {a,
+         [=](Scene& sc) {
+           Burst(sc, kHitX, kHitY - 20, 18.0 + i * 8, "magic", 1.0 - i * 0.2);
+           Sparks(sc, kHitX, kHitY - 20, 10, 30.0 + i * 6, static_cast<unsigned>(20 + i));
+         },
+         i % 2 == 0 ? std::optional<Palette>(i == 0 ? purple : MonsterFlash(s)) : std::nullopt});
+  }
+  a.monsterShift = 0;
+  v.push_back({a, [](Scene& sc) { Sparks(sc, kHitX, kHitY - 30, 5, 40, 31); }, std::nullopt});
+  v.push_back({Actors{}, nullptr, std::nullopt});
+  return v;
+}
+
+std::vector<Step> TankySpecial(const Scene& s) {
+  std::vector<Step> v;
+  Actors a;
+  v.push_back({a, nullptr, std::nullopt});
+  const int lx = kTankyX + 16, ly = kGround - 36;
+  // Three rockets leave the hatch one after another and arc over onto the monster.
+  auto rocket = [&](double t) {
+    double x = lx + (kHitX - lx) * t;
+    double y = ly + (kHitY - 30 - ly) * t - std::sin(t * 3.14159) * 90;
+    return std::pair<double, double>(x, y);
+  };
+  for (int i = 0; i < 8; ++i) {
+    a.tankyLift = i < 3 ? (i % 2) * 2 : 0;
+    a.tanky = i < 3 ? &sprites::TankyFire() : nullptr;
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   for (int k = 0; k < 3; ++k) {
+                     double t = (i - k * 1.5) / 5.0;
+                     if (t <= 0 || t > 1.0) continue;
+                     auto [x, y] = rocket(t);
+                     auto [px, py] = rocket(t - 0.06);
+                     Shot(sc, x, y, (x - px) / 2, (y - py) / 2, "fire", 3);
+                     sc.c.Line(static_cast<int>(px), static_cast<int>(py), static_cast<int>(x),
+                               static_cast<int>(y), SpriteInk('m'));
+                   }
+                   for (int k = 0; k < 3; ++k) {  // hits so far
+                     double t = (i - k * 1.5) / 5.0;
+                     if (t > 1.0)
+                       Burst(sc, kHitX + k * 8 - 8, kHitY - 30 + k * 14, 14.0 + (t - 1) * 30,
+                             "fire");
+                   }
+                 },
+                 i == 6 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
+  }
+  a.tanky = nullptr;
+  for (int i = 0; i < 4; ++i) {  // the big blast
+    a.monsterShift = 4 - i;
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   Burst(sc, kHitX, kHitY - 16, 34.0 - i * 3, i < 2 ? "fire" : "smoke",
+                         1 - i * 0.15);
+                 },
+                 i == 0 ? std::optional<Palette>(Tint(s.pal, {63, 50, 20}, 0.4)) : std::nullopt});
+  }
+  v.push_back({Actors{}, nullptr, std::nullopt});
+  return v;
+}
+
+std::vector<Step> Combo(const Scene& s) {
+  std::vector<Step> v;
+  Actors a;
+  v.push_back({a, nullptr, std::nullopt});
+  // Laia leaps from Tanky's back high over the field...
+  const int jumps[][2] = {{60, 20}, {110, 60}, {160, 84}, {200, 90}};
+  a.laia = &sprites::LaiaCheer();
+  a.tankyLift = 2;
+  v.push_back({a, nullptr, std::nullopt});
+  a.tankyLift = 0;
+  a.laia = &sprites::LaiaSwing();
+  for (const auto& j : jumps) {
+    a.laiaX = kLaiaX + j[0];
+    a.laiaLift = j[1];
+    a.sword = 100;
+    v.push_back({a, nullptr, std::nullopt});
+  }
+  // ...while Tanky fires a beam, and she comes down with her sword.
+  Ramp beamRamp = s.ramps.at("slash");
+  auto beam = [=](Scene& sc, double width) {
+    const int bx = kTankyX + 42, by = kGround - 36 + 15;
+    for (int x = bx; x < kHitX; ++x) {
+      double t = static_cast<double>(x - bx) / (kHitX - bx);
+      int y = static_cast<int>(by + (kHitY - by) * t);
+      for (int d = -static_cast<int>(width); d <= width; ++d)
+        sc.c.Put(x, y + d, beamRamp.At(1 - std::abs(d) / (width + 1)));
+    }
+  };
+  a.tanky = &sprites::TankyFire();
+  for (int i = 0; i < 3; ++i) {
+    a.laiaLift = 90 - i * 40;
+    a.laiaX = kLaiaX + 200 - i * 10;
+    a.sword = 40 - i * 50;
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   beam(sc, 1.5 + i);
+                   if (i == 2) Slash(sc, kHitX, kHitY - 20, 40, 1.0);
+                 },
+                 i == 2 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
+  }
+  a.monsterShift = 6;
+  for (int i = 0; i < 4; ++i) {
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   Burst(sc, kHitX, kHitY - 16, 22.0 + i * 9, i < 2 ? "fire" : "magic",
+                         1.0 - i * 0.2);
+                   Sparks(sc, kHitX, kHitY - 20, 12, 30.0 + i * 10, static_cast<unsigned>(40 + i));
+                 },
+                 i == 0 ? std::optional<Palette>(Tint(s.pal, {63, 63, 63}, 0.55))
+                        : (i == 2 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt)});
+  }
+  a.tanky = nullptr;
+  a.sword = -999;
+  a.laia = &sprites::LaiaWalk();
+  for (int x : {200, 150, 100}) {
+    a.laiaX = x;
+    a.laiaLift = x == 150 ? 10 : 3;
+    a.monsterShift = a.monsterShift > 1 ? a.monsterShift - 2 : 0;
+    v.push_back({a, nullptr, std::nullopt});
+  }
+  v.push_back({Actors{}, nullptr, std::nullopt});
+  return v;
+}
+
+std::vector<Step> EnemyAttack(const Scene& s) {
+  std::vector<Step> v;
+  Actors a;
+  v.push_back({a, nullptr, std::nullopt});
+  for (double r : {0.5, 1.0}) {  // the monster rears up
+    a.monster.raise = r;
+    a.monster.eyesBright = r > 0.7;
+    a.monsterShift = static_cast<int>(r * 4);
+    v.push_back({a, nullptr, std::nullopt});
+  }
+  // A wave of fire rolls over the field towards Laia and Tanky.
+  for (int i = 0; i < 5; ++i) {
+    a.monster.raise = 1 - i * 0.25;
+    a.monsterShift = 4 - i;
+    double x = 230 - i * 42;
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   Burst(sc, static_cast<int>(x), 162, 14.0 + i * 2, "fire");
+                   Burst(sc, static_cast<int>(x) + 26, 170, 9.0 + i, "fire", 0.6);
+                 },
+                 std::nullopt});
+  }
+  a.monster = MonsterPose{};
+  a.monsterShift = 0;
+  Palette red = Tint(s.pal, {63, 0, 0}, 0.5);
+  for (int i = 0; i < 4; ++i) {  // the hit: the heroes shake, the screen flashes red
+    a.laiaX = kLaiaX + (i % 2 ? 4 : -4);
+    a.tankyX = kTankyX + (i % 2 ? -3 : 3);
+    v.push_back(
+        {a,
+         [=](Scene& sc) {
+           if (i < 2)
+             Burst(sc, 60, 168, 34.0 - i * 8, "fire", 0.8);
+           else
+             Burst(sc, 60, 160, 24, "smoke", 0.4);
+         },
+         i % 2 == 0 ? std::optional<Palette>(Tint(red, {63, 20, 10}, i * 0.2)) : std::nullopt});
+  }
+  v.push_back({Actors{}, nullptr, std::nullopt});
+  return v;
+}
+
+std::vector<Step> Victory(const Scene& s) {
+  std::vector<Step> v;
+  Actors a;
+  v.push_back({a, nullptr, MonsterFlash(s)});
+  v.push_back({a, nullptr, std::nullopt});
+  v.push_back({a, nullptr, MonsterFlash(s)});
+  for (int i = 1; i <= 5; ++i) {  // the monster melts into sparkles
+    a.monsterLeft = 1.0 - i * 0.2;
+    a.laia = i % 2 ? &sprites::LaiaCheer() : &sprites::LaiaStand();
+    a.laiaLift = i % 2 ? 10 : 0;
+    a.tanky = &sprites::TankyCheer();
+    a.tankyLift = i % 2 ? 0 : 5;
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   Sparks(sc, kMonsterX - 6, kGround - 50 - i * 10, 10, 36,
+                          static_cast<unsigned>(60 + i));
+                 },
+                 std::nullopt});
+  }
+  a.monsterLeft = 0;
+  Ramp gold = s.ramps.at("victory");
+  for (int i = 0; i < 5; ++i) {  // VICTORY drops in while they cheer
+    a.laia = i % 2 ? &sprites::LaiaStand() : &sprites::LaiaCheer();
+    a.laiaLift = i % 2 ? 0 : 12;
+    a.tankyLift = i % 2 ? 6 : 0;
+    int y = 18 + std::min(4, i) * 8;
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   DrawRampCaption(sc.c, "VICTORY!", (kWidth - CaptionWidth("VICTORY!", 4)) / 2, y,
+                                   gold.first, gold.count, SpriteInk('k'), 4);
+                   Sparks(sc, 160, y + 12, 6, 70, static_cast<unsigned>(70 + i));
+                 },
+                 std::nullopt});
+  }
+  return v;
+}
+
+}  // namespace
+
+std::vector<Picture> MakeBattle() {
+  return {
+      TurnScreen(),
+      Animate("laiaatck.gif",
+              "Laia runs at the monster and cuts it with her sword; it blinks "
+              "white and staggers; she hops back.",
+              LaiaAttack),
+      Animate("tankyatc.gif",
+              "Tanky fires his cannon: the shell arcs over the field and "
+              "bursts on the monster.",
+              TankyAttack),
+      Animate("laiaspec.gif",
+              "Laia's special: a magic ring gathers at her feet, a violet orb "
+              "flies and bursts over the monster in a violet flash.",
+              LaiaSpecial),
+      Animate("tankyspc.gif",
+              "Tanky's special: three rockets arc high and explode on the "
+              "monster, then one big blast.",
+              TankySpecial),
+      Animate("combatck.gif",
+              "The combo: Laia leaps high while Tanky fires a beam; she comes "
+              "down slashing and the screen flashes white.",
+              Combo),
+      Animate("enmatck.gif",
+              "The monster rears with burning eyes and rolls a wave of fire over "
+              "Laia and Tanky; they shake and the screen flashes red.",
+              EnemyAttack),
+      Animate("winbatle.gif",
+              "Victory: the monster blinks and melts into sparkles, Laia and "
+              "Tanky jump for joy and VICTORY! drops in.",
+              Victory),
+  };
+}
+
+}  // namespace laia::picgen

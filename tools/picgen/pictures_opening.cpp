@@ -1,0 +1,199 @@
+// The opening: the credits picture with the title over it, and the five introduction
+// pictures, which tell the story in captions since the game prints nothing over them.
+#include <cmath>
+
+#include "kit.h"
+
+namespace laia::picgen {
+namespace {
+
+// A dark band across the foot of the picture holding one or two caption lines.
+void StoryCaption(Scene& s, const char* line1, const char* line2) {
+  Ramp band = s.Get("caption-band", 4, {{0, 0, 0}, {4, 3, 8}, {8, 6, 14}});
+  int top = line2 != nullptr ? 170 : 180;
+  for (int y = top - 6; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      double t = (y - (top - 6)) / 6.0;
+      if (t < 1)
+        s.Blend(x, y, band.At(0.6), t);
+      else
+        s.c.Put(x, y, band.At(0.6 - 0.6 * (y - top) / (kHeight - top)));
+    }
+  Ramp gold = s.Get("caption-gold", 3, {{63, 48, 20}, {63, 58, 36}, {63, 63, 52}});
+  DrawCaptionCentred(s.c, line1, top + 3, gold.At(1), ink::kBlack);
+  if (line2 != nullptr) DrawCaptionCentred(s.c, line2, top + 14, gold.At(1), ink::kBlack);
+}
+
+Picture Still(const std::string& name, Scene& s, bool interlaced, const std::string& story) {
+  Picture p;
+  p.name = name;
+  p.globalPalette = s.pal;
+  p.frames.push_back(FullFrame(s.c, interlaced));
+  p.story = story;
+  return p;
+}
+
+// The night sky over the hills that the credits and the title share.
+Scene CreditsScene(bool withPresents) {
+  Scene s;
+  Ramp sky = s.Sky({{1, 0, 6}, {4, 3, 16}, {10, 8, 28}, {22, 14, 38}, {40, 20, 40}});
+  s.c.VerticalRamp(0, 150, sky.first, sky.count);
+  s.c.Stars(0, 110, 140, 4, SpriteInk('A'), ink::kWhite);
+  Moon(s, 262, 104, 12);
+  Hills(s, 140, 12, 60, 11, "far-hills", {{3, 2, 12}, {8, 6, 22}, {14, 10, 30}});
+  Hills(s, 166, 10, 40, 12, "near-hills", {{1, 3, 4}, {3, 7, 8}, {6, 12, 12}});
+  Tree(s, 40, 168, 26, true);
+  Tree(s, 280, 170, 20, true);
+  // Laia and Tanky on the hill, watching the sky.
+  Heroes(s, 150, 128, 176);
+  // A falling star.
+  for (int k = 0; k < 26; ++k) s.Blend(58 + k * 2, 120 - k, ink::kWhite, 1.0 - k / 26.0);
+  if (withPresents) {
+    Ramp gold = s.Get("caption-gold", 3, {{63, 48, 20}, {63, 58, 36}, {63, 63, 52}});
+    DrawCaptionCentred(s.c, "MEBROK", 40, gold.At(1), ink::kBlack, 2);
+    DrawCaptionCentred(s.c, "PRESENTS", 62, gold.At(0.5), ink::kBlack);
+    DrawCaptionCentred(s.c, "A SMALL ADVENTURE", 186, SpriteInk('A'), ink::kBlack);
+  }
+  return s;
+}
+
+}  // namespace
+
+Picture MakeCredits() {
+  Scene s = CreditsScene(true);
+  Picture p = Still("mebrok1.gif", s, false,
+                    "Credits: a starry night over the hills; Laia and Tanky watch a falling "
+                    "star. \"MEBROK PRESENTS\" in the sky, where the title lands next.");
+  p.comment = "Laia and Tanky: pictures drawn by picgen";
+  return p;
+}
+
+Picture MakeTitle() {
+  Scene s = CreditsScene(false);
+  // The logo plate, cut out of the same sky so it sits seamlessly on the credits picture.
+  Ramp title = s.Get("title-gold", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
+  Ramp teal = s.Get("title-teal", 4, {{10, 40, 40}, {26, 58, 52}, {50, 63, 60}});
+  const int left = 24, top = 14, width = 272, height = 84;
+  DrawRampCaption(s.c, "LAIA", 44, 24, title.first, title.count, SpriteInk('k'), 5);
+  DrawRampCaption(s.c, "TANKY", 172, 24, title.first, title.count, SpriteInk('k'), 5);
+  DrawCaption(s.c, "AND", 147, 38, teal.At(1), SpriteInk('k'), 1);
+  Powerstone(s, 160, 29, 4, 0.8);
+  DrawCaptionCentred(s.c, "AND THE LOST POWERSTONE", 72, teal.At(0.8), SpriteInk('k'));
+  for (int x = 40; x < 280; ++x) {
+    if (x < 152 || x > 168) s.c.Put(x, 66, title.At(0.6));
+  }
+  Sparkle(s, 36, 22, 3, ink::kWhite);
+  Sparkle(s, 290, 56, 2, ink::kWhite);
+  Picture p;
+  p.name = "title.gif";
+  p.globalPalette = s.pal;
+  p.frames.push_back(PartFrame(s.c, left, top, width, height));
+  p.story =
+      "Title: \"LAIA AND TANKY\" in gold over the night sky, with the Powerstone between the "
+      "names; a smaller image placed over the credits picture.";
+  return p;
+}
+
+std::vector<Picture> MakeIntro() {
+  std::vector<Picture> out;
+  {  // 1: the peaceful world under the Powerstone.
+    Scene s;
+    Ramp sky = s.Sky(DaySky());
+    s.c.VerticalRamp(0, 130, sky.first, sky.count);
+    Sun(s, 60, 34, 12);
+    Cloud(s, 150, 30, 60, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
+    Cloud(s, 250, 50, 44, "cloud", {});
+    Hills(s, 100, 14, 70, 21, "far-hills", {{20, 34, 44}, {28, 42, 48}, {36, 48, 52}});
+    Hills(s, 122, 12, 50, 22, "mid-hills", {{10, 28, 10}, {18, 38, 12}, {30, 48, 18}});
+    Tower(s, 250, 132, 30, 76, TowerKind::Stone, true, true);
+    Meadow(s, 138);
+    House(s, 40, 150, 40, 22, false);
+    House(s, 110, 156, 34, 20, false);
+    Tree(s, 180, 160, 30);
+    Tree(s, 16, 164, 24);
+    StoryCaption(s, "LONG AGO THE POWERSTONE SHONE ON ITS TOWER,", "AND OUR WORLD LIVED IN PEACE.");
+    out.push_back(Still("intro1.gif", s, true,
+                        "A sunny valley: houses, trees and the stone tower with the Powerstone "
+                        "glowing on its top. Caption: the world lived in peace."));
+  }
+  {  // 2: the night the Powerstone was taken.
+    Scene s;
+    Ramp sky = s.Sky(NightSky());
+    s.c.VerticalRamp(0, 140, sky.first, sky.count);
+    s.c.Stars(0, 120, 90, 7, SpriteInk('A'), ink::kWhite);
+    Moon(s, 40, 30, 10);
+    Hills(s, 110, 12, 70, 21, "far-hills", {{2, 3, 10}, {5, 7, 18}, {9, 11, 24}});
+    Hills(s, 130, 10, 50, 22, "mid-hills", {{1, 4, 4}, {3, 8, 8}, {6, 13, 12}});
+    Tower(s, 250, 138, 30, 76, TowerKind::Stone, false, false);
+    Meadow(s, 142, true);
+    House(s, 40, 154, 40, 22, false);
+    House(s, 110, 160, 34, 20, false);
+    // The wizard flies off on a dark cloud with the stolen stone.
+    Cloud(s, 140, 60, 56, "storm-cloud", {{6, 4, 12}, {14, 10, 22}, {26, 20, 34}});
+    DrawSprite(s.c, sprites::Wizard(), 126, 18, 2);
+    Powerstone(s, 166, 44, 5);
+    for (int k = 0; k < 40; ++k) s.Blend(176 + k * 2, 44 - k / 3, SpriteInk('x'), 0.9 - k / 45.0);
+    StoryCaption(s, "BUT ONE NIGHT A WIZARD STOLE THE POWERSTONE,", "AND THE TOWER WENT DARK.");
+    out.push_back(Still("intro2.gif", s, true,
+                        "Night: the tower is dark; a wizard rides a black cloud away with the "
+                        "glowing Powerstone. Caption: the powerball was lost."));
+  }
+  {  // 3: monsters come.
+    Scene s;
+    Ramp sky = s.Sky(StormSky());
+    s.c.VerticalRamp(0, 150, sky.first, sky.count);
+    Ramp fire = s.Get("fire", 6, {{40, 6, 2}, {60, 24, 4}, {63, 50, 14}, {63, 62, 40}});
+    s.Glow(90, 140, 80, fire, 0.6);
+    Hills(s, 120, 10, 60, 31, "far-hills", {{4, 1, 6}, {10, 3, 10}, {18, 6, 14}});
+    for (int i = 0; i < 3; ++i) House(s, 30 + i * 60, 150 - (i % 2) * 4, 36, 20, true);
+    Meadow(s, 150, true);
+    Monster(s, 250, 186, 1.3);
+    Monster(s, 180, 160, 0.6);
+    Monster(s, 40, 154, 0.4);
+    StoryCaption(s, "THEN MONSTERS CAME TO OUR PEACEFUL WORLD.", nullptr);
+    out.push_back(Still("intro3.gif", s, true,
+                        "A red storm sky over burning villages: horned monsters stride in. "
+                        "Caption: monsters came to the peaceful world."));
+  }
+  {  // 4: Laia and Tanky.
+    Scene s;
+    Ramp sky = s.Sky(DuskSky());
+    s.c.VerticalRamp(0, 140, sky.first, sky.count);
+    Hills(s, 118, 14, 60, 41, "far-hills", {{10, 6, 20}, {18, 10, 28}, {28, 16, 34}});
+    House(s, 216, 150, 70, 40, true);
+    Meadow(s, 146);
+    Tree(s, 22, 160, 34);
+    DrawSprite(s.c, sprites::TankyIdle(), 30, 166 - 18 * 3, 3);
+    DrawSprite(s.c, sprites::LaiaStand(), 110, 172 - 26 * 4, 4);
+    StoryCaption(s, "LAIA AND HER FRIEND TANKY, A LITTLE TANK ROBOT,",
+                 "WOULD NOT JUST SIT AND WAIT.");
+    out.push_back(Still("intro4.gif", s, true,
+                        "Close up at dusk before Laia's home: Laia with her copper ponytail and "
+                        "teal tunic, and Tanky, her little blue tank robot."));
+  }
+  {  // 5: setting out.
+    Scene s;
+    Ramp sky = s.Sky({{12, 10, 34}, {34, 18, 44}, {60, 34, 34}, {63, 52, 30}, {63, 60, 44}});
+    s.c.VerticalRamp(0, 120, sky.first, sky.count);
+    Sun(s, 250, 104, 16);
+    Hills(s, 104, 10, 70, 51, "far-hills", {{20, 14, 34}, {30, 20, 40}, {40, 28, 44}});
+    Tower(s, 214, 108, 10, 34, TowerKind::Stone, false, false);
+    Tower(s, 282, 106, 8, 28, TowerKind::Stone, false, false);
+    Meadow(s, 112);
+    // The road runs off to the sunrise.
+    Ramp road = s.Get("road", 5, {{30, 22, 12}, {44, 34, 20}, {58, 48, 30}});
+    s.c.RampPolygon({{0, 200}, {120, 200}, {250, 113}, {238, 113}}, road.first, road.count, 113,
+                    200, true);
+    Tree(s, 290, 160, 36);
+    Tree(s, 20, 140, 22);
+    DrawSprite(s.c, sprites::TankyIdle(), 70, 166 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaWalk(), 118, 168 - 52, 2);
+    StoryCaption(s, "SO THEY SET OUT TO FIND THE POWERSTONE", "AND SAVE THE WORLD!");
+    out.push_back(Still("intro5.gif", s, true,
+                        "Sunrise: Laia and Tanky set out on the road towards the far towers. "
+                        "Caption: they set out to find the Powerstone and save the world."));
+  }
+  return out;
+}
+
+}  // namespace laia::picgen
