@@ -1,0 +1,83 @@
+// laia-gif FILE [--from world|picture|text] [--png OUT.png]
+//
+// Shows FILE with the game's own picture routine on the headless machine, starting from the
+// world screen (default), the picture screen or the start-up text mode, prints every message
+// the routine printed on its own line, and writes the screen afterwards as an indexed-colour
+// PNG when asked. FILE may be any path: its folder becomes the game's current directory.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "picture/show_gif.h"
+#include "platform/headless/headless.h"
+#include "platform/services.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: laia-gif FILE [--from world|picture|text] [--png OUT.png]";
+
+int Refuse(const std::string& why) {
+  std::cerr << "laia-gif: " << why << "\n" << kUsage << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file;
+  std::string png;
+  int startMode = laia::kWorldMode;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--from" || arg == "--png") {
+      if (i + 1 >= argc) return Refuse("option " + std::string(arg) + " needs a value");
+      const std::string value = argv[++i];
+      if (arg == "--png") {
+        png = value;
+      } else if (value == "world") {
+        startMode = laia::kWorldMode;
+      } else if (value == "picture") {
+        startMode = laia::kPictureMode;
+      } else if (value == "text") {
+        startMode = 0;
+      } else {
+        return Refuse("bad value for --from: '" + value + "'");
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Refuse("unknown option '" + std::string(arg) + "'");
+    } else if (file.empty()) {
+      file = arg;
+    } else {
+      return Refuse("more than one FILE: '" + std::string(arg) + "'");
+    }
+  }
+  if (file.empty()) return Refuse("no FILE given");
+
+  const std::filesystem::path path(file);
+  laia::headless::RunOptions options;
+  options.directory = path.has_parent_path() ? path.parent_path().string() : ".";
+  const std::string name = path.filename().string();
+  const laia::headless::RunResult result = laia::headless::Run(
+      [&] {
+        if (startMode != 0) laia::SetScreenMode(startMode);
+        laia::ShowGif(name, 0);
+      },
+      options);
+
+  constexpr std::string_view kMessage = "message ";
+  for (const std::string& line : result.transcript) {
+    if (line.starts_with(kMessage)) std::cout << line.substr(kMessage.size()) << "\n";
+  }
+  if (result.stop != laia::headless::Stop::Ended || result.exitStatus != 0) {
+    std::cerr << "laia-gif: the picture routine did not return normally\n";
+    return 1;
+  }
+  if (!png.empty() &&
+      !laia::headless::WritePng(png, result.width, result.height, result.pixels, result.palette)) {
+    std::cerr << "laia-gif: cannot write " << png << "\n";
+    return 1;
+  }
+  return 0;
+}
