@@ -2,6 +2,7 @@
 // ImageMagick: the screen must hold giflib's pixels placed at each image's own position,
 // clipped at 320 x 200, and the colour registers the last table loaded, divided by four.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,7 @@
 // The file side of the picture routine: the name rule, the existence and signature tests,
 // the block loop, the colour tables and where its messages go.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
