@@ -37,6 +37,7 @@ struct Step {
 class FakeBackend : public Backend {
  public:
   double clock = 12 * 3600.0;
+  double elapsed = 0.0;  // all the time that passed, days included
   // Timed waits advance the clock by this share of what was asked (a backend may return
   // early), never less than one millisecond.
   double timedShare = 1.0;
@@ -70,7 +71,10 @@ class FakeBackend : public Backend {
 
   void Note(std::string_view line) override { notes.emplace_back(line); }
 
-  void Advance(double seconds) { clock = std::fmod(clock + seconds, 86400.0); }
+  void Advance(double seconds) {
+    elapsed += seconds;
+    clock = std::fmod(clock + seconds, 86400.0);
+  }
 
   // Queues one wait step per character of `typed` (08h Backspace, 0Dh Enter).
   void Type(std::string_view typed) {

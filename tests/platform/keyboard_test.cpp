@@ -116,6 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TimedPauseCase{8, 146, 5000.51}, TimedPauseCase{10, 182, 20.0},
                       TimedPauseCase{1, 18, 86399.5}, TimedPauseCase{60, 1092, 86380.0}));
 
+TEST_F(KeyboardTest, PausesLongerThanADayCountEveryTick) {
+  for (std::int32_t n : {100000, 131071}) {
+    fake.elapsed = 0;
+    fake.clock = 3000.0;
+    Pause(n);
+    const double ticks = 18.0 * n + std::round(n / 5.0);
+    EXPECT_NEAR(fake.elapsed, ticks * 65536.0 / 1193180.0, 0.06) << n;
+  }
+}
+
 TEST_F(KeyboardTest, TimedPauseEndsEarlyOnAKeyPress) {
   fake.script.push_back({{kShift}, 0.25});
   const double start = fake.clock;
