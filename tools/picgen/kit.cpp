@@ -408,4 +408,47 @@ void Heroes(Scene& s, int laiaX, int tankyX, int base, int scale) {
   DrawSprite(s.c, laia, laiaX, base - laia.Height() * scale, scale);
 }
 
+// A dark band across the foot of the picture holding one or two caption lines.
+void StoryCaption(Scene& s, const char* line1, const char* line2, bool atTop) {
+  Ramp band = s.Get("caption-band", 4, {{0, 0, 0}, {4, 3, 8}, {8, 6, 14}});
+  const int lines = line2 != nullptr ? 2 : 1;
+  const int height = lines == 2 ? 30 : 20;  // the solid part of the band
+  for (int y = 0; y < height + 6; ++y) {
+    int row = atTop ? y : kHeight - 1 - y;
+    for (int x = 0; x < kWidth; ++x) {
+      if (y >= height) {
+        s.Blend(x, row, band.At(0.6), 1.0 - (y - height) / 6.0);
+      } else {
+        double fromEdge = static_cast<double>(y) / height;
+        s.c.Put(x, row, band.At(0.6 * fromEdge));
+      }
+    }
+  }
+  int top = atTop ? 5 : kHeight - height + (lines == 2 ? 3 : 7);
+  Ramp gold = s.Get("caption-gold", 3, {{63, 48, 20}, {63, 58, 36}, {63, 63, 52}});
+  DrawCaptionCentred(s.c, line1, top, gold.At(1), ink::kBlack);
+  if (line2 != nullptr) DrawCaptionCentred(s.c, line2, top + 11, gold.At(1), ink::kBlack);
+}
+
+void Heart(Scene& s, int x, int y) {
+  s.c.FillEllipse(x - 2, y, 2.5, 2.5, SpriteInk('r'));
+  s.c.FillEllipse(x + 2, y, 2.5, 2.5, SpriteInk('r'));
+  s.c.FillPolygon({{x - 4.5, y + 0.5}, {x + 4.5, y + 0.5}, {x + 0.0, y + 6.0}}, SpriteInk('r'));
+  s.c.Put(x - 2, y - 1, ink::kWhite);
+}
+
+Picture StillPicture(const std::string& name, const Scene& s, bool interlaced, bool local,
+                     const std::string& story) {
+  Picture p;
+  p.name = name;
+  p.frames.push_back(FullFrame(s.c, interlaced));
+  if (local) {
+    p.frames.back().localPalette = s.pal;
+  } else {
+    p.globalPalette = s.pal;
+  }
+  p.story = story;
+  return p;
+}
+
 }  // namespace laia::picgen

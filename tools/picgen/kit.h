@@ -70,6 +70,8 @@ void Monster(Scene& s, int cx, int base, double scale, const MonsterPose& pose =
 
 // The Powerstone: a glowing gem.
 void Powerstone(Scene& s, int cx, int cy, int r, double glow = 1.0);
+// A small red heart.
+void Heart(Scene& s, int x, int y);
 // A four-pointed sparkle.
 void Sparkle(Scene& s, int x, int y, int size, int colour);
 // Laia's sword from her hand, pointing at `angle` degrees (0 = right, 90 = up).
@@ -77,5 +79,17 @@ void Sword(Scene& s, int hx, int hy, double angle, int length);
 
 // Laia at (x, y) top left of her 1x grid, Tanky beside her to the left.
 void Heroes(Scene& s, int laiaX, int tankyX, int base, int scale = 1);
+
+// The village street and the lake shore, without people.
+void VillageBackdrop(Scene& s);
+void LakeBackdrop(Scene& s);
+
+// A dark band across the foot (or the top) of the picture with one or two caption lines.
+void StoryCaption(Scene& s, const char* line1, const char* line2, bool atTop = false);
+
+// The whole canvas as a one-frame picture with the scene's colours as its global table, or
+// as the frame's local table when `local`.
+Picture StillPicture(const std::string& name, const Scene& s, bool interlaced, bool local,
+                     const std::string& story);
 
 }  // namespace laia::picgen

@@ -1,7 +1,222 @@
+// The finale: the new tower, the wizard and his last monster before the battle; the
+// Powerstone won back, the world at peace and the end, whose rainbow colours 16..31 the
+// closing circles go on to use.
+#include <cmath>
+
 #include "kit.h"
-namespace laia::picgen {}
+
 namespace laia::picgen {
-std::vector<Picture> MakeFinale() {
-  return {};
+namespace {
+
+Picture Interlaced(const std::string& name, const Scene& s, const std::string& story) {
+  return StillPicture(name, s, true, false, story);
 }
+
+// The wizard's hall inside the new tower.
+void Hall(Scene& s) {
+  Ramp wall = s.Get("obsidian", 8, {{4, 2, 8}, {12, 6, 20}, {24, 12, 34}, {36, 22, 46}});
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      bool joint = y % 16 == 15 || (x + (y / 16 % 2) * 12) % 24 == 0;
+      double light = 1 - std::hypot(x - 160.0, y - 90.0) / 220;
+      s.c.RampPut(x, y, wall.first, wall.count,
+                  light * 0.7 - (joint ? 0.2 : 0) + (Hash01(x, y, 1) - 0.5) * 0.08);
+    }
+  // Pillars.
+  for (int px : {40, 280}) {
+    for (int y = 0; y < 200; ++y)
+      for (int dx = -14; dx <= 14; ++dx) {
+        double u = dx / 14.0;
+        s.c.RampPut(px + dx, y, wall.first, wall.count, 0.9 - 0.4 * (u + 1) - 0.3 * u * u);
+      }
+  }
+  Ramp floor = s.Get("hall-floor", 6, {{6, 2, 10}, {16, 8, 24}, {30, 18, 40}});
+  for (int y = 160; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      s.c.RampPut(x, y, floor.first, floor.count,
+                  0.3 + 0.5 * (y - 160) / 40.0 + (((x / 20) + (y / 10)) % 2 ? 0.1 : -0.1));
+  // Torches on the pillars.
+  Ramp fire = s.Get("fire", 8, {{30, 4, 2}, {52, 14, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
+  for (int px : {40, 280}) {
+    s.Glow(px, 70, 30, fire, 0.6);
+    s.c.FillRect(px - 2, 74, px + 2, 86, SpriteInk('B'));
+    s.c.RampPolygon({{px - 4.0, 74.0}, {px + 4.0, 74.0}, {px + 0.0, 60.0}}, fire.first, fire.count,
+                    60, 74, true);
+  }
+}
+
+}  // namespace
+
+std::vector<Picture> MakeFinale() {
+  std::vector<Picture> out;
+  {  // t1: the new tower.
+    Scene s;
+    Ramp sky = s.Sky(StormSky());
+    s.c.VerticalRamp(0, 160, sky.first, sky.count);
+    Ramp cloud = s.Get("storm-cloud", 6, {{6, 2, 8}, {14, 6, 16}, {24, 12, 26}});
+    for (int i = 0; i < 6; ++i)
+      s.c.ShadedEllipse(20 + i * 60, 20 + (i % 3) * 8, 44, 12, cloud.first, cloud.count, -0.3,
+                        -0.9);
+    s.c.Line(70, 30, 62, 52, ink::kWhite);
+    s.c.Line(62, 52, 72, 60, ink::kWhite);
+    s.c.Line(72, 60, 58, 92, ink::kWhite);
+    Hills(s, 150, 8, 60, 71, "far-hills", {{3, 1, 6}, {8, 3, 12}, {14, 6, 18}});
+    Tower(s, 200, 180, 60, 110, TowerKind::Dark, false, true, 0.9);
+    Meadow(s, 176, true);
+    Tree(s, 40, 186, 30, true);
+    DrawSprite(s.c, sprites::TankyIdle(), 96, 196 - 18, 1);
+    DrawSprite(s.c, sprites::LaiaStand(), 120, 197 - 26, 1);
+    StoryCaption(s, "THE NEW TOWER.", "THE POWERSTONE MUST BE INSIDE!", true);
+    out.push_back(Interlaced("t1.gif", s,
+                             "The new tower: black stone with glowing runes under a storm; Laia "
+                             "and Tanky small at its door."));
+  }
+  {  // t2: the wizard with the stone.
+    Scene s;
+    Hall(s);
+    Ramp step = s.Get("dais", 4, {{16, 8, 24}, {30, 18, 40}, {44, 30, 54}});
+    s.c.RampPolygon({{110, 160}, {210, 160}, {226, 176}, {94, 176}}, step.first, step.count, 160,
+                    176, true);
+    DrawSprite(s.c, sprites::Wizard(), 136, 160 - 66, 3);
+    Powerstone(s, 160, 78, 8);
+    DrawSprite(s.c, sprites::TankyIdle(), 60, 196 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaStand(), 16, 198 - 52, 2);
+    StoryCaption(s, "THE WIZARD! AND HE HAS THE POWERSTONE!", nullptr, true);
+    out.push_back(Interlaced("t2.gif", s,
+                             "Inside: the wizard on his dais in a torch-lit hall, holding the "
+                             "glowing Powerstone; Laia and Tanky face him."));
+  }
+  {  // t3: he calls his monster.
+    Scene s;
+    Hall(s);
+    Ramp magic =
+        s.Get("magic", 8, {{20, 4, 30}, {40, 12, 54}, {56, 30, 63}, {63, 52, 63}, {63, 63, 63}});
+    s.Glow(200, 170, 90, magic, 0.8);
+    for (int r = 20; r <= 60; r += 20)
+      for (int a = 0; a < 180; ++a) {
+        double an = a * 3.14159265 / 90;
+        s.c.Put(static_cast<int>(200 + r * std::cos(an)),
+                static_cast<int>(180 + r * 0.3 * std::sin(an)), magic.At(0.8));
+      }
+    Monster(s, 204, 182, 1.3, MonsterPose{0.8, 0, true});
+    DrawSprite(s.c, sprites::Wizard(), 270, 60, 2, true);
+    Powerstone(s, 262, 56, 4);
+    DrawSprite(s.c, sprites::TankyIdle(), 50, 196 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaSwing(), 6, 198 - 52, 2);
+    Sword(s, 36, 198 - 52 + 24, 30, 26);
+    StoryCaption(s, "HE CALLS HIS STRONGEST MONSTER.", "THE LAST BATTLE BEGINS!", true);
+    out.push_back(Interlaced("t3.gif", s,
+                             "The wizard floats up and calls a huge monster out of a violet "
+                             "magic circle; Laia draws her sword."));
+  }
+  {  // tt1: the stone falls free.
+    Scene s;
+    Hall(s);
+    Ramp magic =
+        s.Get("magic", 8, {{20, 4, 30}, {40, 12, 54}, {56, 30, 63}, {63, 52, 63}, {63, 63, 63}});
+    for (int i = 0; i < 40; ++i)  // what is left of the monster
+      Sparkle(s, 190 + static_cast<int>((Hash01(i, 1, 3) - 0.5) * 90),
+              90 + static_cast<int>(Hash01(i, 2, 3) * 80), 1 + i % 3,
+              i % 2 ? magic.At(1) : magic.At(0.6));
+    // The wizard on his knees, beaten.
+    DrawSprite(s.c, sprites::Wizard(), 250, 160 - 30, 2, true);
+    s.c.FillRect(246, 160, 290, 162, SpriteInk('P'));
+    Powerstone(s, 170, 120, 6);
+    for (int k = 1; k < 5; ++k) s.Blend(176 + k * 6, 112 - k * 6, magic.At(0.7), 0.6);
+    DrawSprite(s.c, sprites::TankyCheer(), 50, 196 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaCast(), 110, 198 - 52, 2);
+    StoryCaption(s, "THE MONSTER IS GONE AND THE WIZARD", "LETS GO OF THE POWERSTONE!", true);
+    out.push_back(Interlaced("tt1.gif", s,
+                             "After the battle: the monster's sparkles fade, the beaten wizard "
+                             "kneels, and the Powerstone floats down to Laia."));
+  }
+  {  // tt2: back on its tower.
+    Scene s;
+    Ramp sky = s.Sky({{6, 8, 30}, {14, 20, 44}, {30, 34, 54}, {50, 48, 58}, {63, 58, 50}});
+    s.c.VerticalRamp(0, 200, sky.first, sky.count);
+    Hills(s, 150, 10, 60, 72, "far-hills", {{10, 18, 30}, {18, 28, 36}, {26, 36, 42}});
+    Meadow(s, 176);
+    Ramp ray = s.Get("ray", 4, {{50, 40, 56}, {60, 52, 63}, {63, 63, 63}});
+    for (int y = 0; y < 200; ++y)  // light pours out over the land
+      for (int x = 0; x < 320; ++x) {
+        double a = std::atan2(y - 44.0, x - 160.0);
+        double beam = std::pow(std::abs(std::cos(a * 5)), 14);
+        double d = std::hypot(x - 160.0, y - 44.0);
+        if (d > 14) s.Blend(x, y, ray.At(beam), beam * 0.7 * std::max(0.0, 1 - d / 260));
+      }
+    Tower(s, 160, 200, 60, 130, TowerKind::Stone, true, true);
+    DrawSprite(s.c, sprites::LaiaCheer(), 176, 62 - 29, 1);
+    DrawSprite(s.c, sprites::TankyCheer(), 124, 62 - 18, 1);
+    StoryCaption(s, "THE POWERSTONE SHINES ON ITS TOWER AGAIN!", nullptr);
+    out.push_back(Interlaced("tt2.gif", s,
+                             "Laia and Tanky on top of the old tower: the Powerstone is back "
+                             "and its light pours out over the land."));
+  }
+  {  // tt3: peace again.
+    Scene s;
+    Ramp sky = s.Sky(DaySky());
+    s.c.VerticalRamp(0, 130, sky.first, sky.count);
+    Sun(s, 50, 30, 12);
+    Cloud(s, 170, 28, 56, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
+    Hills(s, 100, 14, 70, 21, "far-hills", {{20, 34, 44}, {28, 42, 48}, {36, 48, 52}});
+    Hills(s, 122, 12, 50, 22, "mid-hills", {{10, 28, 10}, {18, 38, 12}, {30, 48, 18}});
+    Tower(s, 280, 132, 26, 70, TowerKind::Stone, true, true);
+    Meadow(s, 138);
+    House(s, 20, 150, 40, 22, false);
+    Tree(s, 230, 156, 26);
+    DrawSprite(s.c, sprites::Villager(), 90, 190 - 52, 2, true);
+    DrawSprite(s.c, sprites::OldMan(), 130, 190 - 48, 2, true);
+    DrawSprite(s.c, sprites::LaiaCheer(), 200, 190 - 58, 2);
+    DrawSprite(s.c, sprites::TankyCheer(), 240, 190 - 36, 2);
+    Heart(s, 112, 126);
+    Heart(s, 226, 120);
+    StoryCaption(s, "THE MONSTERS ARE GONE.", "PEACE HAS COME BACK TO OUR WORLD!", true);
+    out.push_back(Interlaced("tt3.gif", s,
+                             "The sunny valley again: the villager and the old man cheer with "
+                             "Laia and Tanky; the Powerstone shines on its tower."));
+  }
+  {  // tt4: the end, under a rainbow in entries 16..31 for the closing circles.
+    Scene s;
+    // Entries 16..31: a glow that runs from deep violet through rose and orange to warm
+    // white and back, closing on itself, so the circles that cycle through it ripple
+    // smoothly like light on water. The evening sky is its first half.
+    const std::vector<Rgb6> glow = {{10, 3, 24},  {30, 8, 40},  {52, 16, 42},
+                                    {63, 30, 34}, {63, 46, 22}, {63, 60, 42}};
+    Palette half;
+    half.Stops(0, 9, glow);
+    for (int i = 0; i < 16; ++i)
+      s.pal.Set(16 + i, half.entry[static_cast<std::size_t>(i <= 8 ? i : 16 - i)]);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) s.c.RampPut(x, y, 16, 9, y / 160.0);
+    Ramp rainbow = s.Get("rainbow", 7,
+                         {{56, 8, 12},
+                          {63, 34, 6},
+                          {63, 58, 12},
+                          {20, 52, 16},
+                          {12, 40, 60},
+                          {26, 14, 52},
+                          {44, 14, 56}});
+    for (int y = 0; y < 200; ++y)  // the rainbow arc
+      for (int x = 0; x < 320; ++x) {
+        double d = std::hypot(x - 160.0, (y - 190.0) * 1.1);
+        if (d >= 124 && d < 152) s.Blend(x, y, rainbow.At((152 - d) / 28.0), 0.7);
+      }
+    Sun(s, 160, 150, 18);
+    Hills(s, 150, 10, 60, 73, "far-hills", {{16, 8, 20}, {26, 12, 26}, {36, 18, 30}});
+    Hills(s, 172, 8, 40, 74, "mid-hills", {{6, 10, 6}, {12, 18, 8}, {20, 26, 10}});
+    DrawSprite(s.c, sprites::TankyCheer(), 110, 186 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaCheer(), 160, 186 - 58, 2);
+    Ramp gold = s.Get("title-gold", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
+    DrawRampCaption(s.c, "THE END", (kWidth - CaptionWidth("THE END", 5)) / 2, 24, gold.first,
+                    gold.count, SpriteInk('k'), 5);
+    Picture p = Interlaced("tt4.gif", s,
+                           "The end: Laia and Tanky on a hill at sunset under a rainbow, THE "
+                           "END in gold. Entries 16-31 hold the rainbow ring of hues that "
+                           "the closing circles cycle through.");
+    p.comment = "The end. Thanks for playing Laia and Tanky.";
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
 }  // namespace laia::picgen

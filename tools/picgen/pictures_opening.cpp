@@ -7,23 +7,6 @@
 namespace laia::picgen {
 namespace {
 
-// A dark band across the foot of the picture holding one or two caption lines.
-void StoryCaption(Scene& s, const char* line1, const char* line2) {
-  Ramp band = s.Get("caption-band", 4, {{0, 0, 0}, {4, 3, 8}, {8, 6, 14}});
-  int top = line2 != nullptr ? 170 : 180;
-  for (int y = top - 6; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      double t = (y - (top - 6)) / 6.0;
-      if (t < 1)
-        s.Blend(x, y, band.At(0.6), t);
-      else
-        s.c.Put(x, y, band.At(0.6 - 0.6 * (y - top) / (kHeight - top)));
-    }
-  Ramp gold = s.Get("caption-gold", 3, {{63, 48, 20}, {63, 58, 36}, {63, 63, 52}});
-  DrawCaptionCentred(s.c, line1, top + 3, gold.At(1), ink::kBlack);
-  if (line2 != nullptr) DrawCaptionCentred(s.c, line2, top + 14, gold.At(1), ink::kBlack);
-}
-
 Picture Still(const std::string& name, Scene& s, bool interlaced, const std::string& story) {
   Picture p;
   p.name = name;
@@ -74,10 +57,10 @@ Picture MakeTitle() {
   Ramp title = s.Get("title-gold", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
   Ramp teal = s.Get("title-teal", 4, {{10, 40, 40}, {26, 58, 52}, {50, 63, 60}});
   const int left = 24, top = 14, width = 272, height = 84;
-  DrawRampCaption(s.c, "LAIA", 44, 24, title.first, title.count, SpriteInk('k'), 5);
-  DrawRampCaption(s.c, "TANKY", 172, 24, title.first, title.count, SpriteInk('k'), 5);
-  DrawCaption(s.c, "AND", 147, 38, teal.At(1), SpriteInk('k'), 1);
-  Powerstone(s, 160, 29, 4, 0.8);
+  DrawRampCaption(s.c, "LAIA", 38, 26, title.first, title.count, SpriteInk('k'), 4);
+  DrawRampCaption(s.c, "TANKY", 166, 26, title.first, title.count, SpriteInk('k'), 4);
+  DrawCaption(s.c, "AND", 138, 46, teal.At(1), SpriteInk('k'), 1);
+  Powerstone(s, 148, 33, 4, 0.8);
   DrawCaptionCentred(s.c, "AND THE LOST POWERSTONE", 72, teal.At(0.8), SpriteInk('k'));
   for (int x = 40; x < 280; ++x) {
     if (x < 152 || x > 168) s.c.Put(x, 66, title.At(0.6));

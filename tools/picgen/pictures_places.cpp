@@ -24,24 +24,7 @@ void HeroesClose(Scene& s, int base) {
 
 Picture Village() {
   Scene s;
-  Ramp sky = s.Sky(DaySky());
-  s.c.VerticalRamp(51, 130, sky.first, sky.count, 0.1, 1.0);
-  Cloud(s, 70, 70, 50, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
-  Cloud(s, 250, 64, 40, "cloud", {});
-  Hills(s, 112, 10, 60, 61, "far-hills", {{20, 34, 44}, {28, 42, 48}, {36, 48, 52}});
-  House(s, 150, 138, 44, 26, false);
-  House(s, 246, 134, 52, 30, false);
-  Tree(s, 214, 140, 26);
-  Meadow(s, 136);
-  // A dirt street through the village.
-  Ramp road = s.Get("road", 5, {{30, 22, 12}, {44, 34, 20}, {58, 48, 30}});
-  s.c.RampPolygon({{0, 170}, {320, 160}, {320, 199}, {0, 199}}, road.first, road.count, 160, 200);
-  for (int i = 0; i < 60; ++i) {
-    int x = static_cast<int>(Hash01(i, 1, 40) * 320),
-        y = 168 + static_cast<int>(Hash01(i, 2, 40) * 30);
-    s.c.Put(x, y, road.first);
-    s.c.Put(x + 1, y, road.At(1));
-  }
+  VillageBackdrop(s);
   HeroesClose(s, 186);
   DrawSprite(s.c, sprites::Villager(), 200, 186 - 52, 2, true);
   TalkBand(s);
@@ -53,24 +36,7 @@ Picture Village() {
 
 Picture Lakeside() {
   Scene s;
-  Ramp sky = s.Sky({{20, 30, 54}, {34, 40, 58}, {54, 48, 52}, {63, 52, 40}});
-  s.c.VerticalRamp(51, 120, sky.first, sky.count, 0.0, 1.0);
-  Sun(s, 270, 96, 10);
-  Hills(s, 108, 8, 70, 71, "far-hills", {{22, 20, 40}, {30, 28, 46}, {40, 36, 50}});
-  Water(s, 112, 150);
-  // The shore and a wooden pier reaching into the lake.
-  Ramp sand = s.Get("sand", 5, {{36, 30, 16}, {50, 42, 24}, {60, 54, 36}});
-  for (int y = 150; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      s.c.RampPut(x, y, sand.first, sand.count,
-                  0.8 - 0.4 * (y - 150) / 50.0 + (ValueNoise(x / 5.0, y / 3.0, 9) - 0.5) * 0.4);
-  Meadow(s, 186);
-  Ramp plank = s.Get("plank", 4, {{20, 12, 6}, {34, 22, 10}, {48, 34, 18}});
-  for (int y = 138; y < 160; ++y)
-    for (int x = 180; x < 320; ++x)
-      s.c.RampPut(x, y, plank.first, plank.count, (x % 12 == 0 || y == 159) ? 0.1 : 0.75);
-  for (int x = 186; x < 320; x += 24) s.c.FillRect(x, 160, x + 2, 172, plank.first);
-  Tree(s, 24, 150, 22);
+  LakeBackdrop(s);
   HeroesClose(s, 190);
   DrawSprite(s.c, sprites::OldMan(), 220, 156 - 48, 2, true);
   TalkBand(s);
@@ -153,6 +119,48 @@ Picture TowerVisit() {
 }
 
 }  // namespace
+
+void VillageBackdrop(Scene& s) {
+  Ramp sky = s.Sky(DaySky());
+  s.c.VerticalRamp(51, 130, sky.first, sky.count, 0.1, 1.0);
+  Cloud(s, 70, 70, 50, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
+  Cloud(s, 250, 64, 40, "cloud", {});
+  Hills(s, 112, 10, 60, 61, "far-hills", {{20, 34, 44}, {28, 42, 48}, {36, 48, 52}});
+  House(s, 150, 138, 44, 26, false);
+  House(s, 246, 134, 52, 30, false);
+  Tree(s, 214, 140, 26);
+  Meadow(s, 136);
+  // A dirt street through the village.
+  Ramp road = s.Get("road", 5, {{30, 22, 12}, {44, 34, 20}, {58, 48, 30}});
+  s.c.RampPolygon({{0, 170}, {320, 160}, {320, 199}, {0, 199}}, road.first, road.count, 160, 200);
+  for (int i = 0; i < 60; ++i) {
+    int x = static_cast<int>(Hash01(i, 1, 40) * 320),
+        y = 168 + static_cast<int>(Hash01(i, 2, 40) * 30);
+    s.c.Put(x, y, road.first);
+    s.c.Put(x + 1, y, road.At(1));
+  }
+}
+
+void LakeBackdrop(Scene& s) {
+  Ramp sky = s.Sky({{20, 30, 54}, {34, 40, 58}, {54, 48, 52}, {63, 52, 40}});
+  s.c.VerticalRamp(51, 120, sky.first, sky.count, 0.0, 1.0);
+  Sun(s, 270, 96, 10);
+  Hills(s, 108, 8, 70, 71, "far-hills", {{22, 20, 40}, {30, 28, 46}, {40, 36, 50}});
+  Water(s, 112, 150);
+  // The shore and a wooden pier reaching into the lake.
+  Ramp sand = s.Get("sand", 5, {{36, 30, 16}, {50, 42, 24}, {60, 54, 36}});
+  for (int y = 150; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      s.c.RampPut(x, y, sand.first, sand.count,
+                  0.8 - 0.4 * (y - 150) / 50.0 + (ValueNoise(x / 5.0, y / 3.0, 9) - 0.5) * 0.4);
+  Meadow(s, 186);
+  Ramp plank = s.Get("plank", 4, {{20, 12, 6}, {34, 22, 10}, {48, 34, 18}});
+  for (int y = 138; y < 160; ++y)
+    for (int x = 180; x < 320; ++x)
+      s.c.RampPut(x, y, plank.first, plank.count, (x % 12 == 0 || y == 159) ? 0.1 : 0.75);
+  for (int x = 186; x < 320; x += 24) s.c.FillRect(x, 160, x + 2, 172, plank.first);
+  Tree(s, 24, 150, 22);
+}
 
 std::vector<Picture> MakePlaces() {
   return {Village(), Lakeside(), Cave(), TowerVisit()};

@@ -1,10 +1,295 @@
+// The two five-picture scenes after the trades (the fisherman's catch, the hungry man's
+// meal and his diamond) and the game-over picture. These carry their colours in local
+// tables only, with no global table in the file.
+#include <cmath>
+
 #include "kit.h"
-namespace laia::picgen {}
+
 namespace laia::picgen {
+namespace {
+
+Picture Local(const std::string& name, const Scene& s, const std::string& story) {
+  return StillPicture(name, s, false, true, story);
+}
+
+void Rod(Scene& s, int hx, int hy, int tx, int ty, int wx, int wy, double sag) {
+  s.c.Line(hx, hy, tx, ty, SpriteInk('b'));
+  s.c.Line(hx + 1, hy, tx + 1, ty, SpriteInk('B'));
+  // The line hangs from the tip in a shallow curve.
+  for (int k = 0; k <= 60; ++k) {
+    double t = k / 60.0;
+    double x = tx + (wx - tx) * t;
+    double y = ty + (wy - ty) * t + std::sin(t * 3.14159) * sag;
+    s.c.Put(static_cast<int>(x), static_cast<int>(y), SpriteInk('a'));
+  }
+}
+
+void Splash(Scene& s, int x, int y, int r) {
+  for (int k = 1; k <= 3; ++k) {
+    double rr = r * k / 3.0;
+    for (int a = 0; a < 64; ++a) {
+      double an = a * 3.14159265 / 32;
+      s.c.Put(static_cast<int>(x + rr * std::cos(an)),
+              static_cast<int>(y + rr * 0.35 * std::sin(an)),
+              k == 3 ? SpriteInk('f') : ink::kWhite);
+    }
+  }
+  for (int i = 0; i < 8; ++i)  // drops
+    s.c.FillEllipse(x - r + Hash01(i, 1, 5) * 2 * r, y - 4 - Hash01(i, 2, 5) * r * 0.8, 1, 1.4,
+                    ink::kWhite);
+}
+
+// A big "!" over someone's head.
+void Surprise(Scene& s, int x, int y) {
+  DrawCaption(s.c, "!", x, y, SpriteInk('y'), SpriteInk('k'), 3);
+}
+
+void Campfire(Scene& s, int x, int base) {
+  Ramp fire = s.Get("fire", 8, {{30, 4, 2}, {52, 14, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
+  s.Glow(x, base - 8, 46, fire, 0.5);
+  s.c.FillRect(x - 12, base - 3, x + 12, base, SpriteInk('B'));
+  s.c.Line(x - 12, base - 6, x + 12, base, SpriteInk('b'));
+  s.c.Line(x + 12, base - 6, x - 12, base, SpriteInk('b'));
+  for (int k = 0; k < 5; ++k) {  // tongues of flame
+    double fx = x - 8 + k * 4;
+    double h = 10 + Hash01(k, 1, 3) * 12;
+    s.c.RampPolygon(
+        {{fx - 4, base - 3.0}, {fx + 4, base - 3.0}, {fx + (k % 2 ? 1 : -1), base - 3 - h}},
+        fire.first, fire.count, base - 3 - h, base - 3, true);
+  }
+}
+
+void FishBones(Scene& s, int x, int y) {
+  int bone = SpriteInk('a');
+  s.c.Line(x, y, x + 28, y, bone);
+  for (int k = 4; k < 24; k += 4) {
+    s.c.Line(x + k, y - 4, x + k + 2, y, bone);
+    s.c.Line(x + k, y + 4, x + k + 2, y, bone);
+  }
+  s.c.FillEllipse(x - 3, y, 4, 3.5, bone);
+  s.c.Put(x - 4, y - 1, SpriteInk('e'));
+  s.c.FillPolygon({{x + 28.0, y + 0.0}, {x + 34.0, y - 5.0}, {x + 34.0, y + 5.0}}, bone);
+}
+
+std::vector<Picture> FishScene() {
+  std::vector<Picture> out;
+  const int manX = 220, manY = 156 - 48;
+  {
+    Scene s;
+    LakeBackdrop(s);
+    DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaStand(), 72, 190 - 52, 2);
+    DrawSprite(s.c, sprites::OldMan(), manX, manY, 2, true);
+    Rod(s, manX + 6, manY + 30, manX - 30, manY - 18, 150, 126, 10);
+    s.c.FillEllipse(150, 127, 2, 1, SpriteInk('r'));
+    StoryCaption(s, "THE FISHERMAN TRIES HIS NEW FISHING ROD.", nullptr, true);
+    out.push_back(Local("mouse1.gif", s,
+                        "The fisherman casts the new rod from the pier; Laia and Tanky watch."));
+  }
+  {
+    Scene s;
+    LakeBackdrop(s);
+    DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaStand(), 72, 190 - 52, 2);
+    DrawSprite(s.c, sprites::OldMan(), manX, manY, 2, true);
+    Rod(s, manX + 6, manY + 30, manX - 24, manY - 8, 150, 128, 0);
+    Splash(s, 150, 128, 16);
+    Surprise(s, manX + 12, manY - 30);
+    StoryCaption(s, "SOMETHING BIG BITES!", nullptr, true);
+    out.push_back(
+        Local("mouse2.gif", s, "A bite: the rod bends, the water splashes, the old man starts."));
+  }
+  {
+    Scene s;
+    LakeBackdrop(s);
+    DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaCheer(), 72, 190 - 58, 2);
+    DrawSprite(s.c, sprites::OldMan(), manX, manY, 2, true);
+    Rod(s, manX + 6, manY + 30, manX - 20, manY - 30, 130, 78, 0);
+    Splash(s, 150, 128, 22);
+    DrawSprite(s.c, sprites::BigFish(), 100, 70, 3);
+    for (int i = 0; i < 10; ++i)
+      s.c.FillEllipse(96 + Hash01(i, 1, 8) * 80, 104 + Hash01(i, 2, 8) * 20, 1.2, 1.8, ink::kWhite);
+    StoryCaption(s, "AND OUT COMES A BIG FISH!", nullptr, true);
+    out.push_back(Local("mouse3.gif", s, "A huge silver fish leaps out of the lake on the line."));
+  }
+  {
+    Scene s;
+    LakeBackdrop(s);
+    DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaStand(), 86, 190 - 52, 2);
+    DrawSprite(s.c, sprites::OldMan(), 170, 190 - 48, 2, true);
+    DrawSprite(s.c, sprites::BigFish(), 120, 150, 2);
+    StoryCaption(s, "HERE IS A BIG FISH! PLEASE TAKE IT.", nullptr, true);
+    out.push_back(Local("mouse4.gif", s, "On the shore the fisherman hands the big fish to Laia."));
+  }
+  {
+    Scene s;
+    LakeBackdrop(s);
+    DrawSprite(s.c, sprites::OldMan(), 250, 156 - 24, 1, true);
+    DrawSprite(s.c, sprites::TankyCheer(), 60, 190 - 36, 2);
+    DrawSprite(s.c, sprites::BigFish(), 62, 190 - 36 - 14, 2);
+    DrawSprite(s.c, sprites::LaiaWalk(), 130, 190 - 52, 2);
+    StoryCaption(s, "LAIA AND TANKY CARRY THE FISH AWAY.", "WHO COULD NEED IT?", true);
+    out.push_back(Local("mouse5.gif", s,
+                        "Laia walks on, the big fish riding on Tanky's turret; the fisherman "
+                        "stays on his pier."));
+  }
+  return out;
+}
+
+std::vector<Picture> DiamondScene() {
+  std::vector<Picture> out;
+  const int manX = 200, manY = 186 - 52;
+  {
+    Scene s;
+    VillageBackdrop(s);
+    DrawSprite(s.c, sprites::TankyIdle(), 14, 186 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaStand(), 72, 186 - 52, 2);
+    DrawSprite(s.c, sprites::Villager(), manX, manY, 2, true);
+    DrawSprite(s.c, sprites::BigFish(), manX - 34, manY + 26, 2);
+    Surprise(s, manX + 12, manY - 28);
+    StoryCaption(s, "THE HUNGRY MAN TAKES THE FISH.", nullptr, true);
+    out.push_back(Local("mouse21.gif", s, "The hungry villager takes the big fish, amazed."));
+  }
+  {
+    Scene s;
+    VillageBackdrop(s);
+    DrawSprite(s.c, sprites::TankyIdle(), 14, 186 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaStand(), 72, 186 - 52, 2);
+    Campfire(s, 170, 186);
+    DrawSprite(s.c, sprites::Villager(), 214, manY, 2, true);
+    s.c.Line(216, 164, 164, 150, SpriteInk('b'));
+    DrawSprite(s.c, sprites::BigFish(), 150, 144, 1);
+    Ramp smoke = s.Get("smoke", 4, {{24, 22, 24}, {36, 34, 36}, {48, 46, 48}});
+    for (int i = 0; i < 4; ++i)
+      s.c.ShadedEllipse(168 + i * 5, 130 - i * 14, 5.0 + i * 2, 3.5 + i, smoke.first, smoke.count);
+    StoryCaption(s, "HE COOKS IT OVER A FIRE...", nullptr, true);
+    out.push_back(Local("mouse22.gif", s, "He roasts the fish on a stick over a campfire."));
+  }
+  {
+    Scene s;
+    VillageBackdrop(s);
+    DrawSprite(s.c, sprites::TankyCheer(), 14, 186 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaStand(), 72, 186 - 52, 2);
+    DrawSprite(s.c, sprites::Villager(), manX, manY, 2, true);
+    FishBones(s, 150, 182);
+    Heart(s, 190, 120);
+    Heart(s, 238, 112);
+    StoryCaption(s, "...AND EATS IT ALL UP!", nullptr, true);
+    out.push_back(
+        Local("mouse23.gif", s, "Full and happy, hearts over his head, only bones left."));
+  }
+  {
+    Scene s;
+    Ramp bg = s.Sky({{2, 2, 10}, {6, 6, 22}, {14, 12, 34}, {22, 20, 44}});
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x)
+        s.c.RampPut(x, y, bg.first, bg.count, 1 - std::hypot(x - 160.0, (y - 96) * 1.4) / 200);
+    Ramp ray = s.Get("ray", 4, {{30, 30, 50}, {44, 50, 60}, {60, 63, 63}});
+    for (int y = 0; y < 200; ++y)  // rays of light around the diamond
+      for (int x = 0; x < 320; ++x) {
+        double a = std::atan2(y - 96.0, x - 160.0);
+        double d = std::hypot(x - 160.0, y - 96.0);
+        double beam = std::pow(std::abs(std::cos(a * 6)), 12);
+        if (d > 20) s.Blend(x, y, ray.At(beam), beam * 0.8 * std::max(0.0, 1 - d / 190));
+      }
+    Ramp halo = s.Get("diamond-halo", 3, {{30, 44, 60}, {46, 58, 63}, {63, 63, 63}});
+    s.Glow(160, 96, 60, halo, 0.9);
+    // Laia's cupped hands under the stone.
+    Ramp skin = s.Get("hands", 5, {{30, 18, 12}, {48, 32, 24}, {62, 46, 34}, {63, 56, 46}});
+    s.c.ShadedEllipse(138, 140, 24, 12, skin.first, skin.count);
+    s.c.ShadedEllipse(182, 140, 24, 12, skin.first, skin.count);
+    for (int k = 0; k < 4; ++k) s.c.Line(122 + k * 7, 134, 124 + k * 7, 144, skin.first + 1);
+    for (int k = 0; k < 4; ++k) s.c.Line(176 + k * 7, 134, 178 + k * 7, 144, skin.first + 1);
+    DrawSprite(s.c, sprites::Diamond(), 133, 72, 6);
+    Sparkle(s, 128, 70, 5, ink::kWhite);
+    Sparkle(s, 196, 86, 4, ink::kWhite);
+    Sparkle(s, 170, 130, 3, ink::kWhite);
+    StoryCaption(s, "O THANKS, HERE TAKE THIS DIAMOND.", "I DON'T NEED IT!", true);
+    out.push_back(Local("mouse24.gif", s, "Close up: the shining diamond in Laia's hands."));
+  }
+  {
+    Scene s;
+    Ramp sky = s.Sky(NightSky());
+    s.c.VerticalRamp(0, 150, sky.first, sky.count);
+    s.c.Stars(0, 120, 80, 61, SpriteInk('A'), ink::kWhite);
+    Hills(s, 132, 8, 70, 62, "far-hills", {{2, 3, 10}, {5, 7, 18}, {9, 11, 24}});
+    Tower(s, 262, 138, 14, 50, TowerKind::Dark, false, true, 1.3);
+    Meadow(s, 150, true);
+    Tree(s, 30, 170, 30, true);
+    // The diamond's beam points the way across the land.
+    Ramp beam = s.Get("beam", 3, {{30, 44, 60}, {46, 58, 63}, {63, 63, 63}});
+    const double bx = 120, by = 136;
+    for (int x = 124; x < 258; ++x) {
+      double t = (x - bx) / (258 - bx);
+      int y = static_cast<int>(by + (100 - by) * t);
+      for (int d = -2; d <= 2; ++d)
+        s.Blend(x, y + d, beam.At(1 - std::abs(d) / 3.0), 1 - std::abs(d) * 0.3);
+    }
+    s.Glow(262, 100, 24, beam, 0.7);
+    DrawSprite(s.c, sprites::TankyIdle(), 40, 190 - 36, 2);
+    DrawSprite(s.c, sprites::LaiaCast(), 96, 192 - 52, 2);
+    DrawSprite(s.c, sprites::Diamond(), 118, 130, 1);
+    StoryCaption(s, "THE DIAMOND'S LIGHT SHOWS A NEW TOWER!", nullptr, true);
+    out.push_back(Local("mouse25.gif", s,
+                        "Night: Laia holds up the diamond; its beam points to a new dark "
+                        "tower that has risen on the horizon."));
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<Picture> MakeTrades() {
-  return {};
+  std::vector<Picture> all = FishScene();
+  for (auto& p : DiamondScene()) all.push_back(std::move(p));
+  return all;
 }
+
 Picture MakeGameOver() {
-  return MakeCredits();
+  Scene s;
+  // Rows 0..31 and 96..143 carry the lines (from the top, or below a lost battle's text):
+  // both stay dark and plain.
+  Ramp sky = s.Sky({{0, 0, 0}, {2, 1, 4}, {8, 3, 10}, {18, 6, 14}, {30, 8, 12}});
+  s.c.VerticalRamp(0, 150, sky.first, sky.count, 0, 1);
+  s.c.FillRect(0, 0, 319, 33, ink::kBlack);
+  Ramp cloud = s.Get("storm-cloud", 6, {{6, 2, 8}, {12, 6, 14}, {20, 10, 20}});
+  for (int i = 0; i < 6; ++i)
+    s.c.ShadedEllipse(30 + i * 56, 44 + (i % 2) * 6, 40, 10, cloud.first, cloud.count, -0.3, -0.9);
+  s.c.Line(200, 50, 192, 66, SpriteInk('x'));
+  s.c.Line(192, 66, 200, 74, SpriteInk('x'));
+  s.c.Line(200, 74, 190, 92, SpriteInk('x'));
+  Ramp land = s.Get("far-hills", 8, {{1, 1, 2}, {4, 2, 6}, {8, 4, 10}});
+  s.c.Ridge(96, 6, 60, 97, land.first, land.count, 150);
+  Tower(s, 272, 100, 12, 30, TowerKind::Dark, false, true, 1.3);
+  s.c.FillRect(0, 100, 319, 143, ink::kBlack);
+  for (int y = 140; y < 150; ++y)  // the plain fades up out of the dark
+    for (int x = 0; x < 320; ++x) s.Blend(x, y, land.At(0.2), (y - 140) / 10.0);
+  Ramp earth = s.Get("earth", 6, {{4, 3, 3}, {10, 7, 6}, {18, 12, 10}});
+  for (int y = 150; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      s.c.RampPut(x, y, earth.first, earth.count,
+                  0.2 + 0.4 * (y - 150) / 50.0 + (ValueNoise(x / 6.0, y / 3.0, 44) - 0.5) * 0.4);
+  // Laia's sword stands in a little mound; Tanky's antenna lies beside it.
+  s.c.ShadedEllipse(160, 190, 60, 12, earth.first, earth.count);
+  for (int w = -1; w <= 1; ++w) Sword(s, 160 + w, 150, -90, 36);
+  s.c.FillRect(157, 144, 163, 149, SpriteInk('b'));
+  s.c.FillRect(152, 150, 168, 151, SpriteInk('y'));
+  // Laia's hair ribbon tied to the hilt, moving in the wind.
+  s.c.Line(163, 146, 176, 150, SpriteInk('h'));
+  s.c.Line(163, 147, 174, 154, SpriteInk('H'));
+  // Tanky's antenna lies in the grass beside it.
+  s.c.Line(196, 188, 214, 183, SpriteInk('Y'));
+  s.c.FillEllipse(215, 183, 1.5, 1.5, SpriteInk('y'));
+  for (int i = 0; i < 9; ++i) {  // a few flowers
+    int fx = 108 + i * 13, fy = 186 + (i % 3) * 3;
+    s.c.Line(fx, fy, fx, fy + 4, SpriteInk('O'));
+    s.c.FillEllipse(fx, fy, 1.5, 1.5, SpriteInk(i % 2 ? 'x' : 'w'));
+  }
+  return Local("gm1.gif", s,
+               "Game over: a stormy night, the wizard's tower far off, Laia's sword standing "
+               "in a small mound with flowers. Dark bands keep the lines readable.");
 }
+
 }  // namespace laia::picgen

@@ -1,0 +1,334 @@
+// The picture files as the game meets them: every name present, each a GIF file whose code
+// streams begin with a clear code, decoded alike by giflib and by the game's own picture
+// routine, with dark colour 0 and bright colour 15 for the text, calm text areas, the
+// animations at the origin, and the title sitting on the credits picture's colours.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "art.h"
+#include "picture/show_gif.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Palette6 = std::array<std::array<std::uint8_t, 3>, 256>;
+
+const std::vector<std::string>& Names() {
+  static const std::vector<std::string> names = {
+      "intro1",   "intro2",  "intro3",   "intro4",  "intro5",   "mebrok1",  "title",    "talk1",
+      "talk2",    "ecave",   "etower1",  "batt1",   "laiaatck", "tankyatc", "laiaspec", "tankyspc",
+      "combatck", "enmatck", "winbatle", "mouse1",  "mouse2",   "mouse3",   "mouse4",   "mouse5",
+      "mouse21",  "mouse22", "mouse23",  "mouse24", "mouse25",  "gm1",      "t1",       "t2",
+      "t3",       "tt1",     "tt2",      "tt3",     "tt4"};
+  return names;
+}
+
+const std::vector<std::string> kAnimations = {"laiaatck", "tankyatc", "laiaspec", "tankyspc",
+                                              "combatck", "enmatck",  "winbatle"};
+
+std::string PathOf(const std::string& name) {
+  return std::string(LAIA_PICTURE_DIR) + "/" + name + ".gif";
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// One image of a file as giflib reads it, with the colour table the game would load for it.
+struct Image {
+  int left, top, width, height;
+  bool interlaced, localTable;
+  std::vector<std::uint8_t> pixels;
+  Palette6 colours;  // 6-bit, as the registers get them
+};
+
+struct Decoded {
+  bool ok = false;
+  bool globalTable = false;
+  std::vector<Image> images;
+};
+
+Palette6 SixBit(const ColorMapObject* map) {
+  Palette6 p{};
+  for (int i = 0; map != nullptr && i < map->ColorCount && i < 256; ++i)
+    p[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(map->Colors[i].Red / 4),
+                                      static_cast<std::uint8_t>(map->Colors[i].Green / 4),
+                                      static_cast<std::uint8_t>(map->Colors[i].Blue / 4)};
+  return p;
+}
+
+Decoded DecodeWithGiflib(const std::string& path) {
+  Decoded d;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return d;
+  if (DGifSlurp(gif) == GIF_OK) {
+    d.ok = true;
+    d.globalTable = gif->SColorMap != nullptr;
+    Palette6 current = SixBit(gif->SColorMap);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& s = gif->SavedImages[i];
+      // The game keeps the last table it read: a local one replaces the current table for
+      // this image and every later one.
+      if (s.ImageDesc.ColorMap != nullptr) current = SixBit(s.ImageDesc.ColorMap);
+      Image im{s.ImageDesc.Left,
+               s.ImageDesc.Top,
+               s.ImageDesc.Width,
+               s.ImageDesc.Height,
+               s.ImageDesc.Interlace,
+               s.ImageDesc.ColorMap != nullptr,
+               {},
+               current};
+      im.pixels.assign(s.RasterBits, s.RasterBits + s.ImageDesc.Width * s.ImageDesc.Height);
+      d.images.push_back(std::move(im));
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return d;
+}
+
+// The screen after all images are drawn at their places, clipped to 320 x 200.
+std::vector<std::uint8_t> Compose(const Decoded& d) {
+  std::vector<std::uint8_t> screen(320 * 200, 0);
+  for (const Image& im : d.images)
+    for (int y = 0; y < im.height; ++y)
+      for (int x = 0; x < im.width; ++x) {
+        int sx = im.left + x, sy = im.top + y;
+        if (sx < 320 && sy < 200)
+          screen[static_cast<std::size_t>(sy) * 320 + sx] =
+              im.pixels[static_cast<std::size_t>(y) * im.width + x];
+      }
+  return screen;
+}
+
+double Luma(const std::array<std::uint8_t, 3>& c) {
+  return (0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]) / 63.0;
+}
+
+// Walks the raw file and gives, for every image, the first code of its stream.
+std::vector<int> FirstCodes(const Bytes& b, std::vector<int>* minCodeSizes) {
+  std::vector<int> codes;
+  std::size_t p = 13;
+  if (b.size() < 13) return codes;
+  if (b[10] & 0x80) p += 3u * (1u << ((b[10] & 7) + 1));
+  while (p < b.size()) {
+    std::uint8_t intro = b[p++];
+    if (intro == 0x3B) break;
+    if (intro == 0x21) {
+      ++p;
+      while (p < b.size() && b[p] != 0) p += b[p] + 1u;
+      ++p;
+    } else if (intro == 0x2C) {
+      if (p + 9 > b.size()) break;
+      std::uint8_t packed = b[p + 8];
+      p += 9;
+      if (packed & 0x80) p += 3u * (1u << ((packed & 7) + 1));
+      if (p + 3 > b.size()) break;
+      int minCode = b[p++];
+      minCodeSizes->push_back(minCode);
+      // The first code: minCode + 1 bits from the low end of the first data bytes.
+      unsigned bits = b[p + 1] | (static_cast<unsigned>(b[p + 2]) << 8);
+      codes.push_back(static_cast<int>(bits & ((1u << (minCode + 1)) - 1)));
+      while (p < b.size() && b[p] != 0) p += b[p] + 1u;
+      ++p;
+    } else {
+      break;
+    }
+  }
+  return codes;
+}
+
+TEST(PictureFiles, EveryNameIsAGifFileWhoseStreamsBeginWithAClearCode) {
+  ASSERT_EQ(Names().size(), 37u);
+  for (const auto& name : Names()) {
+    SCOPED_TRACE(name);
+    Bytes b = ReadFile(PathOf(name));
+    ASSERT_GE(b.size(), 16u);
+    std::string head(b.begin(), b.begin() + 6);
+    EXPECT_TRUE(head == "GIF87a" || head == "GIF89a") << head;
+    EXPECT_EQ(b.back(), 0x3B) << "ends with the trailer";
+    std::vector<int> minCodes;
+    std::vector<int> first = FirstCodes(b, &minCodes);
+    ASSERT_FALSE(first.empty());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      EXPECT_LE(minCodes[i], 11);
+      EXPECT_EQ(first[i], 1 << minCodes[i]) << "image " << i;
+    }
+    Decoded d = DecodeWithGiflib(PathOf(name));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.images.size(), first.size());
+  }
+}
+
+TEST(PictureFiles, TheGamesDecoderShowsWhatGiflibReads) {
+  for (const auto& name : Names()) {
+    SCOPED_TRACE(name);
+    Decoded d = DecodeWithGiflib(PathOf(name));
+    ASSERT_TRUE(d.ok);
+    laia::headless::RunOptions options;
+    options.directory = LAIA_PICTURE_DIR;
+    std::string file = name + ".gif";
+    auto r = laia::headless::Run([&] { laia::ShowGif(file, 0); }, options);
+    ASSERT_EQ(r.mode, 0x13);
+    ASSERT_EQ(r.pixels.size(), 64000u);
+    EXPECT_TRUE(r.pixels == Compose(d));
+    EXPECT_TRUE(r.palette == d.images.back().colours);
+    // An animation waits a timer tick before every frame at the origin but the first.
+    if (d.images.size() > 1) {
+      EXPECT_GT(r.clock, options.startClock);
+    }
+  }
+}
+
+TEST(PictureFiles, TogetherTheyStaySmall) {
+  std::size_t total = 0;
+  for (const auto& name : Names()) total += ReadFile(PathOf(name)).size();
+  EXPECT_LT(total, 1024u * 1024u);
+  EXPECT_GT(total, 37u * 1000u) << "every picture holds a real drawing";
+}
+
+TEST(PictureFiles, TextColoursAreDarkZeroAndBrightFifteenInEveryTable) {
+  for (const auto& name : Names()) {
+    SCOPED_TRACE(name);
+    Decoded d = DecodeWithGiflib(PathOf(name));
+    ASSERT_TRUE(d.ok);
+    // The colours left loaded when the picture is done are the ones text is painted in.
+    const Palette6& last = d.images.back().colours;
+    EXPECT_LT(Luma(last[0]), 0.12);
+    EXPECT_GT(Luma(last[15]), 0.85);
+    EXPECT_GT(Luma(last[15]) - Luma(last[0]), 0.75);
+  }
+}
+
+TEST(PictureFiles, AnimationsHaveTenFramesOrMoreAllAtTheOrigin) {
+  for (const auto& name : kAnimations) {
+    SCOPED_TRACE(name);
+    Decoded d = DecodeWithGiflib(PathOf(name));
+    ASSERT_TRUE(d.ok);
+    EXPECT_GE(d.images.size(), 10u);
+    for (const Image& im : d.images) {
+      EXPECT_EQ(im.left, 0);
+      EXPECT_EQ(im.top, 0);
+    }
+    EXPECT_EQ(d.images.front().width, 320);
+    EXPECT_EQ(d.images.front().height, 200);
+  }
+}
+
+TEST(PictureFiles, TheDecoderFeaturesAreAllInUse) {
+  int interlaced = 0, localOnly = 0, localInAnimation = 0, smaller = 0;
+  for (const auto& name : Names()) {
+    Decoded d = DecodeWithGiflib(PathOf(name));
+    ASSERT_TRUE(d.ok);
+    for (const Image& im : d.images) {
+      interlaced += im.interlaced;
+      if (im.localTable && d.globalTable) ++localInAnimation;
+      if (im.width < 320 && im.height < 200 && im.left > 0 && im.top > 0) ++smaller;
+    }
+    if (!d.globalTable) ++localOnly;
+  }
+  EXPECT_GE(interlaced, 5);
+  EXPECT_GE(localOnly, 5);
+  EXPECT_GE(localInAnimation, 3);
+  EXPECT_GE(smaller, 1);
+}
+
+// The title lands on the credits picture without a clear: the credits' pixels around it
+// must keep their colours when the title's table is loaded.
+TEST(PictureFiles, TheTitleSitsOnTheCreditsColours) {
+  Decoded credits = DecodeWithGiflib(PathOf("mebrok1"));
+  Decoded title = DecodeWithGiflib(PathOf("title"));
+  ASSERT_TRUE(credits.ok && title.ok);
+  ASSERT_EQ(title.images.size(), 1u);
+  const Image& t = title.images[0];
+  EXPECT_GT(t.left, 0);
+  EXPECT_GT(t.top, 0);
+  EXPECT_LT(t.left + t.width, 320);
+  EXPECT_LT(t.top + t.height, 200);
+  std::vector<std::uint8_t> screen = Compose(credits);
+  int checked = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      bool inside = x >= t.left && x < t.left + t.width && y >= t.top && y < t.top + t.height;
+      if (inside) continue;
+      std::uint8_t c = screen[static_cast<std::size_t>(y) * 320 + x];
+      ASSERT_EQ(credits.images[0].colours[c], t.colours[c]) << "colour " << int(c);
+      ++checked;
+    }
+  EXPECT_GT(checked, 40000);
+}
+
+// Where the game prints its lines the picture stays dark and plain.
+TEST(PictureFiles, TextAreasStayCalm) {
+  struct Area {
+    std::string name;
+    int x0, y0, x1, y1;  // inclusive
+  };
+  const std::vector<Area> areas = {{"talk1", 0, 0, 319, 47},  {"talk2", 0, 0, 319, 47},
+                                   {"ecave", 0, 0, 319, 47},  {"etower1", 0, 0, 319, 47},
+                                   {"batt1", 0, 0, 247, 119}, {"gm1", 0, 0, 319, 31},
+                                   {"gm1", 0, 96, 319, 143}};
+  for (const Area& a : areas) {
+    SCOPED_TRACE(a.name + " from row " + std::to_string(a.y0));
+    Decoded d = DecodeWithGiflib(PathOf(a.name));
+    ASSERT_TRUE(d.ok);
+    std::vector<std::uint8_t> screen = Compose(d);
+    const Palette6& colours = d.images.back().colours;
+    double sum = 0, brightest = 0;
+    int n = 0;
+    for (int y = a.y0; y <= a.y1; ++y)
+      for (int x = a.x0; x <= a.x1; ++x) {
+        double l = Luma(colours[screen[static_cast<std::size_t>(y) * 320 + x]]);
+        sum += l;
+        brightest = std::max(brightest, l);
+        ++n;
+      }
+    EXPECT_LT(sum / n, 0.08);
+    EXPECT_LT(brightest, 0.4);
+  }
+}
+
+// Laia, Tanky and the people wear the same colours in every picture.
+TEST(PictureFiles, TheCharactersKeepTheirColoursEverywhere) {
+  laia::picgen::Palette shared;
+  laia::picgen::SetCharacterColours(shared);
+  for (const auto& name : Names()) {
+    SCOPED_TRACE(name);
+    Decoded d = DecodeWithGiflib(PathOf(name));
+    ASSERT_TRUE(d.ok);
+    const Palette6& first = d.images.front().colours;
+    for (int i = laia::picgen::ink::kOutline; i < laia::picgen::ink::kOutline + 42; ++i) {
+      const auto& want = shared.entry[static_cast<std::size_t>(i)];
+      EXPECT_EQ(first[static_cast<std::size_t>(i)],
+                (std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(want.r),
+                                             static_cast<std::uint8_t>(want.g),
+                                             static_cast<std::uint8_t>(want.b)}))
+          << "entry " << i;
+    }
+  }
+}
+
+TEST(PictureFiles, TheBuildWritesWhatTheDrawingsGiveEveryTime) {
+  auto first = laia::picgen::AllPictures();
+  auto second = laia::picgen::AllPictures();
+  ASSERT_EQ(first.size(), Names().size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    SCOPED_TRACE(first[i].name);
+    Bytes a = laia::picgen::EncodeGif(first[i]);
+    EXPECT_TRUE(a == laia::picgen::EncodeGif(second[i]));
+    EXPECT_TRUE(a == ReadFile(std::string(LAIA_PICTURE_DIR) + "/" + first[i].name));
+  }
+}
+
+}  // namespace
