@@ -272,9 +272,11 @@ void SdlBackend::Wait(WaitReason reason, double seconds) {
   if (seconds >= 0) {
     deadline = start + std::chrono::duration_cast<Clock::duration>(Seconds(seconds));
   }
-  // A poll that finds no key sleeps until the next display refresh or the next key.
+  // A poll that finds no key sleeps until the next display refresh or the next key; one
+  // that finds keys waiting (no time given) only takes in what the keyboard sent meanwhile.
   if (reason == WaitReason::Poll) {
-    deadline = w.NextTickAfter(start);
+    const auto refresh = w.NextTickAfter(start);
+    if (!deadline || refresh < *deadline) deadline = refresh;
   }
 
   for (;;) {

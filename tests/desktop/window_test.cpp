@@ -1,0 +1,425 @@
+// The window itself, on a private virtual X server: what it shows is compared with the
+// headless machine's screen for the same program and keys, keys typed with xdotool reach
+// the machine as the PC keyboard sends them, full screen comes and goes, and closing the
+// window ends the program with status 0.
+//
+// The same executable is also the program under test: started with --window-probe NAME it
+// runs one of the small programs below in the window.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "platform/core/backend.h"
+#include "platform/headless/headless.h"
+#include "platform/sdl/scaling.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/services.h"
+#include "x_session.h"
+
+namespace laia::desktop_test {
+namespace {
+
+constexpr int kDesktopWidth = 1280;
+constexpr int kDesktopHeight = 1024;
+constexpr const char* kTitle = "Laia and Tanky";
+
+// Mode 13h with colours of our own in registers 16-23, a white frame on the outermost
+// pixels, one-pixel checks and one-pixel rows, and a text; then the world screen with text
+// and circles; each waits for a key.
+void ScreensProbe() {
+  SetScreenMode(kPictureMode);
+  SetColourIndex(16);
+  for (int i = 0; i < 8; ++i) {
+    PutColourComponent(static_cast<std::int16_t>(i * 9));
+    PutColourComponent(static_cast<std::int16_t>(63 - i * 9));
+    PutColourComponent(static_cast<std::int16_t>((i * 20) % 64));
+  }
+  for (std::uint32_t y = 0; y < 200; ++y) {
+    for (std::uint32_t x = 0; x < 320; ++x) {
+      std::uint8_t c = 0;
+      if (x == 0 || y == 0 || x == 319 || y == 199) {
+        c = 15;
+      } else if (y < 100) {
+        c = ((x + y) & 1) != 0 ? static_cast<std::uint8_t>(16 + x / 40) : 1;
+      } else if (y < 150) {
+        c = (y & 1) != 0 ? static_cast<std::uint8_t>(32 + x / 10) : 4;
+      }
+      PutScreenByte(320 * y + x, c);
+    }
+  }
+  SetTextColour(14);
+  SetCursor(21, 3);
+  PrintText("Laia 4:3", true);
+  Pause(0);
+  SetScreenMode(kWorldMode);
+  SetTextColour(11);
+  SetCursor(2, 3);
+  PrintText("World screen, 640 x 480", true);
+  DrawCircle(320, 240, 200.0f, 12);
+  DrawCircle(100, 100, 50.0f, 9);
+  DrawCircle(600, 450, 90.0f, 14);
+  Pause(0);
+  EndProgram();
+}
+
+// Prints, after each pause that a key ended, every key then waiting in the buffer. Its
+// screen: four circles whose outermost points are the outermost pixels of 640x480, and a
+// line of text.
+void KeysProbe() {
+  SetScreenMode(kWorldMode);
+  DrawCircle(320, 240, 240.0f, 15);  // reaches y = 0
+  DrawCircle(320, 239, 240.0f, 15);  // reaches y = 479
+  DrawCircle(320, 240, 320.0f, 15);  // reaches x = 0
+  DrawCircle(319, 240, 320.0f, 15);  // reaches x = 639
+  SetTextColour(10);
+  SetCursor(15, 30);
+  PrintText("Type a key", false);
+  for (;;) {
+    Pause(0);
+    std::string line = "keys:";
+    for (std::string key = PollKey(); !key.empty(); key = PollKey()) {
+      for (char c : key) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X",
+                      static_cast<unsigned>(static_cast<unsigned char>(c)));
+        line += hex;
+      }
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+}
+
+const std::map<std::string, std::function<void()>>& Probes() {
+  static const std::map<std::string, std::function<void()>> probes = {{"screens", ScreensProbe},
+                                                                      {"keys", KeysProbe}};
+  return probes;
+}
+
+int RunProbeInWindow(const std::string& name) {
+  const auto probe = Probes().find(name);
+  if (probe == Probes().end()) return 2;
+  platform::sdl::SdlBackend backend;
+  platform::InstallBackend(&backend);
+  const int status = platform::RunProgram(probe->second);
+  platform::InstallBackend(nullptr);
+  return status;
+}
+
+// ---- Comparing the window with the headless machine's screen --------------------------------
+
+struct Verdict {
+  int samples = 0;
+  int mismatches = 0;
+  int worst = 0;         // largest channel difference of a sample
+  int letterboxLit = 0;  // pixels outside the picture that are not black
+  std::string firstMismatch;
+};
+
+int ChannelDistance(std::uint32_t a, std::uint32_t b) {
+  int worst = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d =
+        std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    worst = std::max(worst, d);
+  }
+  return worst;
+}
+
+std::uint32_t ExpectedRgb(const headless::RunResult& screen, int x, int y) {
+  const auto& entry = screen.palette[screen.pixels[static_cast<std::size_t>(y) * screen.width + x]];
+  auto eight = [](std::uint8_t v) {
+    return static_cast<std::uint32_t>(std::lround(v * 255.0 / 63.0));
+  };
+  return eight(entry[0]) << 16 | eight(entry[1]) << 8 | eight(entry[2]);
+}
+
+// Samples the window at the centre of every screen pixel's area; the picture must fill the
+// 4:3 rectangle of the window, black around it.
+Verdict Compare(const Shot& shot, const headless::RunResult& screen, int tolerance) {
+  Verdict v;
+  const auto place =
+      platform::sdl::PlaceImage(shot.width, shot.height, screen.width, screen.height);
+  const auto& r = place.image;
+  if (r.w == 0 || screen.width == 0) return v;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      const int wx = r.x + static_cast<int>((x + 0.5) * r.w / screen.width);
+      const int wy = r.y + static_cast<int>((y + 0.5) * r.h / screen.height);
+      const int d = ChannelDistance(shot.At(wx, wy), ExpectedRgb(screen, x, y));
+      ++v.samples;
+      v.worst = std::max(v.worst, d);
+      if (d > tolerance) {
+        if (v.mismatches++ == 0) {
+          char text[120];
+          std::snprintf(text, sizeof text, "screen (%d,%d) window (%d,%d): %06X, expected %06X", x,
+                        y, wx, wy, shot.At(wx, wy), ExpectedRgb(screen, x, y));
+          v.firstMismatch = text;
+        }
+      }
+    }
+  }
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+      if (!inside && shot.At(x, y) != 0) ++v.letterboxLit;
+    }
+  }
+  return v;
+}
+
+std::string Describe(const Verdict& v) {
+  return std::to_string(v.mismatches) + " of " + std::to_string(v.samples) +
+         " samples differ (worst " + std::to_string(v.worst) + "), " +
+         std::to_string(v.letterboxLit) + " lit pixels around the picture; " + v.firstMismatch;
+}
+
+headless::RunResult Headless(const std::function<void()>& program, const std::string& keys) {
+  headless::RunOptions options;
+  options.keys = keys;
+  return headless::Run(program, options);
+}
+
+// The bounding box of the lit pixels of a shot.
+platform::sdl::Rect LitBox(const Shot& shot) {
+  int x0 = shot.width, y0 = shot.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (shot.At(x, y) == 0) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  }
+  if (x1 < 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (OnPath("Xvfb") && OnPath("xdotool")) session_ = new XSession(kDesktopWidth, kDesktopHeight);
+  }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (session_ == nullptr) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ASSERT_TRUE(session_->Ok()) << "Xvfb did not start";
+  }
+
+  std::vector<std::string> Env() const {
+    return {"DISPLAY=" + session_->DisplayName(), "SDL_RENDER_DRIVER=software"};
+  }
+
+  std::unique_ptr<Child> StartProbe(const std::string& name) {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    EXPECT_GT(n, 0);
+    return std::make_unique<Child>(std::vector<std::string>{self, "--window-probe", name}, Env(),
+                                   "");
+  }
+
+  void Key(unsigned long window, const std::string& keys) {
+    session_->Focus(window);
+    ASSERT_EQ(RunCommand({"xdotool", "key", "--delay", "30", keys}, Env()), 0) << keys;
+  }
+
+  // Looks at the window until it shows `screen` (or the time is up).
+  Verdict WaitForScreen(unsigned long window, const headless::RunResult& screen, int tolerance,
+                        double seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    Verdict v;
+    do {
+      v = Compare(session_->Capture(window), screen, tolerance);
+      if (v.samples > 0 && v.mismatches == 0 && v.letterboxLit == 0) return v;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return v;
+  }
+
+  bool WaitForSize(unsigned long window, int width, int height, double seconds = 5) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      int w = 0, h = 0;
+      if (session_->Geometry(window, w, h) && w == width && h == height) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+  static XSession* session_;
+};
+
+XSession* WindowTest::session_ = nullptr;
+
+// Sharp steps blend nothing at a pixel's centre; the tolerance covers rounding in the
+// smooth step only.
+constexpr int kTolerance = 6;
+
+TEST_F(WindowTest, ShowsBothScreensAsTheHeadlessMachineDoesAt43) {
+  const headless::RunResult picture = Headless(ScreensProbe, "");
+  const headless::RunResult world = Headless(ScreensProbe, "Space");
+  ASSERT_EQ(picture.mode, kPictureMode);
+  ASSERT_EQ(world.mode, kWorldMode);
+
+  auto child = StartProbe("screens");
+  const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+
+  // On a 1280x1024 desktop only 1x fits, with room for a title bar.
+  int w = 0, h = 0;
+  ASSERT_TRUE(session_->Geometry(window, w, h));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+
+  Verdict v = WaitForScreen(window, picture, kTolerance);
+  EXPECT_EQ(v.mismatches, 0) << "picture screen at 640x480: " << Describe(v);
+  EXPECT_EQ(v.letterboxLit, 0) << Describe(v);
+  // The white frame on the outermost pixels of 320x200 reaches the window's edges: 4:3.
+  EXPECT_EQ(LitBox(session_->Capture(window)), (platform::sdl::Rect{0, 0, 640, 480}));
+
+  // A player's own size: black bars, the picture still 4:3 and sharp.
+  struct Size {
+    int w, h;
+    platform::sdl::Rect lit;
+  };
+  for (const Size& s : {Size{1000, 700, {34, 0, 932, 699}}, Size{700, 900, {0, 187, 700, 525}}}) {
+    session_->Resize(window, s.w, s.h);
+    ASSERT_TRUE(WaitForSize(window, s.w, s.h)) << s.w << "x" << s.h;
+    v = WaitForScreen(window, picture, kTolerance);
+    EXPECT_EQ(v.mismatches, 0) << s.w << "x" << s.h << ": " << Describe(v);
+    EXPECT_EQ(v.letterboxLit, 0) << s.w << "x" << s.h << ": " << Describe(v);
+    EXPECT_EQ(LitBox(session_->Capture(window)), s.lit) << s.w << "x" << s.h;
+  }
+  session_->Resize(window, 640, 480);
+  ASSERT_TRUE(WaitForSize(window, 640, 480));
+
+  // The world screen after a key, in the same window: switching modes keeps its size.
+  Key(window, "space");
+  v = WaitForScreen(window, world, 0);
+  EXPECT_EQ(v.mismatches, 0) << "world screen: " << Describe(v);
+  ASSERT_TRUE(session_->Geometry(window, w, h));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+
+  Key(window, "space");
+  EXPECT_EQ(child->WaitExit(10), std::optional<int>(0)) << "EndProgram ends with status 0";
+}
+
+struct KeyCase {
+  const char* xdotoolKeys;
+  const char* expectedBytes;  // what the probe finds in the buffer after the pauses it ended
+};
+
+// Reads the probe's reports until their keys add up to `expected`: a key with Shift first
+// ends one pause with Shift alone and then one with its character, or one with both when
+// the character arrived before the buffer was read.
+testing::AssertionResult ReportsAddUpTo(Child& child, const std::string& expected) {
+  std::string got;
+  for (int lines = 0; lines < 4; ++lines) {
+    const auto line = child.ReadLine(5);
+    if (!line) return testing::AssertionFailure() << "no report; so far \"" << got << "\"";
+    if (line->rfind("keys:", 0) != 0) return testing::AssertionFailure() << "bad line " << *line;
+    got += line->substr(5);
+    if (got == expected) return testing::AssertionSuccess();
+    if (expected.rfind(got, 0) != 0) {
+      return testing::AssertionFailure()
+             << "got \"" << got << "\", expected \"" << expected << "\"";
+    }
+  }
+  return testing::AssertionFailure() << "too many reports: \"" << got << "\"";
+}
+
+TEST_F(WindowTest, KeysReachTheMachineAsThePcKeyboardSendsThem) {
+  auto child = StartProbe("keys");
+  const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+
+  const KeyCase cases[] = {
+      {"8", " 38"},        {"2", " 32"},         {"KP_Up", " 38"},     {"KP_Left", " 34"},
+      {"KP_Right", " 36"}, {"KP_Down", " 32"},   {"KP_8", " 38"},      {"a", " 61"},
+      {"shift+a", " 41"},  {"shift+1", " 21"},   {"Return", " 0D"},    {"BackSpace", " 08"},
+      {"Tab", " 09"},      {"Escape", " 1B"},    {"space", " 20"},     {"Up", " 00 48"},
+      {"Down", " 00 50"},  {"Left", " 00 4B"},   {"Right", " 00 4D"},  {"F1", " 00 3B"},
+      {"F10", " 00 44"},   {"Home", " 00 47"},   {"End", " 00 4F"},    {"Prior", " 00 49"},
+      {"Next", " 00 51"},  {"Insert", " 00 52"}, {"Delete", " 00 53"}, {"Shift_L", ""},
+      {"Control_L", ""},   {"Alt_L", ""},        {"ctrl+a", " 01"},
+  };
+  for (const KeyCase& c : cases) {
+    Key(window, c.xdotoolKeys);
+    EXPECT_TRUE(ReportsAddUpTo(*child, c.expectedBytes)) << c.xdotoolKeys;
+  }
+
+  // F11 neither ends the pause nor reaches the buffer: the next key is alone in its report.
+  Key(window, "F11");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Key(window, "F11");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Key(window, "b");
+  EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys: 62")) << "after F11 twice";
+  // Alt+Enter: Alt going down ends a pause as Alt alone does; Enter stays out of the buffer.
+  Key(window, "alt+Return");
+  EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys:")) << "Alt of Alt+Enter";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Key(window, "alt+Return");
+  EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys:")) << "Alt of Alt+Enter";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Key(window, "c");
+  EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys: 63")) << "after Alt+Enter twice";
+
+  session_->RequestClose(window);
+  EXPECT_EQ(child->WaitExit(10), std::optional<int>(0));
+}
+
+TEST_F(WindowTest, FullScreenFillsTheDesktopAndGivesBackThePlayersSize) {
+  if (!session_->HasWindowManager()) GTEST_SKIP() << "full screen needs a window manager (openbox)";
+  const headless::RunResult world = Headless(KeysProbe, "");
+  auto child = StartProbe("keys");
+  const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  // The player's own size, where the world screen shows at 1x with black bars.
+  session_->Resize(window, 700, 482);
+  ASSERT_TRUE(WaitForSize(window, 700, 482));
+
+  for (const char* toggle : {"F11", "alt+Return"}) {
+    Key(window, toggle);
+    EXPECT_TRUE(WaitForSize(window, kDesktopWidth, kDesktopHeight)) << toggle << " on";
+    Verdict v = WaitForScreen(window, world, 0);
+    EXPECT_EQ(v.mismatches, 0) << toggle << " on: " << Describe(v);
+    EXPECT_EQ(v.letterboxLit, 0) << toggle << " on: " << Describe(v);
+    EXPECT_EQ(LitBox(session_->Capture(window)), (platform::sdl::Rect{0, 32, 1280, 960}))
+        << toggle << " on";
+    Key(window, toggle);
+    EXPECT_TRUE(WaitForSize(window, 700, 482)) << toggle << " off";
+    v = WaitForScreen(window, world, 0);
+    EXPECT_EQ(v.mismatches, 0) << toggle << " off: " << Describe(v);
+    EXPECT_EQ(LitBox(session_->Capture(window)), (platform::sdl::Rect{30, 1, 640, 480}))
+        << toggle << " off";
+  }
+  // Alt of each Alt+Enter ended a pause with nothing stored; F11 and Enter stored nothing.
+  EXPECT_TRUE(ReportsAddUpTo(*child, ""));
+  EXPECT_TRUE(ReportsAddUpTo(*child, ""));
+  Key(window, "c");
+  EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys: 63"));
+
+  session_->RequestClose(window);
+  EXPECT_EQ(child->WaitExit(10), std::optional<int>(0)) << "closing the window ends with 0";
+}
+
+}  // namespace
+}  // namespace laia::desktop_test
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--window-probe") {
+    return laia::desktop_test::RunProbeInWindow(argv[2]);
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
