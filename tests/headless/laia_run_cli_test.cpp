@@ -167,6 +167,47 @@ TEST_F(LaiaRun, StopWordExitStatusAndOutputs) {
   EXPECT_EQ(ReadAll(PathOf("transcript.txt")) + ReadAll(PathOf("shot.png")), first);
 }
 
+std::string StateValue(const std::vector<std::string>& state, const std::string& name) {
+  for (const std::string& line : state) {
+    if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+  }
+  return "missing";
+}
+
+TEST_F(LaiaRun, StateFollowsTheMoves) {
+  // Enough Shifts for every pause of the opening; the rest reach the world screen's polls,
+  // where Shift alone is no key. The player starts at row 20, column 20.
+  std::string opening;
+  for (int i = 0; i < 30; ++i) opening += "Shift ";
+  struct Case {
+    std::string moves;
+    std::string row, col, lastMove;
+  };
+  const Case cases[] = {
+      {"", "20", "20", "0"},  {"6", "20", "21", "4"}, {"4", "20", "19", "3"},
+      {"8", "19", "20", "1"}, {"2", "21", "20", "2"}, {"6 6 8", "19", "22", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.moves);
+    const Outcome outcome = Call(
+        "--dir '" + dir_.string() + "' --keys - --state '" + PathOf("state.txt").string() + "'",
+        opening + c.moves);
+    EXPECT_EQ(outcome.out, "waiting\n");
+    const std::vector<std::string> state = Lines(ReadAll(PathOf("state.txt")));
+    EXPECT_EQ(StateValue(state, "playerRow"), c.row);
+    EXPECT_EQ(StateValue(state, "playerCol"), c.col);
+    EXPECT_EQ(StateValue(state, "lastMove"), c.lastMove);
+    EXPECT_EQ(StateValue(state, "mirrorFound"), "0");
+    const int roll = std::stoi(StateValue(state, "encounterRoll"));
+    if (c.moves.empty()) {
+      EXPECT_EQ(roll, 0);
+    } else {
+      EXPECT_GE(roll, 1);
+      EXPECT_LE(roll, 40);
+    }
+  }
+}
+
 TEST_F(LaiaRun, TimeoutIsExitThree) {
   // An idle far beyond the limit: whatever the game waits for, time runs out first.
   const Outcome outcome = Call("--dir '" + dir_.string() + "' --keys - --max-seconds 2", "wait=50");
