@@ -175,11 +175,13 @@ struct Sheet {
             Put(x + static_cast<int>(i) * 8 + col, y + row, {220, 220, 200});
       }
   }
+  // Draws a screen at (x0, y0), every `shrink`-th pixel when smaller than life.
   void Blit(int x0, int y0, const std::vector<std::uint8_t>& pixels,
-            const std::array<std::array<std::uint8_t, 3>, 256>& palette6) {
-    for (int y = 0; y < kTileH; ++y)
-      for (int x = 0; x < kTileW; ++x) {
-        const auto& c = palette6[pixels[static_cast<std::size_t>(y) * kTileW + x]];
+            const std::array<std::array<std::uint8_t, 3>, 256>& palette6, int shrink = 1) {
+    for (int y = 0; y < kTileH / shrink; ++y)
+      for (int x = 0; x < kTileW / shrink; ++x) {
+        const auto& c =
+            palette6[pixels[static_cast<std::size_t>(y * shrink) * kTileW + x * shrink]];
         auto e = [](std::uint8_t v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); };
         Put(x0 + x, y0 + y, {e(c[0]), e(c[1]), e(c[2])});
       }
@@ -213,35 +215,54 @@ bool WriteRgbPng(const std::string& path, const Sheet& sheet) {
 
 // Every frame of an animation as the screen shows it after that frame: each image drawn at
 // its place, the colour table of the frame (or the last one loaded) for the whole screen.
-bool WriteFrames(const std::string& gifPath, const std::string& out) {
+struct Shown {
+  std::vector<std::uint8_t> pixels;
+  std::array<std::array<std::uint8_t, 3>, 256> palette;
+};
+
+std::vector<Shown> FrameScreens(const std::string& gifPath) {
+  std::vector<Shown> shown;
   int error = 0;
   GifFileType* gif = DGifOpenFileName(gifPath.c_str(), &error);
-  if (gif == nullptr || DGifSlurp(gif) != GIF_OK) return false;
-  std::vector<std::uint8_t> screen(static_cast<std::size_t>(kTileW) * kTileH, 0);
-  std::array<std::array<std::uint8_t, 3>, 256> palette{};
-  int n = gif->ImageCount;
+  if (gif == nullptr) return shown;
+  if (DGifSlurp(gif) == GIF_OK) {
+    Shown screen{std::vector<std::uint8_t>(static_cast<std::size_t>(kTileW) * kTileH, 0), {}};
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& img = gif->SavedImages[i];
+      const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
+      if (img.ImageDesc.ColorMap != nullptr || i == 0) {
+        for (int k = 0; map != nullptr && k < map->ColorCount; ++k)
+          screen.palette[static_cast<std::size_t>(k)] = {
+              static_cast<std::uint8_t>(map->Colors[k].Red / 4),
+              static_cast<std::uint8_t>(map->Colors[k].Green / 4),
+              static_cast<std::uint8_t>(map->Colors[k].Blue / 4)};
+      }
+      const GifImageDesc& d = img.ImageDesc;
+      for (int y = 0; y < d.Height; ++y)
+        for (int x = 0; x < d.Width; ++x) {
+          int sx = d.Left + x, sy = d.Top + y;
+          if (sx < kTileW && sy < kTileH)
+            screen.pixels[static_cast<std::size_t>(sy) * kTileW + sx] =
+                img.RasterBits[y * d.Width + x];
+        }
+      shown.push_back(screen);
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return shown;
+}
+
+bool WriteFrames(const std::string& gifPath, const std::string& out) {
+  std::vector<Shown> frames = FrameScreens(gifPath);
+  if (frames.empty()) return false;
+  int n = static_cast<int>(frames.size());
   int rows = (n + kColumns - 1) / kColumns;
   Sheet sheet{kColumns * (kTileW + kGap), rows * (kTileH + kGap), {}};
   sheet.px.assign(static_cast<std::size_t>(sheet.width) * sheet.height, {24, 24, 28});
-  for (int i = 0; i < n; ++i) {
-    const SavedImage& img = gif->SavedImages[i];
-    const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
-    if (img.ImageDesc.ColorMap != nullptr || i == 0) {
-      for (int k = 0; map != nullptr && k < map->ColorCount; ++k)
-        palette[static_cast<std::size_t>(k)] = {static_cast<std::uint8_t>(map->Colors[k].Red / 4),
-                                                static_cast<std::uint8_t>(map->Colors[k].Green / 4),
-                                                static_cast<std::uint8_t>(map->Colors[k].Blue / 4)};
-    }
-    const GifImageDesc& d = img.ImageDesc;
-    for (int y = 0; y < d.Height; ++y)
-      for (int x = 0; x < d.Width; ++x) {
-        int sx = d.Left + x, sy = d.Top + y;
-        if (sx < kTileW && sy < kTileH)
-          screen[static_cast<std::size_t>(sy) * kTileW + sx] = img.RasterBits[y * d.Width + x];
-      }
-    sheet.Blit((i % kColumns) * (kTileW + kGap), (i / kColumns) * (kTileH + kGap), screen, palette);
-  }
-  DGifCloseFile(gif, &error);
+  for (int i = 0; i < n; ++i)
+    sheet.Blit((i % kColumns) * (kTileW + kGap), (i / kColumns) * (kTileH + kGap),
+               frames[static_cast<std::size_t>(i)].pixels,
+               frames[static_cast<std::size_t>(i)].palette);
   return WriteRgbPng(out, sheet);
 }
 
@@ -260,8 +281,13 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<Tile> tiles = Tiles();
+  const char* animations[] = {"laiaatck.gif", "tankyatc.gif", "laiaspec.gif", "tankyspc.gif",
+                              "combatck.gif", "enmatck.gif",  "winbatle.gif"};
+  constexpr int kStripFrames = 11, kStripW = kTileW / 2 + kGap,
+                kStripH = kTileH / 2 + kLabelH + kGap;
   int rows = static_cast<int>((tiles.size() + kColumns - 1) / kColumns);
-  Sheet sheet{kColumns * (kTileW + kGap) + kGap, rows * (kTileH + kLabelH + kGap) + kGap, {}};
+  const int stripTop = kGap + rows * (kTileH + kLabelH + kGap) + kLabelH;
+  Sheet sheet{kColumns * (kTileW + kGap) + kGap, stripTop + 7 * kStripH + kGap, {}};
   sheet.px.assign(static_cast<std::size_t>(sheet.width) * sheet.height, {24, 24, 28});
   bool failed = false;
   for (std::size_t i = 0; i < tiles.size(); ++i) {
@@ -280,6 +306,25 @@ int main(int argc, char** argv) {
       sheet.Blit(x, y, r.pixels, r.palette);
     }
     sheet.Label(x, y + kTileH + 2, tiles[i].label);
+  }
+  // Below the screens as the game leaves them, the animations frame by frame.
+  sheet.Label(kGap, stripTop - kLabelH, "The animations, frame by frame (half size):");
+  for (int a = 0; a < 7; ++a) {
+    std::vector<Shown> frames = FrameScreens(dir + "/" + animations[a]);
+    if (frames.empty()) {
+      failed = true;
+      continue;
+    }
+    int y = stripTop + a * kStripH;
+    for (int k = 0; k < kStripFrames; ++k) {
+      std::size_t i = frames.size() <= kStripFrames
+                          ? static_cast<std::size_t>(k)
+                          : static_cast<std::size_t>(k) * (frames.size() - 1) / (kStripFrames - 1);
+      if (i >= frames.size()) break;
+      sheet.Blit(kGap + k * kStripW, y, frames[i].pixels, frames[i].palette, 2);
+    }
+    sheet.Label(kGap, y + kTileH / 2 + 2,
+                std::string(animations[a]) + ": " + std::to_string(frames.size()) + " frames");
   }
   if (!WriteRgbPng(argv[2], sheet)) {
     std::fprintf(stderr, "contact-sheet: cannot write %s\n", argv[2]);

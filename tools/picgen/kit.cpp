@@ -306,46 +306,60 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
   auto E = [&](double x, double y, double rx, double ry, const Ramp& r) {
     s.c.ShadedEllipse(cx + x * k, base + y * k, rx * k, ry * k, r.first, r.count, 0.5, -0.6);
   };
-  // Legs and feet.
-  E(-13, -14, 9, 14, skin);
-  E(13, -14, 9, 14, skin);
-  E(-17, -3, 10, 4, skin);
-  E(9, -3, 10, 4, skin);
-  // The back arm, the body, the front arm.
+  // Legs and clawed feet.
+  E(-12, -16, 9, 16, skin);
+  E(12, -16, 9, 16, skin);
+  E(-17, -3, 11, 4, skin);
+  E(8, -3, 11, 4, skin);
+  for (int t = 0; t < 3; ++t)
+    for (double fx : {-27.0, -2.0}) {
+      double x = cx + (fx + t * 3.5) * k, y = base - 1 * k;
+      s.c.FillPolygon({{x, y - 2 * k}, {x + 2 * k, y - 2 * k}, {x - 1.5 * k, y + 1 * k}},
+                      bone.At(0.8));
+    }
   double lift = pose.raise * 26;
-  E(20, -50 - lift * 0.6, 7, 18, skin);
-  E(0, -50, 25, 30, skin);
-  E(-4, -46, 14, 20, s.Get("belly", 6, {{14, 8, 12}, {28, 16, 24}, {42, 28, 34}}));
-  E(-24, -48 - lift, 8, 19, skin);
-  // Claws on the front hand.
-  for (int i = 0; i < 3; ++i) {
-    double hx = cx + (-30 + i * 4) * k, hy = base + (-30 - lift * 1.6) * k;
-    if (pose.raise > 0.5) hy = base + (-66 - lift * 0.5) * k;
-    s.c.FillPolygon(
-        {{hx, hy}, {hx + 2.5 * k, hy}, {hx - 2 * k, hy + (pose.raise > 0.5 ? -8 : 8) * k}},
-        bone.At(0.9));
+  // The back arm, the hips, the broad hunched shoulders, the belly.
+  E(27, -50 - lift * 0.6, 8, 20, skin);
+  E(0, -40, 22, 20, skin);
+  E(3, -62, 30, 19, skin);
+  E(-7, -46, 13, 15, s.Get("belly", 6, {{14, 8, 12}, {28, 16, 24}, {42, 28, 34}}));
+  // Bony spikes along the back.
+  for (int i = 0; i < 4; ++i) {
+    double x = cx + (-4 + i * 9) * k, y = base + (-78 + i * 3) * k;
+    s.c.RampPolygon({{x - 3.5 * k, y + 3 * k}, {x + 3.5 * k, y + 3 * k}, {x + 3 * k, y - 9 * k}},
+                    bone.first, bone.count, y - 9 * k, y + 3 * k, true);
   }
-  // Head with horns.
-  E(-6, -84, 15, 13, skin);
+  // The front arm hangs long, or rises to strike.
+  E(-22, -62, 10, 10, skin);
+  E(-29, -44 - lift, 7, 17, skin);
+  for (int i = 0; i < 3; ++i) {
+    double hx = cx + (-34 + i * 4) * k, hy = base + (-28 - lift) * k;
+    double tip = pose.raise > 0.5 ? -8 : 8;
+    if (pose.raise > 0.5) hy = base + (-60 - lift * 0.5) * k;
+    s.c.FillPolygon({{hx, hy}, {hx + 2.5 * k, hy}, {hx - 2 * k, hy + tip * k}}, bone.At(0.9));
+  }
+  // The head, low and forward between the shoulders, with horns and a heavy jaw.
+  E(-19, -76, 13, 11, skin);
+  E(-21, -68, 11, 6, skin);
   for (int side : {-1, 1}) {
-    double hx = cx + (-6 + side * 10) * k, hy = base - 92 * k;
+    double hx = cx + (-19 + side * 8) * k, hy = base - 84 * k;
     s.c.RampPolygon({{hx - 3 * k, hy + 2 * k},
                      {hx + 3 * k, hy + 2 * k},
-                     {hx + side * 12 * k, hy - 14 * k},
-                     {hx + side * 9 * k, hy - 8 * k}},
+                     {hx + side * 9 * k - 4 * k, hy - 14 * k},
+                     {hx + side * 7 * k - 2 * k, hy - 7 * k}},
                     bone.first, bone.count, hy - 14 * k, hy + 2 * k, true);
   }
   // Burning eyes looking left, and a toothy grin.
   int eye = pose.eyesBright ? ink::kWhite : SpriteInk('y');
-  for (int e : {-14, -4}) {
-    double ex = cx + e * k, ey = base - 86 * k;
-    s.c.FillEllipse(ex, ey, 2.6 * k, 1.5 * k, SpriteInk('r'));
-    s.c.FillEllipse(ex - 0.6 * k, ey, 1.2 * k, 0.9 * k, eye);
+  for (int e : {-27, -17}) {
+    double ex = cx + e * k, ey = base - 78 * k;
+    s.c.FillEllipse(ex, ey, 2.8 * k, 1.6 * k, SpriteInk('r'));
+    s.c.FillEllipse(ex - 0.7 * k, ey, 1.3 * k, 1.0 * k, eye);
   }
-  double my = base - 77 * k;
-  s.c.FillEllipse(cx - 9 * k, my, 8 * k, 2.6 * k, SpriteInk('R'));
+  double my = base - 69 * k;
+  s.c.FillEllipse(cx - 23 * k, my, 8 * k, 2.6 * k, SpriteInk('R'));
   for (int t = 0; t < 5; ++t) {
-    double tx = cx + (-15 + t * 3.2) * k;
+    double tx = cx + (-30 + t * 3.2) * k;
     s.c.FillPolygon({{tx, my - 2 * k}, {tx + 2 * k, my - 2 * k}, {tx + 1 * k, my + 1.5 * k}},
                     bone.At(1));
   }

@@ -1,4 +1,5 @@
 // picgen OUTPUT_DIR: draws every picture of the game and writes the GIF files there.
+// picgen --storyboard: prints the table of pictures for docs/pictures.md.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -8,10 +9,33 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: picgen OUTPUT_DIR\n");
+    std::fprintf(stderr, "usage: picgen OUTPUT_DIR | --storyboard\n");
     return 2;
   }
   try {
+    if (std::string(argv[1]) == "--storyboard") {
+      std::printf("| file | images | interlaced | colour tables | bytes | what it shows |\n");
+      std::printf("|---|---|---|---|---|---|\n");
+      for (const auto& p : laia::picgen::AllPictures()) {
+        int interlaced = 0, local = 0;
+        for (const auto& f : p.frames) {
+          interlaced += f.interlaced;
+          local += f.localPalette.has_value();
+        }
+        std::string tables = p.globalPalette ? "global" : "";
+        if (local > 0) tables += (tables.empty() ? "" : " + ") + std::to_string(local) + " local";
+        std::string size = std::to_string(p.frames.size());
+        if (p.frames.size() == 1 && (p.frames[0].width < 320 || p.frames[0].height < 200)) {
+          size = "1 (" + std::to_string(p.frames[0].width) + "x" +
+                 std::to_string(p.frames[0].height) + " at " + std::to_string(p.frames[0].left) +
+                 "," + std::to_string(p.frames[0].top) + ")";
+        }
+        std::printf("| %s | %s | %s | %s | %zu | %s |\n", p.name.c_str(), size.c_str(),
+                    interlaced ? "yes" : "no", tables.c_str(), laia::picgen::EncodeGif(p).size(),
+                    p.story.c_str());
+      }
+      return 0;
+    }
     std::size_t total = 0;
     for (const auto& picture : laia::picgen::AllPictures()) {
       auto bytes = laia::picgen::EncodeGif(picture);

@@ -464,26 +464,27 @@ std::vector<Step> EnemyAttack(const Scene& s) {
     double x = 230 - i * 42;
     v.push_back({a,
                  [=](Scene& sc) {
-                   Burst(sc, static_cast<int>(x), 162, 14.0 + i * 2, "fire");
-                   Burst(sc, static_cast<int>(x) + 26, 170, 9.0 + i, "fire", 0.6);
+                   Burst(sc, static_cast<int>(x), 160, 20.0 + i * 3, "fire");
+                   Burst(sc, static_cast<int>(x) + 30, 172, 13.0 + i, "fire", 0.7);
+                   Burst(sc, static_cast<int>(x) + 52, 178, 8.0, "smoke", 0.5);
                  },
                  std::nullopt});
   }
   a.monster = MonsterPose{};
   a.monsterShift = 0;
-  Palette red = Tint(s.pal, {63, 0, 0}, 0.5);
+  Palette red = Tint(s.pal, {63, 0, 0}, 0.4);
   for (int i = 0; i < 4; ++i) {  // the hit: the heroes shake, the screen flashes red
     a.laiaX = kLaiaX + (i % 2 ? 4 : -4);
     a.tankyX = kTankyX + (i % 2 ? -3 : 3);
-    v.push_back(
-        {a,
-         [=](Scene& sc) {
-           if (i < 2)
-             Burst(sc, 60, 168, 34.0 - i * 8, "fire", 0.8);
-           else
-             Burst(sc, 60, 160, 24, "smoke", 0.4);
-         },
-         i % 2 == 0 ? std::optional<Palette>(Tint(red, {63, 20, 10}, i * 0.2)) : std::nullopt});
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   if (i < 2)
+                     Burst(sc, 60, 168, 34.0 - i * 8, "fire", 0.8);
+                   else
+                     Burst(sc, 60, 160, 24, "smoke", 0.4);
+                 },
+                 i % 2 == 0 ? std::optional<Palette>(i == 0 ? red : Tint(s.pal, {63, 0, 0}, 0.2))
+                            : std::nullopt});
   }
   v.push_back({Actors{}, nullptr, std::nullopt});
   return v;

@@ -211,8 +211,8 @@ std::vector<Picture> MakeFinale() {
                     gold.count, SpriteInk('k'), 5);
     Picture p = Interlaced("tt4.gif", s,
                            "The end: Laia and Tanky on a hill at sunset under a rainbow, THE "
-                           "END in gold. Entries 16-31 hold the rainbow ring of hues that "
-                           "the closing circles cycle through.");
+                           "END in gold. Entries 16-31 hold the evening glow, violet to warm "
+                           "white and back, that the closing circles ripple through.");
     p.comment = "The end. Thanks for playing Laia and Tanky.";
     out.push_back(std::move(p));
   }
