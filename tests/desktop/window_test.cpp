@@ -6,10 +6,12 @@
 // The same executable is also the program under test: started with --window-probe NAME it
 // runs one of the small programs below in the window.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -132,36 +134,64 @@ int ChannelDistance(std::uint32_t a, std::uint32_t b) {
   return worst;
 }
 
-std::uint32_t ExpectedRgb(const headless::RunResult& screen, int x, int y) {
-  const auto& entry = screen.palette[screen.pixels[static_cast<std::size_t>(y) * screen.width + x]];
+// What the window should show: the screen's pixels in 8-bit RGB, 0xRRGGBB.
+struct Expected {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;
+};
+
+Expected FromHeadless(const headless::RunResult& screen) {
+  Expected e{screen.width, screen.height, {}};
   auto eight = [](std::uint8_t v) {
     return static_cast<std::uint32_t>(std::lround(v * 255.0 / 63.0));
   };
-  return eight(entry[0]) << 16 | eight(entry[1]) << 8 | eight(entry[2]);
+  for (std::uint8_t p : screen.pixels) {
+    const auto& entry = screen.palette[p];
+    e.rgb.push_back(eight(entry[0]) << 16 | eight(entry[1]) << 8 | eight(entry[2]));
+  }
+  return e;
+}
+
+// laia-run's screenshot; empty when it cannot be read.
+Expected FromPng(const std::string& path) {
+  Expected e;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return e;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> bytes(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) return e;
+  e.width = static_cast<int>(image.width);
+  e.height = static_cast<int>(image.height);
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    e.rgb.push_back(std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 |
+                    bytes[i + 2]);
+  }
+  return e;
 }
 
 // Samples the window at the centre of every screen pixel's area; the picture must fill the
 // 4:3 rectangle of the window, black around it.
-Verdict Compare(const Shot& shot, const headless::RunResult& screen, int tolerance) {
+Verdict Compare(const Shot& shot, const Expected& screen, int tolerance) {
   Verdict v;
+  if (screen.width == 0 || shot.width == 0) return v;
   const auto place =
       platform::sdl::PlaceImage(shot.width, shot.height, screen.width, screen.height);
   const auto& r = place.image;
-  if (r.w == 0 || screen.width == 0) return v;
+  if (r.w == 0) return v;
   for (int y = 0; y < screen.height; ++y) {
     for (int x = 0; x < screen.width; ++x) {
       const int wx = r.x + static_cast<int>((x + 0.5) * r.w / screen.width);
       const int wy = r.y + static_cast<int>((y + 0.5) * r.h / screen.height);
-      const int d = ChannelDistance(shot.At(wx, wy), ExpectedRgb(screen, x, y));
+      const std::uint32_t want = screen.rgb[static_cast<std::size_t>(y) * screen.width + x];
+      const int d = ChannelDistance(shot.At(wx, wy), want);
       ++v.samples;
       v.worst = std::max(v.worst, d);
-      if (d > tolerance) {
-        if (v.mismatches++ == 0) {
-          char text[120];
-          std::snprintf(text, sizeof text, "screen (%d,%d) window (%d,%d): %06X, expected %06X", x,
-                        y, wx, wy, shot.At(wx, wy), ExpectedRgb(screen, x, y));
-          v.firstMismatch = text;
-        }
+      if (d > tolerance && v.mismatches++ == 0) {
+        char text[120];
+        std::snprintf(text, sizeof text, "screen (%d,%d) window (%d,%d): %06X, expected %06X", x, y,
+                      wx, wy, shot.At(wx, wy), want);
+        v.firstMismatch = text;
       }
     }
   }
@@ -180,10 +210,13 @@ std::string Describe(const Verdict& v) {
          std::to_string(v.letterboxLit) + " lit pixels around the picture; " + v.firstMismatch;
 }
 
-headless::RunResult Headless(const std::function<void()>& program, const std::string& keys) {
+Expected Headless(const std::function<void()>& program, const std::string& keys,
+                  int* mode = nullptr) {
   headless::RunOptions options;
   options.keys = keys;
-  return headless::Run(program, options);
+  const headless::RunResult result = headless::Run(program, options);
+  if (mode != nullptr) *mode = result.mode;
+  return FromHeadless(result);
 }
 
 // The bounding box of the lit pixels of a shot.
@@ -232,7 +265,7 @@ class WindowTest : public testing::Test {
   }
 
   // Looks at the window until it shows `screen` (or the time is up).
-  Verdict WaitForScreen(unsigned long window, const headless::RunResult& screen, int tolerance,
+  Verdict WaitForScreen(unsigned long window, const Expected& screen, int tolerance,
                         double seconds = 10) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     Verdict v;
@@ -264,10 +297,11 @@ XSession* WindowTest::session_ = nullptr;
 constexpr int kTolerance = 6;
 
 TEST_F(WindowTest, ShowsBothScreensAsTheHeadlessMachineDoesAt43) {
-  const headless::RunResult picture = Headless(ScreensProbe, "");
-  const headless::RunResult world = Headless(ScreensProbe, "Space");
-  ASSERT_EQ(picture.mode, kPictureMode);
-  ASSERT_EQ(world.mode, kWorldMode);
+  int pictureMode = 0, worldMode = 0;
+  const Expected picture = Headless(ScreensProbe, "", &pictureMode);
+  const Expected world = Headless(ScreensProbe, "Space", &worldMode);
+  ASSERT_EQ(pictureMode, kPictureMode);
+  ASSERT_EQ(worldMode, kWorldMode);
 
   auto child = StartProbe("screens");
   const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
@@ -380,7 +414,7 @@ TEST_F(WindowTest, KeysReachTheMachineAsThePcKeyboardSendsThem) {
 
 TEST_F(WindowTest, FullScreenFillsTheDesktopAndGivesBackThePlayersSize) {
   if (!session_->HasWindowManager()) GTEST_SKIP() << "full screen needs a window manager (openbox)";
-  const headless::RunResult world = Headless(KeysProbe, "");
+  const Expected world = Headless(KeysProbe, "");
   auto child = StartProbe("keys");
   const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
   ASSERT_NE(window, 0u) << "no window appeared";
@@ -412,6 +446,47 @@ TEST_F(WindowTest, FullScreenFillsTheDesktopAndGivesBackThePlayersSize) {
   session_->RequestClose(window);
   EXPECT_EQ(child->WaitExit(10), std::optional<int>(0)) << "closing the window ends with 0";
 }
+
+#if defined(LAIA_GAME) && defined(LAIA_RUN) && defined(LAIA_PICTURES)
+// The game itself: build/laia in the pictures folder, played with the space bar through the
+// opening to the world screen, shows at every stop what laia-run shows for the same keys.
+TEST_F(WindowTest, TheGameShowsWhatTheHeadlessRunnerShows) {
+  const std::string scratch = testing::TempDir() + "laia_window_game_" + std::to_string(getpid());
+  // With no key the four timed pauses of the opening run out and the title waits; each
+  // space then ends one untimed pause: the five introduction pictures, then the world.
+  std::vector<Expected> stops;
+  for (int spaces = 4; spaces <= 10; ++spaces) {
+    const std::string keys = scratch + "_keys.txt", png = scratch + "_shot.png";
+    // laia-run presses a scripted key at every pause, the timed ones too.
+    std::string script;
+    for (int i = 0; spaces > 4 && i < spaces; ++i) script += "Space ";
+    std::ofstream(keys) << script << "\n";
+    ASSERT_EQ(
+        RunCommand({LAIA_RUN, "--dir", LAIA_PICTURES, "--keys", keys, "--screenshot", png}, {}), 0)
+        << spaces << " spaces";
+    stops.push_back(FromPng(png));
+    ASSERT_GT(stops.back().width, 0) << "laia-run wrote no screenshot";
+    std::remove(keys.c_str());
+    std::remove(png.c_str());
+  }
+  ASSERT_EQ(stops.front().width, 320) << "the title is on the picture screen";
+  ASSERT_EQ(stops.back().width, 640) << "the world screen comes last";
+
+  Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+  const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    if (i > 0) Key(window, "space");
+    // The opening's circles and timed pauses take a while before the title.
+    const Verdict v = WaitForScreen(window, stops[i], kTolerance, i == 0 ? 90 : 15);
+    EXPECT_EQ(v.mismatches, 0) << "stop " << i << ": " << Describe(v);
+    EXPECT_EQ(v.letterboxLit, 0) << "stop " << i << ": " << Describe(v);
+    if (v.mismatches != 0) break;
+  }
+  session_->RequestClose(window);
+  EXPECT_EQ(game.WaitExit(10), std::optional<int>(0)) << "closing the window ends the game with 0";
+}
+#endif
 
 }  // namespace
 }  // namespace laia::desktop_test
