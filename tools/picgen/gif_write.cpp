@@ -64,6 +64,12 @@ std::vector<std::uint8_t> EncodeGif(const Picture& picture) {
     Map local;
     if (f.localPalette) local = MakeMap(*f.localPalette);
     if (!global && !local) throw std::runtime_error(picture.name + ": a frame without colours");
+    // giflib 5.2 forgets the previous image's local table when an image without one
+    // follows; let it go here so nothing leaks.
+    if (!local && gif->Image.ColorMap != nullptr) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
     Check(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, local.get()), gif,
           "image");
     std::vector<GifPixelType> row(static_cast<std::size_t>(f.width));
