@@ -86,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     NameOfCase);
 
 struct TimedPauseCase {
+  const char* name;
   std::int32_t seconds;
   std::int64_t ticks;
   double start;  // clock at the start
@@ -108,13 +109,18 @@ TEST_P(TimedPause, RunsOutAfterItsTicks) {
   EXPECT_LE(fake.waits.size(), 3u) << "a timed pause sleeps to its deadline";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Seconds, TimedPause,
-    ::testing::Values(TimedPauseCase{1, 18, 43200.0}, TimedPauseCase{3, 55, 43200.0},
-                      TimedPauseCase{5, 91, 43200.0}, TimedPauseCase{7, 127, 43200.0},
-                      TimedPauseCase{1, 18, 1000.03}, TimedPauseCase{2, 36, 0.0},
-                      TimedPauseCase{8, 146, 5000.51}, TimedPauseCase{10, 182, 20.0},
-                      TimedPauseCase{1, 18, 86399.5}, TimedPauseCase{60, 1092, 86380.0}));
+INSTANTIATE_TEST_SUITE_P(Seconds, TimedPause,
+                         ::testing::Values(TimedPauseCase{"n1_at43200_0", 1, 18, 43200.0},
+                                           TimedPauseCase{"n3_at43200_0", 3, 55, 43200.0},
+                                           TimedPauseCase{"n5_at43200_0", 5, 91, 43200.0},
+                                           TimedPauseCase{"n7_at43200_0", 7, 127, 43200.0},
+                                           TimedPauseCase{"n1_at1000_03", 1, 18, 1000.03},
+                                           TimedPauseCase{"n2_at0_0", 2, 36, 0.0},
+                                           TimedPauseCase{"n8_at5000_51", 8, 146, 5000.51},
+                                           TimedPauseCase{"n10_at20_0", 10, 182, 20.0},
+                                           TimedPauseCase{"n1_at86399_5", 1, 18, 86399.5},
+                                           TimedPauseCase{"n60_at86380_0", 60, 1092, 86380.0}),
+                         NameOfCase);
 
 TEST_F(KeyboardTest, PausesLongerThanADayCountEveryTick) {
   for (std::int32_t n : {100000, 131071}) {

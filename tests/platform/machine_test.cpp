@@ -112,6 +112,7 @@ TEST_F(RunTest, NotesReachTheBackend) {
 }
 
 struct PaceCase {
+  const char* name;
   double seconds;
   double start;
   double share;  // of each wait the backend really lets pass
@@ -135,11 +136,16 @@ TEST_P(Pace, WaitsTheWholeStepOfMachineTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, Pace,
-                         ::testing::Values(PaceCase{0.05, 100.0, 1.0}, PaceCase{0.25, 100.0, 0.3},
-                                           PaceCase{2.0, 86399.5, 1.0}, PaceCase{1.0, 86399.9, 0.5},
-                                           PaceCase{0.0, 10.0, 1.0}));
+                         ::testing::Values(PaceCase{"short", 0.05, 100.0, 1.0},
+                                           PaceCase{"backendReturnsEarly", 0.25, 100.0, 0.3},
+                                           PaceCase{"overMidnight", 2.0, 86399.5, 1.0},
+                                           PaceCase{"overMidnightReturningEarly", 1.0, 86399.9,
+                                                    0.5},
+                                           PaceCase{"zero", 0.0, 10.0, 1.0}),
+                         NameOfCase);
 
 struct FrameWaitCase {
+  const char* name;
   double start;
   float delay;
   double share;
@@ -166,11 +172,13 @@ TEST_P(FrameWait, EndsAtTheFirstReadingPastTheMark) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, FrameWait,
-                         ::testing::Values(FrameWaitCase{100.0, 0.0f, 1.0},
-                                           FrameWaitCase{100.02, 0.0f, 1.0},
-                                           FrameWaitCase{5000.0, 0.5f, 1.0},
-                                           FrameWaitCase{5000.0, 0.5f, 0.25},
-                                           FrameWaitCase{7.3, 2.0f, 1.0}));
+                         ::testing::Values(FrameWaitCase{"nextTickFromTickStart", 100.0, 0.0f, 1.0},
+                                           FrameWaitCase{"nextTickFromMidTick", 100.02, 0.0f, 1.0},
+                                           FrameWaitCase{"halfSecond", 5000.0, 0.5f, 1.0},
+                                           FrameWaitCase{"halfSecondReturningEarly", 5000.0, 0.5f,
+                                                         0.25},
+                                           FrameWaitCase{"twoSeconds", 7.3, 2.0f, 1.0}),
+                         NameOfCase);
 
 TEST_F(RunTest, FrameWaitStopsAtMidnight) {
   fake.clock = 86399.8;
