@@ -1,11 +1,113 @@
 #include "picture/decode_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/services.h"
 
 namespace laia::picture {
+
+namespace {
+
+constexpr std::int64_t kWidth = kPictureWidth;
+constexpr std::int64_t kHeight = kPictureHeight;
+
+// Room for the longest sub-block, plus 8 zero bytes so the bit reader may always load a
+// whole 64-bit word.
+constexpr std::size_t kBlockRoom = 255 + 8;
+
+// Reads the next data sub-block, length byte and all its bytes in one piece; returns its
+// length (0: the terminator, or the file's end).
+[[gnu::noinline]] unsigned NextSubBlock(GifFile& file, std::uint8_t* bytes) {
+  const unsigned length = file.ReadByte();
+  file.ReadBlock(bytes, length);
+  return length;
+}
+
+// The pen and its interlace passes. The code loop keeps the pen's column and row start in
+// registers and comes here only at the end of a row, or when a string does not fit the row
+// on the screen.
+struct Pen {
+  std::int64_t left, right, top, bottom;
+  bool interlaced;
+  std::int64_t x, y;
+  int pass = 0;
+  std::int64_t rowStep = 8;
+  // Strings that end at or before this column can be written straight into the row: the
+  // row lies on the screen and the string stays left of both the image's and the screen's
+  // right edge. -1 when the row is off the screen.
+  std::int64_t fastLimit = -1;
+
+  explicit Pen(const ImageDescriptor& d)
+      : left(d.imageLeft),
+        right(left + d.imageWidth),
+        top(d.imageTop),
+        bottom(top + d.imageHeight),
+        interlaced(d.interlaced),
+        x(left),
+        y(top) {
+    SetLimit();
+  }
+
+  void SetLimit() { fastLimit = y < kHeight ? std::min(right, kWidth) : -1; }
+
+  // A damaged stream may deliver pixels far beyond the image's last row, or, for an image of
+  // width 0, far right of it: the pen is 64-bit so it simply goes on, and nothing outside the
+  // 320 x 200 screen is ever written.
+  [[gnu::noinline]] void NextRow() {
+    if (!interlaced) {
+      y += 1;
+    } else {
+      y += rowStep;
+      // Passes 1 to 3 start 4, 2 and 1 rows below the top, with steps 8, 4 and 2; a pass that
+      // holds no row of the image is passed over at once. After pass 3 rows simply go on.
+      while (y >= bottom && pass < 3) {
+        ++pass;
+        y = top + (8 >> pass);
+        rowStep = 16 >> pass;
+      }
+    }
+    x = left;
+    SetLimit();
+  }
+
+  void Put(unsigned value) {
+    if (x < kWidth && y < kHeight) {
+      PutScreenByte(static_cast<std::uint32_t>(kWidth * y + x), static_cast<std::uint8_t>(value));
+    }
+    if (++x == right) NextRow();
+  }
+
+  [[gnu::noinline]] void PutString(const std::uint8_t* from, const std::uint8_t* to) {
+    while (from != to) Put(*from++);
+  }
+};
+
+// Copies one string into screen memory with a few overlapping word stores: most strings of
+// a picture are short.
+inline void CopyString(std::uint8_t* out, const std::uint8_t* from, std::size_t n) {
+  if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + n - 4, &tail, 4);
+  } else {
+    out[0] = from[0];
+    out[n / 2] = from[n / 2];
+    out[n - 1] = from[n - 1];
+  }
+}
+
+}  // namespace
 
 DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescriptor& descriptor,
                          int minCodeSize) {
@@ -16,114 +118,120 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   const unsigned clearCode = 1u << minCodeSize;
   const unsigned endCode = clearCode + 1;
   const unsigned firstFree = clearCode + 2;
-  const int startCodeSize = minCodeSize + 1;
+  const unsigned startCodeSize = static_cast<unsigned>(minCodeSize) + 1;
   const unsigned startCodeMask = (1u << startCodeSize) - 1;
   unsigned nextFree = firstFree;
-  int codeSize = startCodeSize;
+  unsigned codeSize = startCodeSize;
   unsigned codeMask = startCodeMask;
 
   // The bit reader: codes are packed from the least significant bit of each byte upward,
-  // across bytes and sub-blocks. Bytes of the current sub-block are taken into the
-  // accumulator a few at a time; a new sub-block is read only when a code needs more bits
-  // than are left, so the file is read exactly as far as the sub-block with the end code.
-  std::uint8_t blockBytes[256];
-  unsigned blockLength = 0;
-  unsigned blockPos = 0;  // next byte of blockBytes not yet taken
+  // across bytes and sub-blocks. Bytes of the current sub-block are taken into a 64-bit
+  // accumulator several at a time; the next sub-block is read only when a code needs more
+  // bits than are left, so the file is read exactly up to the sub-block with the end code.
+  std::uint8_t blockBytes[kBlockRoom] = {};
+  const std::uint8_t* blockPos = blockBytes;
+  const std::uint8_t* blockEnd = blockBytes;
   std::uint64_t bitBuffer = 0;
-  int bitCount = 0;
+  unsigned bitCount = 0;  // bits of bitBuffer not yet taken; those above are zero or the
+                          // same bits the next bytes will bring
 
-  auto readCode = [&](unsigned& code) -> bool {
+  // Makes at least codeSize bits ready; false when the stream has run out before its end code
+  // (an empty sub-block while bits are still needed: the image ends there, keeping what was
+  // drawn).
+  auto fill = [&]() -> bool {
     while (bitCount < codeSize) {
-      if (blockPos >= blockLength) {
-        blockLength = file.ReadByte();
-        // An empty sub-block while bits are still needed: the stream has run out before its
-        // end code. The image ends there, keeping what was drawn.
-        if (blockLength == 0) return false;
-        file.ReadBlock(blockBytes, blockLength);
-        blockPos = 0;
+      if (blockEnd - blockPos >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, blockPos, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        bitBuffer |= word << bitCount;
+        blockPos += (63 - bitCount) >> 3;
+        bitCount |= 56;
+        return true;
       }
-      do {
-        bitBuffer |= static_cast<std::uint64_t>(blockBytes[blockPos++]) << bitCount;
+      if (blockPos == blockEnd) {
+        const unsigned length = NextSubBlock(file, blockBytes);
+        if (length == 0) return false;
+        std::memset(blockBytes + length, 0, 8);
+        blockPos = blockBytes;
+        blockEnd = blockBytes + length;
+        continue;
+      }
+      while (bitCount <= 56 && blockPos < blockEnd) {
+        bitBuffer |= static_cast<std::uint64_t>(*blockPos++) << bitCount;
         bitCount += 8;
-      } while (bitCount <= 56 && blockPos < blockLength);
+      }
     }
+    return true;
+  };
+  auto readCode = [&](unsigned& code) -> bool {
+    if (bitCount < codeSize && !fill()) return false;
     code = static_cast<unsigned>(bitBuffer) & codeMask;
     bitBuffer >>= codeSize;
     bitCount -= codeSize;
     return true;
   };
 
-  // The pen. A damaged stream may deliver pixels far beyond the image's last row, or, for an
-  // image of width 0, far right of it: the pen is 64-bit so it simply goes on, and nothing
-  // outside the 320 x 200 screen is ever written.
-  const std::int64_t imageLeft = descriptor.imageLeft;
-  const std::int64_t imageRight = imageLeft + descriptor.imageWidth;
-  const std::int64_t imageTop = descriptor.imageTop;
-  const std::int64_t imageBottom = imageTop + descriptor.imageHeight;
-  const bool interlaced = descriptor.interlaced;
-  std::int64_t penX = imageLeft;
-  std::int64_t penY = imageTop;
-  std::int64_t rowOffset = kPictureWidth * penY;
-  int pass = 0;
-  std::int64_t rowStep = 8;
-
-  auto nextRow = [&] {
-    if (!interlaced) {
-      penY += 1;
-    } else {
-      penY += rowStep;
-      // Passes 1 to 3 start 4, 2 and 1 rows below the top, with steps 8, 4 and 2; a pass that
-      // holds no row of the image is passed over at once. After pass 3 rows simply go on.
-      while (penY >= imageBottom && pass < 3) {
-        ++pass;
-        penY = imageTop + (8 >> pass);
-        rowStep = 16 >> pass;
-      }
-    }
-    penX = imageLeft;
-    rowOffset = kPictureWidth * penY;
-  };
-
-  auto putPixel = [&](unsigned value) {
-    if (penX < kPictureWidth && penY < kPictureHeight) {
-      PutScreenByte(static_cast<std::uint32_t>(rowOffset + penX), static_cast<std::uint8_t>(value));
-    }
-    if (++penX == imageRight) nextRow();
+  Pen pen(descriptor);
+  std::uint8_t* const screen = detail::pictureMemory;
+  if (screen == nullptr) pen.fastLimit = -1;  // every pixel through PutScreenByte
+  // The pen's column and where the strings of its row may go straight to the screen.
+  std::int64_t penX = pen.x;
+  std::int64_t fastLimit = pen.fastLimit;
+  std::uint8_t* rowStart = fastLimit >= 0 ? screen + kWidth * pen.y : nullptr;
+  auto syncRow = [&] {
+    penX = pen.x;
+    fastLimit = screen != nullptr ? pen.fastLimit : -1;
+    rowStart = fastLimit >= 0 ? screen + kWidth * pen.y : nullptr;
   };
 
   std::uint16_t* const prefixTable = state.prefixTable.data();
-  std::uint16_t* const suffixTable = state.suffixTable.data();
-  std::uint16_t* const pixelStack = state.pixelStack.data();
+  std::uint8_t* const suffixTable = state.suffixTable.data();
+  std::uint8_t* const stackLimit = state.pixelStack.data() + 1;
+  std::uint8_t* const stackTop = state.pixelStack.data() + kTableSize + 1;
+  unsigned oldCode = state.oldCode;
+  unsigned firstChar = state.firstChar;
 
-  // Draws `first`, then the stack from the top down: the string of one code.
-  auto putString = [&](unsigned first, unsigned stackDepth) {
-    const std::int64_t length = static_cast<std::int64_t>(stackDepth) + 1;
-    if (penX < imageRight && penX + length <= imageRight) {
-      // The whole string lies in the pen's row: write the part on the screen in one go.
-      if (penY < kPictureHeight && penX < kPictureWidth) {
-        const std::int64_t visible = std::min<std::int64_t>(length, kPictureWidth - penX);
-        const auto offset = static_cast<std::uint32_t>(rowOffset + penX);
-        PutScreenByte(offset, static_cast<std::uint8_t>(first));
-        for (std::int64_t i = 1; i < visible; ++i) {
-          PutScreenByte(offset + static_cast<std::uint32_t>(i),
-                        static_cast<std::uint8_t>(pixelStack[stackDepth - i]));
-        }
-      }
-      penX += length;
-      if (penX == imageRight) nextRow();
-    } else {
-      putPixel(first);
-      while (stackDepth > 0) putPixel(pixelStack[--stackDepth]);
-    }
+  // For this image the entries below firstFree (the root and control codes, which no walk
+  // reads) point to themselves, so the first steps of a walk need not test where it ends.
+  // What they held before is put back when the image ends.
+  std::uint16_t savedPrefix[kTableSize / 2 + 2];
+  std::uint8_t savedSuffix[kTableSize / 2 + 2];
+  std::memcpy(savedPrefix, prefixTable, firstFree * sizeof(std::uint16_t));
+  std::memcpy(savedSuffix, suffixTable, firstFree);
+  for (unsigned c = 0; c < firstFree; ++c) {
+    prefixTable[c] = static_cast<std::uint16_t>(c);
+    suffixTable[c] = static_cast<std::uint8_t>(c);
+  }
+  auto finish = [&](DecodeResult result) {
+    std::memcpy(prefixTable, savedPrefix, firstFree * sizeof(std::uint16_t));
+    std::memcpy(suffixTable, savedSuffix, firstFree);
+    state.oldCode = static_cast<std::uint16_t>(oldCode);
+    state.firstChar = static_cast<std::uint16_t>(firstChar);
+    return result;
   };
 
-  // The first pixel after a clear code; a frame that starts at the screen's origin waits
-  // here, after that pixel, for the time between frames (the first such frame does not).
-  auto putFirstPixel = [&](unsigned value) {
-    if (penX < kPictureWidth && penY < kPictureHeight) {
-      PutScreenByte(static_cast<std::uint32_t>(rowOffset + penX), static_cast<std::uint8_t>(value));
+  // A clear code (or the start of the image): a run of clear codes counts as one; the
+  // tables are not erased. The next code is a single pixel that makes no table entry. False
+  // when the image ends here.
+  auto afterClear = [&](unsigned code) -> bool {
+    while (code == clearCode) {
+      nextFree = firstFree;
+      codeSize = startCodeSize;
+      codeMask = startCodeMask;
+      if (!readCode(code)) return false;
     }
-    if (penX == 0 && penY == 0) {
+    if (code == endCode) return false;
+    oldCode = code;
+    firstChar = code;
+    // The first pixel after a clear code; a frame that starts at the screen's origin waits
+    // here, after that pixel, for the time between frames (the first such frame does not).
+    pen.x = penX;
+    if (pen.x < kWidth && pen.y < kHeight) {
+      PutScreenByte(static_cast<std::uint32_t>(kWidth * pen.y + pen.x),
+                    static_cast<std::uint8_t>(code));
+    }
+    if (pen.x == 0 && pen.y == 0) {
       if (!state.delayArmed) {
         state.delayArmed = true;
       } else {
@@ -131,75 +239,97 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
         WaitForTimerPast(t0, state.frameDelay);
       }
     }
-    if (++penX == imageRight) nextRow();
+    if (++pen.x == pen.right) pen.NextRow();
+    syncRow();
+    // With a minCodeSize of 0 or 1 the first free code does not fit the start width at
+    // all; the width grows at once, as files written for the common decoders expect.
+    // From a minCodeSize of 2 up this never happens.
+    if (nextFree > codeMask && codeSize < kMaxCodeSize) {
+      ++codeSize;
+      codeMask = 2 * codeMask + 1;
+    }
+    return true;
   };
 
-  unsigned oldCode = state.oldCode;
-  unsigned firstChar = state.firstChar;
-  auto finish = [&](DecodeResult result) {
-    state.oldCode = static_cast<std::uint16_t>(oldCode);
-    state.firstChar = static_cast<std::uint16_t>(firstChar);
-    return result;
-  };
-
-  unsigned code = 0;
-  if (!readCode(code)) return finish(DecodeResult::ImageEnded);
   // Every image is decoded as though its stream began with a clear code, whether or not it
   // does: its first code is a single pixel that makes no table entry.
-  bool afterClear = true;
+  unsigned code = 0;
+  if (!readCode(code) || !afterClear(code)) return finish(DecodeResult::ImageEnded);
   for (;;) {
-    if (code == endCode) return finish(DecodeResult::ImageEnded);
-    if (code == clearCode || afterClear) {
-      // A run of clear codes counts as one. The tables are not erased.
-      while (code == clearCode) {
-        nextFree = firstFree;
-        codeSize = startCodeSize;
-        codeMask = startCodeMask;
-        if (!readCode(code)) return finish(DecodeResult::ImageEnded);
+    if (!readCode(code)) return finish(DecodeResult::ImageEnded);
+    if (code - clearCode < 2u) [[unlikely]] {
+      if (code == endCode || !afterClear(code)) return finish(DecodeResult::ImageEnded);
+      continue;
+    }
+    if (code > nextFree) [[unlikely]] {
+      return finish(DecodeResult::StreamBroken);
+    }
+    std::uint8_t* from = stackTop;
+    unsigned current = code;
+    if (code == nextFree) [[unlikely]] {
+      // The code about to be defined: the string of oldCode and its own first character.
+      *--from = static_cast<std::uint8_t>(firstChar);
+      current = oldCode;
+    }
+    {
+      // Two steps of the walk without a test: past a root code they stay on it.
+      const std::uint8_t suffix0 = suffixTable[current];
+      const unsigned next1 = prefixTable[current];
+      const std::uint8_t suffix1 = suffixTable[next1];
+      const unsigned next2 = prefixTable[next1];
+      from[-1] = suffix0;
+      from[-2] = suffix1;
+      from -=
+          static_cast<unsigned>(current >= firstFree) + static_cast<unsigned>(next1 >= firstFree);
+      current = next2;
+    }
+    while (current >= firstFree) {
+      // Only a walk that runs in a circle through entries of a damaged stream can need more
+      // room than the stack has: such a stream cannot be decoded.
+      if (from == stackLimit) [[unlikely]] {
+        return finish(DecodeResult::StreamBroken);
       }
-      if (code == endCode) return finish(DecodeResult::ImageEnded);
-      afterClear = false;
-      oldCode = code;
-      firstChar = code;
-      putFirstPixel(firstChar);
-      // With a minCodeSize of 0 or 1 the first free code does not fit the start width at
-      // all; the width grows at once, as files written for the common decoders expect.
-      // From a minCodeSize of 2 up this never happens.
+      *--from = suffixTable[current];
+      current = prefixTable[current];
+    }
+    // The walk ends at a root code: firstChar, drawn first, then the stack from the top
+    // down; [from, stackTop) holds them in drawing order.
+    firstChar = current;
+    *--from = static_cast<std::uint8_t>(current);
+    const auto length = static_cast<std::size_t>(stackTop - from);
+    const std::int64_t end = penX + static_cast<std::int64_t>(length);
+    if (end <= fastLimit) {
+      // In the row, on the screen.
+      if (length <= 16) {
+        CopyString(rowStart + penX, from, length);
+      } else {
+        std::memcpy(rowStart + penX, from, length);
+      }
+    } else if ((penX >= kWidth || fastLimit < 0) && end < pen.right) {
+      // the whole string lies in the pen's row, off the screen: nothing to draw
+    } else {
+      pen.x = penX;
+      pen.PutString(from, stackTop);
+      syncRow();
+      goto drawn;
+    }
+    penX = end;
+    if (end == pen.right) {
+      pen.x = penX;
+      pen.NextRow();
+      syncRow();
+    }
+  drawn:
+    if (nextFree < kTableSize) {
+      prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
+      suffixTable[nextFree] = static_cast<std::uint8_t>(firstChar);
+      ++nextFree;
       if (nextFree > codeMask && codeSize < kMaxCodeSize) {
         ++codeSize;
         codeMask = 2 * codeMask + 1;
       }
-    } else {
-      if (code > nextFree) return finish(DecodeResult::StreamBroken);
-      unsigned stackDepth = 0;
-      unsigned current = code;
-      if (code == nextFree) {
-        // The code about to be defined: the string of oldCode and its own first character.
-        pixelStack[0] = static_cast<std::uint16_t>(firstChar);
-        stackDepth = 1;
-        current = oldCode;
-      }
-      while (current >= firstFree) {
-        // Only a walk that runs in a circle through entries of a damaged stream can need
-        // more room than the stack has: such a stream cannot be decoded.
-        if (stackDepth == kTableSize) return finish(DecodeResult::StreamBroken);
-        pixelStack[stackDepth++] = suffixTable[current];
-        current = prefixTable[current];
-      }
-      firstChar = current;
-      putString(firstChar, stackDepth);
-      if (nextFree < kTableSize) {
-        prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
-        suffixTable[nextFree] = static_cast<std::uint16_t>(firstChar);
-        ++nextFree;
-        if (nextFree > codeMask && codeSize < kMaxCodeSize) {
-          ++codeSize;
-          codeMask = 2 * codeMask + 1;
-        }
-      }
-      oldCode = code;
     }
-    if (!readCode(code)) return finish(DecodeResult::ImageEnded);
+    oldCode = code;
   }
 }
 

@@ -29,10 +29,15 @@ inline constexpr int kTableSize = 1 << kMaxCodeSize;
 
 // What one call of the picture routine keeps from image to image: the string table, the
 // pixel stack, the last codes and whether a frame at the screen's origin was met already.
+// A pixel takes only the low 8 bits of a character, and suffixes and the stack hold nothing
+// but characters to be drawn, so they keep just those 8 bits.
 struct DecoderState {
   std::array<std::uint16_t, kTableSize> prefixTable{};
-  std::array<std::uint16_t, kTableSize> suffixTable{};
-  std::array<std::uint16_t, kTableSize> pixelStack{};
+  std::array<std::uint8_t, kTableSize> suffixTable{};
+  // Grows downward from the top: kTableSize entries for a walk, one more below them for the
+  // character the walk ends at, so a string lies in it in drawing order; 16 spare bytes
+  // above the top let a string be loaded as one 16-byte word.
+  std::array<std::uint8_t, kTableSize + 1 + 16> pixelStack{};
   std::uint16_t oldCode = 0;
   std::uint16_t firstChar = 0;
   bool delayArmed = false;
