@@ -126,9 +126,22 @@ std::vector<Picture> MakeIntro() {
     Ramp sky = s.Sky(StormSky());
     s.c.VerticalRamp(0, 150, sky.first, sky.count);
     Ramp fire = s.Get("fire", 6, {{40, 6, 2}, {60, 24, 4}, {63, 50, 14}, {63, 62, 40}});
-    s.Glow(90, 140, 80, fire, 0.6);
     Hills(s, 120, 10, 60, 31, "far-hills", {{4, 1, 6}, {10, 3, 10}, {18, 6, 14}});
-    for (int i = 0; i < 3; ++i) House(s, 30 + i * 60, 150 - (i % 2) * 4, 36, 20, true);
+    Ramp smoke = s.Get("smoke", 4, {{8, 4, 8}, {16, 10, 14}, {26, 18, 20}});
+    for (int i = 0; i < 3; ++i) {
+      int hx = 30 + i * 60, base = 150 - (i % 2) * 4;
+      House(s, hx, base, 36, 20, true);
+      // The roofs burn; smoke rolls up into the red sky.
+      for (int k = 0; k < 4; ++k)
+        s.c.ShadedEllipse(hx + 22 + k * 7, base - 40 - k * 14, 7.0 + k * 3, 4.0 + k * 2,
+                          smoke.first, smoke.count, -0.3, -0.9);
+      for (int k = 0; k < 4; ++k) {
+        double fx = hx + 8 + k * 7, fy = base - 22 - (k % 2) * 3;
+        double h = 8 + Hash01(k, i, 5) * 8;
+        s.c.RampPolygon({{fx - 4, fy + 2}, {fx + 4, fy + 2}, {fx + (k % 2 ? 1 : -1), fy - h}},
+                        fire.first, fire.count, fy - h, fy + 2, true);
+      }
+    }
     Meadow(s, 150, true);
     Monster(s, 250, 186, 1.3);
     Monster(s, 180, 160, 0.6);

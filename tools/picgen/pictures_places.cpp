@@ -122,7 +122,8 @@ Picture TowerVisit() {
 
 void VillageBackdrop(Scene& s) {
   Ramp sky = s.Sky(DaySky());
-  s.c.VerticalRamp(51, 130, sky.first, sky.count, 0.1, 1.0);
+  s.c.VerticalRamp(0, 130, sky.first, sky.count, -0.3, 1.0);
+  Cloud(s, 180, 26, 44, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
   Cloud(s, 70, 70, 50, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
   Cloud(s, 250, 64, 40, "cloud", {});
   Hills(s, 112, 10, 60, 61, "far-hills", {{20, 34, 44}, {28, 42, 48}, {36, 48, 52}});
@@ -143,7 +144,7 @@ void VillageBackdrop(Scene& s) {
 
 void LakeBackdrop(Scene& s) {
   Ramp sky = s.Sky({{20, 30, 54}, {34, 40, 58}, {54, 48, 52}, {63, 52, 40}});
-  s.c.VerticalRamp(51, 120, sky.first, sky.count, 0.0, 1.0);
+  s.c.VerticalRamp(0, 120, sky.first, sky.count, -0.5, 1.0);
   Sun(s, 270, 96, 10);
   Hills(s, 108, 8, 70, 71, "far-hills", {{22, 20, 40}, {30, 28, 46}, {40, 36, 50}});
   Water(s, 112, 150);

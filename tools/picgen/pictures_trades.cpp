@@ -157,13 +157,19 @@ std::vector<Picture> DiamondScene() {
     VillageBackdrop(s);
     DrawSprite(s.c, sprites::TankyIdle(), 14, 186 - 36, 2);
     DrawSprite(s.c, sprites::LaiaStand(), 72, 186 - 52, 2);
-    Campfire(s, 170, 186);
-    DrawSprite(s.c, sprites::Villager(), 214, manY, 2, true);
-    s.c.Line(216, 164, 164, 150, SpriteInk('b'));
-    DrawSprite(s.c, sprites::BigFish(), 150, 144, 1);
+    Campfire(s, 160, 186);
+    // The fish roasts on a spit between two forked sticks.
+    for (int sx : {136, 184}) {
+      s.c.Line(sx, 186, sx, 160, SpriteInk('B'));
+      s.c.Line(sx, 162, sx - 3, 157, SpriteInk('B'));
+      s.c.Line(sx, 162, sx + 3, 157, SpriteInk('B'));
+    }
+    s.c.Line(132, 161, 190, 161, SpriteInk('b'));
+    DrawSprite(s.c, sprites::BigFish(), 148, 156, 1);
     Ramp smoke = s.Get("smoke", 4, {{24, 22, 24}, {36, 34, 36}, {48, 46, 48}});
     for (int i = 0; i < 4; ++i)
-      s.c.ShadedEllipse(168 + i * 5, 130 - i * 14, 5.0 + i * 2, 3.5 + i, smoke.first, smoke.count);
+      s.c.ShadedEllipse(162 + i * 6, 140 - i * 15, 5.0 + i * 2, 3.5 + i, smoke.first, smoke.count);
+    DrawSprite(s.c, sprites::Villager(), 214, manY, 2, true);
     StoryCaption(s, "HE COOKS IT OVER A FIRE...", nullptr, true);
     out.push_back(Local("mouse22.gif", s, "He roasts the fish on a stick over a campfire."));
   }
