@@ -64,6 +64,15 @@ Picture Cave() {
       s.c.RampPut(x, y, rock.first, rock.count,
                   0.25 + light * 0.6 + (ValueNoise(x / 8.0, y / 2.0, 5) - 0.5) * 0.25);
     }
+  // Boulders on the floor, and the walls falling away into the dark at the sides.
+  const double rocks[][3] = {{200, 176, 16}, {290, 170, 22}, {250, 186, 10}, {150, 190, 8}};
+  for (const auto& r : rocks)
+    s.c.ShadedEllipse(r[0], r[1], r[2], r[2] * 0.6, rock.first, rock.count);
+  for (int y = 46; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      double edge = std::max(std::abs(x - 150.0) / 170.0, 0.0);
+      if (edge > 0.75) s.Blend(x, y, rock.At(0.05), (edge - 0.75) * 3);
+    }
   // Stalactites hanging from the dark roof.
   for (int i = 0; i < 14; ++i) {
     double x = 12 + i * 23 + Hash01(i, 1, 8) * 10;
@@ -84,18 +93,18 @@ Picture Cave() {
   Sparkle(s, 256, 96, 2, ink::kWhite);
   // Tanky's eye shines a beam into the dark.
   Ramp beam = s.Get("beam", 3, {{20, 40, 44}, {36, 56, 56}, {50, 63, 63}});
-  const double ex = 30, ey = 164;
+  const double ex = 112, ey = 165;
   for (int y = 90; y < 200; ++y)
-    for (int x = 34; x < 320; ++x) {
-      double d = x - ex;
+    for (int x = 116; x < 320; ++x) {
+      double d = x - ex + 4;
       double dy = (y - ey) / d + 0.04;
       if (std::abs(dy) < 0.2) {
-        double fade = 1 - d / 290.0;
+        double fade = 1 - d / 210.0;
         s.Blend(x, y, beam.At(fade), 0.55 * fade * (1 - std::abs(dy) / 0.2));
       }
     }
-  DrawSprite(s.c, sprites::TankyIdle(), 6, 190 - 36, 2);
-  DrawSprite(s.c, sprites::LaiaStand(), 60, 192 - 52, 2);
+  DrawSprite(s.c, sprites::LaiaStand(), 22, 190 - 52, 2);
+  DrawSprite(s.c, sprites::TankyIdle(), 70, 194 - 36, 2);
   return Still("ecave.gif", s,
                "The old cave: black roof for the lines, stalactites, crystals, Tanky's eye "
                "lighting the way and something glinting on the floor: the mirror.");

@@ -269,9 +269,13 @@ Picture MakeGameOver() {
   Ramp land = s.Get("far-hills", 8, {{1, 1, 2}, {4, 2, 6}, {8, 4, 10}});
   s.c.Ridge(96, 6, 60, 97, land.first, land.count, 150);
   Tower(s, 272, 100, 12, 30, TowerKind::Dark, false, true, 1.3);
-  s.c.FillRect(0, 100, 319, 143, ink::kBlack);
-  for (int y = 140; y < 150; ++y)  // the plain fades up out of the dark
-    for (int x = 0; x < 320; ++x) s.Blend(x, y, land.At(0.2), (y - 140) / 10.0);
+  Powerstone(s, 272, 44, 3, 0.6);  // far off, in the wizard's hands
+  // A dark, empty plain under the lines, a little mist lying on it.
+  for (int y = 100; y < 150; ++y)
+    for (int x = 0; x < 320; ++x) {
+      double mist = ValueNoise(x / 30.0, y / 6.0, 45);
+      s.c.Put(x, y, y < 146 && mist < 0.6 ? ink::kBlack : land.At(y < 146 ? 0.15 : 0.3));
+    }
   Ramp earth = s.Get("earth", 6, {{4, 3, 3}, {10, 7, 6}, {18, 12, 10}});
   for (int y = 150; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
