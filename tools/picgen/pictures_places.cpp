@@ -103,6 +103,8 @@ Picture Cave() {
         s.Blend(x, y, beam.At(fade), 0.55 * fade * (1 - std::abs(dy) / 0.2));
       }
     }
+  Sparkle(s, 214, 163, 3, ink::kWhite);  // something glints in the light: the mirror
+  s.c.Put(214, 163, SpriteInk('i'));
   DrawSprite(s.c, sprites::LaiaStand(), 22, 190 - 52, 2);
   DrawSprite(s.c, sprites::TankyIdle(), 70, 194 - 36, 2);
   return Still("ecave.gif", s,
