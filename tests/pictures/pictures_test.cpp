@@ -332,3 +332,105 @@ TEST(PictureFiles, TheBuildWritesWhatTheDrawingsGiveEveryTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the encoder was given comes back out of giflib unchanged: the rows of interlaced
+// images in their places, every frame's rectangle and colour table.
+TEST(PictureEncoder, GiflibReadsBackEveryFrameAsDrawn) {
+  for (const auto& picture : laia::picgen::AllPictures()) {
+    SCOPED_TRACE(picture.name);
+    Bytes bytes = laia::picgen::EncodeGif(picture);
+    std::string path = ::testing::TempDir() + "/encoded-" + picture.name;
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+    }
+    Decoded d = DecodeWithGiflib(path);
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.images.size(), picture.frames.size());
+    EXPECT_EQ(d.globalTable, picture.globalPalette.has_value());
+    for (std::size_t i = 0; i < picture.frames.size(); ++i) {
+      const auto& f = picture.frames[i];
+      const Image& im = d.images[i];
+      EXPECT_EQ(im.left, f.left);
+      EXPECT_EQ(im.top, f.top);
+      EXPECT_EQ(im.width, f.width);
+      EXPECT_EQ(im.height, f.height);
+      EXPECT_EQ(im.interlaced, f.interlaced);
+      EXPECT_EQ(im.localTable, f.localPalette.has_value());
+      EXPECT_TRUE(im.pixels == f.pixels) << "frame " << i;
+      if (f.localPalette) {
+        for (int k = 0; k < 256; ++k) {
+          const auto& c = f.localPalette->entry[static_cast<std::size_t>(k)];
+          ASSERT_EQ(im.colours[static_cast<std::size_t>(k)],
+                    (std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(c.r),
+                                                 static_cast<std::uint8_t>(c.g),
+                                                 static_cast<std::uint8_t>(c.b)}))
+              << "frame " << i << " entry " << k;
+        }
+      }
+    }
+  }
+}
+
+// An animation frame reaches from the origin to the last pixel that changed; a flash
+// carries its own colours and the next frame brings the usual ones back.
+TEST(PictureAnimation, FramesStartAtTheOriginAndFlashesAreUndone) {
+  using laia::picgen::Animation;
+  using laia::picgen::Canvas;
+  using laia::picgen::Palette;
+  Palette usual;
+  usual.Set(1, {10, 20, 30});
+  Palette flash = usual;
+  flash.Set(1, {63, 63, 63});
+  Canvas a;
+  Animation anim(a, usual);
+  Canvas b = a;
+  b.Put(40, 30, 1);
+  b.Put(7, 90, 1);
+  anim.Add(b);         // changes reach x 40 and y 90
+  anim.Add(b, flash);  // nothing moves, the colours change
+  Canvas c = b;
+  c.Put(319, 199, 1);
+  anim.Add(c);  // the far corner, with the usual colours again
+  anim.Add(c);  // nothing at all
+  auto frames = anim.Take();
+  struct Want {
+    int width, height;
+    bool local;
+    int colour1Red;
+  };
+  const Want want[] = {{320, 200, false, -1},
+                       {41, 91, false, -1},
+                       {1, 1, true, 63},
+                       {320, 200, true, 10},
+                       {1, 1, false, -1}};
+  ASSERT_EQ(frames.size(), std::size(want));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(frames[i].left, 0);
+    EXPECT_EQ(frames[i].top, 0);
+    EXPECT_EQ(frames[i].width, want[i].width);
+    EXPECT_EQ(frames[i].height, want[i].height);
+    ASSERT_EQ(frames[i].localPalette.has_value(), want[i].local);
+    if (want[i].local) {
+      EXPECT_EQ(frames[i].localPalette->entry[1].r, want[i].colour1Red);
+    }
+  }
+  EXPECT_EQ(frames[1].pixels[static_cast<std::size_t>(30) * 41 + 40], 1);
+  EXPECT_EQ(frames[1].pixels[static_cast<std::size_t>(90) * 41 + 7], 1);
+}
+
+// The file bytes of a colour: the game divides by four and must get the 6-bit value back.
+TEST(PictureEncoder, ColourBytesDivideBackToTheRegisterValues) {
+  for (int v = -3; v <= 66; ++v) {
+    int clamped = v < 0 ? 0 : (v > 63 ? 63 : v);
+    EXPECT_EQ(laia::picgen::ToFileByte(v) / 4, clamped) << v;
+  }
+  EXPECT_EQ(laia::picgen::ToFileByte(63), 255);
+  EXPECT_EQ(laia::picgen::ToFileByte(0), 0);
+}
+
+}  // namespace
