@@ -191,27 +191,41 @@ std::vector<Picture> DiamondScene() {
     Ramp bg = s.Sky({{2, 2, 10}, {6, 6, 22}, {14, 12, 34}, {22, 20, 44}});
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x)
-        s.c.RampPut(x, y, bg.first, bg.count, 1 - std::hypot(x - 160.0, (y - 96) * 1.4) / 200);
+        s.c.RampPut(x, y, bg.first, bg.count, 1 - std::hypot(x - 160.0, (y - 112) * 1.4) / 200);
     Ramp ray = s.Get("ray", 4, {{30, 30, 50}, {44, 50, 60}, {60, 63, 63}});
     for (int y = 0; y < 200; ++y)  // rays of light around the diamond
       for (int x = 0; x < 320; ++x) {
-        double a = std::atan2(y - 96.0, x - 160.0);
-        double d = std::hypot(x - 160.0, y - 96.0);
+        double a = std::atan2(y - 112.0, x - 160.0);
+        double d = std::hypot(x - 160.0, y - 112.0);
         double beam = std::pow(std::abs(std::cos(a * 6)), 12);
         if (d > 20) s.Blend(x, y, ray.At(beam), beam * 0.8 * std::max(0.0, 1 - d / 190));
       }
     Ramp halo = s.Get("diamond-halo", 3, {{30, 44, 60}, {46, 58, 63}, {63, 63, 63}});
-    s.Glow(160, 96, 60, halo, 0.9);
-    // Laia's cupped hands under the stone.
+    s.Glow(160, 112, 60, halo, 0.9);
+    // Laia's hands cupped under the stone, her teal sleeves coming in from below.
     Ramp skin = s.Get("hands", 5, {{30, 18, 12}, {48, 32, 24}, {62, 46, 34}, {63, 56, 46}});
-    s.c.ShadedEllipse(138, 140, 24, 12, skin.first, skin.count);
-    s.c.ShadedEllipse(182, 140, 24, 12, skin.first, skin.count);
-    for (int k = 0; k < 4; ++k) s.c.Line(122 + k * 7, 134, 124 + k * 7, 144, skin.first + 1);
-    for (int k = 0; k < 4; ++k) s.c.Line(176 + k * 7, 134, 178 + k * 7, 144, skin.first + 1);
-    DrawSprite(s.c, sprites::Diamond(), 133, 72, 6);
-    Sparkle(s, 128, 70, 5, ink::kWhite);
-    Sparkle(s, 196, 86, 4, ink::kWhite);
-    Sparkle(s, 170, 130, 3, ink::kWhite);
+    Ramp sleeve = s.Get("sleeve", 4, {{3, 25, 25}, {8, 42, 36}, {26, 58, 46}});
+    s.c.RampPolygon({{70, 200}, {112, 200}, {132, 160}, {104, 150}}, sleeve.first, sleeve.count,
+                    150, 200, true);
+    s.c.RampPolygon({{250, 200}, {208, 200}, {188, 160}, {216, 150}}, sleeve.first, sleeve.count,
+                    150, 200, true);
+    for (int side : {-1, 1}) {
+      double px = 160 + side * 24;
+      s.c.ShadedEllipse(px, 150, 26, 12, skin.first, skin.count, -0.2 * side, -0.8);
+      s.c.ShadedEllipse(px + side * 20, 142, 4, 8, skin.first, skin.count, -0.3, -0.7);  // thumb
+    }
+    DrawSprite(s.c, sprites::Diamond(), 133, 96, 6);
+    for (int side : {-1, 1}) {
+      double px = 160 + side * 24;
+      for (int f = 0; f < 4; ++f) {  // fingers curling up around the stone
+        double fx = px - side * (4 + f * 6.5);
+        s.c.ShadedEllipse(fx, 138 + f * 1.5, 3.4, 7, skin.first, skin.count, -0.3, -0.7);
+        s.c.Put(static_cast<int>(fx), static_cast<int>(132 + f * 1.5), skin.At(1));
+      }
+    }
+    Sparkle(s, 130, 96, 5, ink::kWhite);
+    Sparkle(s, 194, 108, 4, ink::kWhite);
+    Sparkle(s, 150, 70, 3, ink::kWhite);
     StoryCaption(s, "O THANKS, HERE TAKE THIS DIAMOND.", "I DON'T NEED IT!", true);
     out.push_back(Local("mouse24.gif", s, "Close up: the shining diamond in Laia's hands."));
   }
