@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace laia::platform::sdl {
 namespace {
@@ -152,6 +153,111 @@ TEST(TranslateKey, LettersAndDigitsCoverTheAlphabet) {
         static_cast<char>(TranslateKey(static_cast<SDL_Scancode>(s), kNone, false).key.character);
   }
   EXPECT_EQ(keypad, "1234567890");
+}
+
+}  // namespace
+}  // namespace laia::platform::sdl
+
+namespace laia::platform::sdl {
+namespace {
+
+// Sequences of host key events through the keyboard that holds Alt back.
+struct Event {
+  bool down;
+  SDL_Scancode scancode;
+  std::uint16_t modifiers = 0;
+  bool repeat = false;
+};
+
+struct SequenceCase {
+  const char* what;
+  std::vector<Event> events;
+  std::vector<KeyOutcome> expected;  // one per event
+};
+
+class PcKeyboardTable : public testing::TestWithParam<SequenceCase> {};
+
+TEST_P(PcKeyboardTable, GivesThePressesInOrder) {
+  const SequenceCase& c = GetParam();
+  ASSERT_EQ(c.events.size(), c.expected.size()) << c.what;
+  PcKeyboard keyboard;
+  for (std::size_t i = 0; i < c.events.size(); ++i) {
+    const Event& e = c.events[i];
+    const KeyOutcome got =
+        e.down ? keyboard.Down(e.scancode, e.modifiers, e.repeat) : keyboard.Up(e.scancode);
+    EXPECT_EQ(got.toggleFullScreen, c.expected[i].toggleFullScreen) << c.what << ", event " << i;
+    ASSERT_EQ(got.keys.size(), c.expected[i].keys.size()) << c.what << ", event " << i;
+    for (std::size_t k = 0; k < got.keys.size(); ++k) {
+      EXPECT_EQ(got.keys[k].character, c.expected[i].keys[k].character)
+          << c.what << ", event " << i;
+      EXPECT_EQ(got.keys[k].scanCode, c.expected[i].keys[k].scanCode) << c.what << ", event " << i;
+    }
+  }
+}
+
+const KeyOutcome kNothing{};
+const KeyOutcome kAltAlone{{KeyEvent{}}, false};
+const KeyOutcome kToggle{{}, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, PcKeyboardTable,
+    testing::Values(
+        SequenceCase{"Alt alone: the press counts when it is let go",
+                     {{true, SDL_SCANCODE_LALT, KMOD_LALT}, {false, SDL_SCANCODE_LALT}},
+                     {kNothing, kAltAlone}},
+        SequenceCase{"Alt+Enter: only the switch, nothing for the machine",
+                     {{true, SDL_SCANCODE_LALT, KMOD_LALT},
+                      {true, SDL_SCANCODE_RETURN, KMOD_LALT},
+                      {false, SDL_SCANCODE_RETURN},
+                      {false, SDL_SCANCODE_LALT}},
+                     {kNothing, kToggle, kNothing, kNothing}},
+        SequenceCase{"AltGr+keypad Enter",
+                     {{true, SDL_SCANCODE_RALT, KMOD_RALT},
+                      {true, SDL_SCANCODE_KP_ENTER, KMOD_RALT},
+                      {false, SDL_SCANCODE_RALT}},
+                     {kNothing, kToggle, kNothing}},
+        SequenceCase{
+            "Alt+x: Alt's press, then the two-byte key",
+            {{true, SDL_SCANCODE_LALT, KMOD_LALT},
+             {true, SDL_SCANCODE_X, KMOD_LALT},
+             {false, SDL_SCANCODE_X},
+             {false, SDL_SCANCODE_LALT}},
+            {kNothing, KeyOutcome{{KeyEvent{}, KeyEvent{0, 0x2D}}, false}, kNothing, kNothing}},
+        SequenceCase{"Alt held until it repeats: every repeat a press, the first one too",
+                     {{true, SDL_SCANCODE_LALT, KMOD_LALT},
+                      {true, SDL_SCANCODE_LALT, KMOD_LALT, true},
+                      {true, SDL_SCANCODE_LALT, KMOD_LALT, true},
+                      {false, SDL_SCANCODE_LALT}},
+                     {kNothing, KeyOutcome{{KeyEvent{}, KeyEvent{}}, false}, kAltAlone, kNothing}},
+        SequenceCase{"Alt+Enter twice while Alt stays down",
+                     {{true, SDL_SCANCODE_LALT, KMOD_LALT},
+                      {true, SDL_SCANCODE_RETURN, KMOD_LALT},
+                      {true, SDL_SCANCODE_RETURN, KMOD_LALT},
+                      {false, SDL_SCANCODE_LALT}},
+                     {kNothing, kToggle, kToggle, kNothing}},
+        SequenceCase{"Shift and Ctrl count at once; F11 never",
+                     {{true, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT},
+                      {true, SDL_SCANCODE_F11, KMOD_LSHIFT},
+                      {false, SDL_SCANCODE_LSHIFT},
+                      {true, SDL_SCANCODE_RCTRL, KMOD_RCTRL}},
+                     {kAltAlone, kToggle, kNothing, kAltAlone}},
+        SequenceCase{"a volume key while Alt is held leaves Alt held back",
+                     {{true, SDL_SCANCODE_LALT, KMOD_LALT},
+                      {true, SDL_SCANCODE_VOLUMEUP, KMOD_LALT},
+                      {false, SDL_SCANCODE_LALT}},
+                     {kNothing, kNothing, kAltAlone}},
+        SequenceCase{"letting go of a key that is not Alt gives nothing",
+                     {{true, SDL_SCANCODE_8}, {false, SDL_SCANCODE_8}},
+                     {KeyOutcome{{KeyEvent{'8', 0x09}}, false}, kNothing}}));
+
+TEST(PcKeyboard, LosingTheFocusDropsAHeldBackAlt) {
+  PcKeyboard keyboard;
+  EXPECT_TRUE(keyboard.Down(SDL_SCANCODE_LALT, KMOD_LALT, false).keys.empty());
+  keyboard.FocusLost();
+  EXPECT_TRUE(keyboard.Up(SDL_SCANCODE_LALT).keys.empty());
+  // And the next Alt works as before.
+  EXPECT_TRUE(keyboard.Down(SDL_SCANCODE_LALT, KMOD_LALT, false).keys.empty());
+  EXPECT_EQ(keyboard.Up(SDL_SCANCODE_LALT).keys.size(), 1u);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -384,7 +386,7 @@ TEST_F(WindowTest, KeysReachTheMachineAsThePcKeyboardSendsThem) {
       {"Down", " 00 50"},  {"Left", " 00 4B"},   {"Right", " 00 4D"},  {"F1", " 00 3B"},
       {"F10", " 00 44"},   {"Home", " 00 47"},   {"End", " 00 4F"},    {"Prior", " 00 49"},
       {"Next", " 00 51"},  {"Insert", " 00 52"}, {"Delete", " 00 53"}, {"Shift_L", ""},
-      {"Control_L", ""},   {"Alt_L", ""},        {"ctrl+a", " 01"},
+      {"Control_L", ""},   {"Alt_L", ""},        {"ctrl+a", " 01"},    {"alt+x", " 00 2D"},
   };
   for (const KeyCase& c : cases) {
     Key(window, c.xdotoolKeys);
@@ -398,12 +400,10 @@ TEST_F(WindowTest, KeysReachTheMachineAsThePcKeyboardSendsThem) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Key(window, "b");
   EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys: 62")) << "after F11 twice";
-  // Alt+Enter: Alt going down ends a pause as Alt alone does; Enter stays out of the buffer.
+  // Alt+Enter neither: the next key is alone in its report again.
   Key(window, "alt+Return");
-  EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys:")) << "Alt of Alt+Enter";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Key(window, "alt+Return");
-  EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys:")) << "Alt of Alt+Enter";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Key(window, "c");
   EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys: 63")) << "after Alt+Enter twice";
@@ -437,9 +437,7 @@ TEST_F(WindowTest, FullScreenFillsTheDesktopAndGivesBackThePlayersSize) {
     EXPECT_EQ(LitBox(session_->Capture(window)), (platform::sdl::Rect{30, 1, 640, 480}))
         << toggle << " off";
   }
-  // Alt of each Alt+Enter ended a pause with nothing stored; F11 and Enter stored nothing.
-  EXPECT_TRUE(ReportsAddUpTo(*child, ""));
-  EXPECT_TRUE(ReportsAddUpTo(*child, ""));
+  // None of the switches ended a pause or stored anything.
   Key(window, "c");
   EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys: 63"));
 
@@ -485,6 +483,46 @@ TEST_F(WindowTest, TheGameShowsWhatTheHeadlessRunnerShows) {
   }
   session_->RequestClose(window);
   EXPECT_EQ(game.WaitExit(10), std::optional<int>(0)) << "closing the window ends the game with 0";
+}
+#endif
+
+#if defined(LAIA_RUN) && defined(LAIA_PICTURES) && defined(LAIA_CMAKE) && defined(LAIA_BUILD_DIR)
+// `cmake --install` into a fresh prefix: the launcher starts the game from any directory
+// with the installed pictures, and the desktop entry and the icon are there.
+TEST_F(WindowTest, TheInstalledGameStartsFromAnyDirectory) {
+  const std::filesystem::path prefix =
+      std::filesystem::path(testing::TempDir()) / ("laia_install_" + std::to_string(getpid()));
+  std::filesystem::remove_all(prefix);
+  ASSERT_EQ(RunCommand({LAIA_CMAKE, "--install", LAIA_BUILD_DIR, "--prefix", prefix.string()}, {}),
+            0);
+  for (const char* file : {"bin/laia", "libexec/laia/laia", "share/laia/pictures/title.gif",
+                           "share/laia/pictures/intro5.gif", "share/applications/laia.desktop",
+                           "share/icons/hicolor/scalable/apps/laia.svg"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file;
+  }
+  std::ifstream entryFile(prefix / "share/applications/laia.desktop");
+  const std::string entry((std::istreambuf_iterator<char>(entryFile)), {});
+  EXPECT_NE(entry.find("Exec=\"" + (prefix / "bin/laia").string() + "\"\n"), std::string::npos)
+      << entry;
+  EXPECT_NE(entry.find("Icon=" + (prefix / "share/icons/hicolor/scalable/apps/laia.svg").string()),
+            std::string::npos)
+      << entry;
+
+  const std::string png = (prefix / "title.png").string();
+  ASSERT_EQ(RunCommand({LAIA_RUN, "--dir", LAIA_PICTURES, "--screenshot", png}, {}), 0);
+  const Expected title = FromPng(png);
+  ASSERT_EQ(title.width, 320);
+
+  {
+    Child game({(prefix / "bin/laia").string()}, Env(), "/");
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    const Verdict v = WaitForScreen(window, title, kTolerance, 90);
+    EXPECT_EQ(v.mismatches, 0) << "the title picture: " << Describe(v);
+    session_->RequestClose(window);
+    EXPECT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+  std::filesystem::remove_all(prefix);
 }
 #endif
 

@@ -84,7 +84,10 @@ bool OnPath(const std::string& program) {
 }
 
 int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
-  const pid_t pid = Spawn(argv, extraEnv, "", -1, -1);
+  // Its chatter ("waiting", "-- Installing: ...") would only clutter the test's output.
+  const int null = open("/dev/null", O_WRONLY);
+  const pid_t pid = Spawn(argv, extraEnv, "", null, -1);
+  if (null >= 0) close(null);
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

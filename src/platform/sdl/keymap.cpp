@@ -175,4 +175,45 @@ KeyTranslation TranslateKey(SDL_Scancode scancode, std::uint16_t modifiers, bool
   return {};
 }
 
+namespace {
+
+bool IsAlt(SDL_Scancode s) {
+  return s == SDL_SCANCODE_LALT || s == SDL_SCANCODE_RALT;
+}
+
+}  // namespace
+
+KeyOutcome PcKeyboard::Down(SDL_Scancode scancode, std::uint16_t modifiers, bool repeat) {
+  KeyOutcome out;
+  if (IsAlt(scancode)) {
+    // A held Alt that repeats is a press each time, the first one included.
+    if (!repeat) {
+      altHeldBack_ = true;
+      return out;
+    }
+    if (altHeldBack_) out.keys.push_back({});
+    altHeldBack_ = false;
+    out.keys.push_back({});
+    return out;
+  }
+  const KeyTranslation t = TranslateKey(scancode, modifiers, repeat);
+  if (t.action == KeyAction::ToggleFullScreen) {
+    altHeldBack_ = false;
+    out.toggleFullScreen = true;
+    return out;
+  }
+  if (t.action != KeyAction::Press) return out;
+  if (altHeldBack_) out.keys.push_back({});
+  altHeldBack_ = false;
+  out.keys.push_back(t.key);
+  return out;
+}
+
+KeyOutcome PcKeyboard::Up(SDL_Scancode scancode) {
+  KeyOutcome out;
+  if (IsAlt(scancode) && altHeldBack_) out.keys.push_back({});
+  if (IsAlt(scancode)) altHeldBack_ = false;
+  return out;
+}
+
 }  // namespace laia::platform::sdl

@@ -69,6 +69,7 @@ struct SdlBackend::Window {
   Clock::time_point nextPresent = epoch;
 
   bool fullScreen = false;
+  PcKeyboard keyboard;
 
   ~Window() {
     if (sharp != nullptr) SDL_DestroyTexture(sharp);
@@ -221,16 +222,19 @@ struct SdlBackend::Window {
     switch (event.type) {
       case SDL_QUIT:
         throw ProgramEnd{0};
-      case SDL_KEYDOWN: {
-        const KeyTranslation t =
-            TranslateKey(event.key.keysym.scancode, event.key.keysym.mod, event.key.repeat != 0);
-        if (t.action == KeyAction::ToggleFullScreen) ToggleFullScreen();
-        if (t.action != KeyAction::Press) return false;
-        KeyDown(t.key);
-        return true;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const KeyOutcome out = event.type == SDL_KEYDOWN
+                                   ? keyboard.Down(event.key.keysym.scancode, event.key.keysym.mod,
+                                                   event.key.repeat != 0)
+                                   : keyboard.Up(event.key.keysym.scancode);
+        if (out.toggleFullScreen) ToggleFullScreen();
+        for (const KeyEvent& key : out.keys) KeyDown(key);
+        return !out.keys.empty();
       }
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ReadRefreshRate();
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard.FocusLost();
         drawPending = true;
         return false;
       case SDL_RENDER_TARGETS_RESET:
@@ -279,6 +283,13 @@ void SdlBackend::Wait(WaitReason reason, double seconds) {
     if (!deadline || refresh < *deadline) deadline = refresh;
   }
 
+  // Whatever the keyboard sent while the game was busy goes in first, even when the wait
+  // is over at once.
+  SDL_Event event;
+  bool key = false;
+  while (SDL_PollEvent(&event) != 0) key = w.Handle(event) || key;
+  if (key) return;
+
   for (;;) {
     w.DrawIfDue();
     auto now = Clock::now();
@@ -290,8 +301,6 @@ void SdlBackend::Wait(WaitReason reason, double seconds) {
       const double ms = std::ceil(Seconds(*wake - now).count() * 1000.0);
       timeout = static_cast<int>(std::clamp(ms, 0.0, 1.0e6));
     }
-    SDL_Event event;
-    bool key = false;
     if (SDL_WaitEventTimeout(&event, timeout) != 0) {
       key = w.Handle(event);
       while (SDL_PollEvent(&event) != 0) key = w.Handle(event) || key;
