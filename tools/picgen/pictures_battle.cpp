@@ -78,7 +78,8 @@ void Draw(Scene& s, const Actors& a) {
   const Sprite& tanky = a.tanky != nullptr ? *a.tanky : sprites::TankyIdle();
   const Sprite& laia = a.laia != nullptr ? *a.laia : sprites::LaiaStand();
   DrawSprite(s.c, tanky, a.tankyX, kGround - 36 - a.tankyLift, 2);
-  DrawSprite(s.c, laia, a.laiaX, kGround - 52 - a.laiaLift, 2);
+  // Wider poses (arms up) stay centred where Laia stands, feet on the ground.
+  DrawSprite(s.c, laia, a.laiaX - (laia.Width() - 14), kGround - laia.Height() * 2 - a.laiaLift, 2);
   if (a.sword > -900) {
     int hx = a.laiaX + (a.laia == &sprites::LaiaSwing() ? 30 : 24);
     int hy = kGround - 52 - a.laiaLift + (a.laia == &sprites::LaiaSwing() ? 24 : 26);

@@ -145,7 +145,7 @@ std::vector<Picture> MakeFinale() {
         if (d > 14) s.Blend(x, y, ray.At(beam), beam * 0.7 * std::max(0.0, 1 - d / 260));
       }
     Tower(s, 160, 200, 60, 130, TowerKind::Stone, true, true);
-    DrawSprite(s.c, sprites::LaiaCheer(), 176, 62 - 29, 1);
+    DrawSprite(s.c, sprites::LaiaCheer(), 174, 62 - 28, 1);
     DrawSprite(s.c, sprites::TankyCheer(), 124, 62 - 18, 1);
     StoryCaption(s, "THE POWERSTONE SHINES ON ITS TOWER AGAIN!", nullptr);
     out.push_back(Interlaced("tt2.gif", s,
@@ -156,8 +156,8 @@ std::vector<Picture> MakeFinale() {
     Scene s;
     Ramp sky = s.Sky(DaySky());
     s.c.VerticalRamp(0, 130, sky.first, sky.count);
-    Sun(s, 50, 30, 12);
-    Cloud(s, 170, 28, 56, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
+    Sun(s, 50, 62, 12);
+    Cloud(s, 170, 66, 56, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
     Hills(s, 100, 14, 70, 21, "far-hills", {{20, 34, 44}, {28, 42, 48}, {36, 48, 52}});
     Hills(s, 122, 12, 50, 22, "mid-hills", {{10, 28, 10}, {18, 38, 12}, {30, 48, 18}});
     Tower(s, 280, 132, 26, 70, TowerKind::Stone, true, true);
@@ -166,7 +166,7 @@ std::vector<Picture> MakeFinale() {
     Tree(s, 230, 156, 26);
     DrawSprite(s.c, sprites::Villager(), 90, 190 - 52, 2, true);
     DrawSprite(s.c, sprites::OldMan(), 130, 190 - 48, 2, true);
-    DrawSprite(s.c, sprites::LaiaCheer(), 200, 190 - 58, 2);
+    DrawSprite(s.c, sprites::LaiaCheer(), 196, 190 - 56, 2);
     DrawSprite(s.c, sprites::TankyCheer(), 240, 190 - 36, 2);
     Heart(s, 112, 126);
     Heart(s, 226, 120);
@@ -205,7 +205,7 @@ std::vector<Picture> MakeFinale() {
     Hills(s, 150, 10, 60, 73, "far-hills", {{16, 8, 20}, {26, 12, 26}, {36, 18, 30}});
     Hills(s, 172, 8, 40, 74, "mid-hills", {{6, 10, 6}, {12, 18, 8}, {20, 26, 10}});
     DrawSprite(s.c, sprites::TankyCheer(), 110, 186 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaCheer(), 160, 186 - 58, 2);
+    DrawSprite(s.c, sprites::LaiaCheer(), 156, 186 - 56, 2);
     Ramp gold = s.Get("title-gold", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
     DrawRampCaption(s.c, "THE END", (kWidth - CaptionWidth("THE END", 5)) / 2, 24, gold.first,
                     gold.count, SpriteInk('k'), 5);

@@ -103,7 +103,7 @@ std::vector<Picture> FishScene() {
     Scene s;
     LakeBackdrop(s);
     DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaCheer(), 72, 190 - 58, 2);
+    DrawSprite(s.c, sprites::LaiaCheer(), 68, 190 - 56, 2);
     DrawSprite(s.c, sprites::OldMan(), manX, manY, 2, true);
     Rod(s, manX + 6, manY + 30, manX - 20, manY - 30, 130, 78, 0);
     Splash(s, 150, 128, 22);

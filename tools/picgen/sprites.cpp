@@ -220,23 +220,28 @@ const Sprite& LaiaCast() {
   return s;
 }
 
+// Both arms thrown up for joy, alongside her head.
 const Sprite& LaiaCheer() {
-  static const Sprite& s = Make(Join(Join(Join(
-                                              {
-                                                  ".ss........ss.",  //
-                                                  ".ss........ss.",  //
-                                                  "..t........t..",  //
-                                              },
-                                              Join(LaiaHead(),
-                                                   {
-                                                       "..ttttuutttt..",  //
-                                                       "...tttuuttt...",  //
-                                                       "...tTtuuttt...",  //
-                                                       "...tTttuttt...",  //
-                                                       "....Tttttt....",  //
-                                                   })),
-                                          kLaiaSkirt),
-                                     kLaiaLegs));
+  static const Sprite& s = []() -> const Sprite& {
+    std::vector<std::string> rows = {
+        "ss..............ss",  //
+        "ss..............ss",  //
+        ".t..............t.",  //
+    };
+    for (const auto& r : LaiaHead()) rows.push_back(".t" + r + "t.");
+    const std::vector<std::string> body = {
+        "...ttuutt.....",  //
+        "...tttuuttt...",  //
+        "...tTtuuttt...",  //
+        "...tTttuttt...",  //
+        "....Tttttt....",  //
+    };
+    rows[rows.size() - 1] = ".tt" + body[0].substr(1, 12) + "tt.";
+    for (std::size_t i = 1; i < body.size(); ++i) rows.push_back(".." + body[i] + "..");
+    for (const auto& r : kLaiaSkirt) rows.push_back(".." + r + "..");
+    for (const auto& r : kLaiaLegs) rows.push_back(".." + r + "..");
+    return Make(rows);
+  }();
   return s;
 }
 
