@@ -125,7 +125,7 @@ Picture TowerVisit() {
   DrawSprite(s.c, sprites::TankyIdle(), 84, 196 - 18, 1);
   DrawSprite(s.c, sprites::LaiaStand(), 108, 197 - 26, 1);
   return Still("etower1.gif", s,
-               "A great stone tower at dusk, one window lit where the wizard lives now; Laia "
+               "A great stone tower at dusk, its windows lit: a wizard lives there now; Laia "
                "and Tanky small at its foot. The dark sky holds the lines.");
 }
 
