@@ -216,7 +216,13 @@ void Tower(Scene& s, int cx, int base, int w, int h, TowerKind kind, bool beacon
       s.c.Put(rx, y + 2, rune.At(1));
     }
   }
-  if (beacon) Powerstone(s, cx, top - 16, 6);
+  if (beacon || roofShare <= 0) {
+    // The pedestal on the flat top where the Powerstone rests (or rested).
+    for (int y = top - 13; y < top - 8; ++y)
+      for (int x = cx - 5; x <= cx + 5; ++x)
+        s.c.RampPut(x, y, stone.first, stone.count, y == top - 13 ? 1.0 : 0.75 - (x - cx) * 0.05);
+  }
+  if (beacon) Powerstone(s, cx, top - 20, 6);
 }
 
 void Water(Scene& s, int y0, int y1, bool night) {

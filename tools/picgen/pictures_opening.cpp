@@ -107,7 +107,7 @@ std::vector<Picture> MakeIntro() {
     Moon(s, 40, 30, 10);
     Hills(s, 110, 12, 70, 21, "far-hills", {{2, 3, 10}, {5, 7, 18}, {9, 11, 24}});
     Hills(s, 130, 10, 50, 22, "mid-hills", {{1, 4, 4}, {3, 8, 8}, {6, 13, 12}});
-    Tower(s, 250, 138, 30, 76, TowerKind::Stone, false, false);
+    Tower(s, 250, 138, 30, 76, TowerKind::Stone, false, false, 0.0);
     Meadow(s, 142, true);
     House(s, 40, 154, 40, 22, false);
     House(s, 110, 160, 34, 20, false);

@@ -118,7 +118,7 @@ Picture TowerVisit() {
   s.c.VerticalRamp(0, 160, sky.first, sky.count, 0.0, 1.0);
   s.c.Stars(52, 110, 30, 21, SpriteInk('A'), ink::kWhite);
   Hills(s, 150, 8, 60, 81, "far-hills", {{4, 3, 10}, {8, 6, 16}, {14, 10, 22}});
-  Tower(s, 160, 180, 50, 98, TowerKind::Stone, false, true, 0.6);
+  Tower(s, 160, 180, 50, 110, TowerKind::Stone, false, true, 0.0);
   Meadow(s, 176, true);
   Tree(s, 40, 184, 30, true);
   Tree(s, 284, 186, 26, true);
