@@ -271,18 +271,55 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
       *--from = static_cast<std::uint8_t>(firstChar);
       current = oldCode;
     }
-    {
-      // Two steps of the walk without a test: past a root code they stay on it.
-      const std::uint8_t suffix0 = suffixTable[current];
-      const unsigned next1 = prefixTable[current];
-      const std::uint8_t suffix1 = suffixTable[next1];
-      const unsigned next2 = prefixTable[next1];
-      from[-1] = suffix0;
-      from[-2] = suffix1;
-      from -=
-          static_cast<unsigned>(current >= firstFree) + static_cast<unsigned>(next1 >= firstFree);
-      current = next2;
+    // Two steps of the walk without a test: past a root code they stay on it.
+    const unsigned suffix0 = suffixTable[current];
+    const unsigned next1 = prefixTable[current];
+    const unsigned suffix1 = suffixTable[next1];
+    const unsigned next2 = prefixTable[next1];
+    const unsigned steps =
+        static_cast<unsigned>(current >= firstFree) + static_cast<unsigned>(next1 >= firstFree);
+    const std::int64_t shortEnd = penX + steps + 1;
+    if (next2 < firstFree && from == stackTop) [[likely]] {
+      // A string of at most three characters, straight from the walk: its first character,
+      // then suffix1 (when there are three), then suffix0.
+      firstChar = next2;
+      const unsigned middle = steps - 1 + static_cast<unsigned>(steps == 0);
+      if (shortEnd <= fastLimit) {
+        // In the row, on the screen.
+        std::uint8_t* out = rowStart + penX;
+        out[middle] = static_cast<std::uint8_t>(suffix1);
+        out[steps] = static_cast<std::uint8_t>(suffix0);
+        out[0] = static_cast<std::uint8_t>(next2);
+      } else if ((penX >= kWidth || fastLimit < 0) && shortEnd < pen.right) {
+        // In the row, off the screen: nothing to draw.
+      } else {
+        // Across the image's or the screen's right edge: pixel by pixel.
+        std::uint8_t string[3];
+        string[middle] = static_cast<std::uint8_t>(suffix1);
+        string[steps] = static_cast<std::uint8_t>(suffix0);
+        string[0] = static_cast<std::uint8_t>(next2);
+        pen.x = penX;
+        pen.PutString(string, string + steps + 1);
+        syncRow();
+        goto drawn;
+      }
+      penX = shortEnd;
+      if (shortEnd == pen.right) {
+        pen.x = penX;
+        pen.NextRow();
+        syncRow();
+      }
+      goto drawn;
     }
+    {
+      // The two characters go onto the stack as one 16-bit store (suffix1 below suffix0).
+      const auto pair = static_cast<std::uint16_t>(std::endian::native == std::endian::little
+                                                       ? (suffix0 << 8) | suffix1
+                                                       : (suffix1 << 8) | suffix0);
+      std::memcpy(from - 2, &pair, 2);
+    }
+    from -= steps;
+    current = next2;
     while (current >= firstFree) {
       // Only a walk that runs in a circle through entries of a damaged stream can need more
       // room than the stack has: such a stream cannot be decoded.
@@ -292,32 +329,34 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
       *--from = suffixTable[current];
       current = prefixTable[current];
     }
-    // The walk ends at a root code: firstChar, drawn first, then the stack from the top
-    // down; [from, stackTop) holds them in drawing order.
-    firstChar = current;
-    *--from = static_cast<std::uint8_t>(current);
-    const auto length = static_cast<std::size_t>(stackTop - from);
-    const std::int64_t end = penX + static_cast<std::int64_t>(length);
-    if (end <= fastLimit) {
-      // In the row, on the screen.
-      if (length <= 16) {
-        CopyString(rowStart + penX, from, length);
+    {
+      // The walk ends at a root code: firstChar, drawn first, then the stack from the top
+      // down; [from, stackTop) holds them in drawing order.
+      firstChar = current;
+      *--from = static_cast<std::uint8_t>(current);
+      const auto length = static_cast<std::size_t>(stackTop - from);
+      const std::int64_t end = penX + static_cast<std::int64_t>(length);
+      if (end <= fastLimit) {
+        // In the row, on the screen.
+        if (length <= 16) {
+          CopyString(rowStart + penX, from, length);
+        } else {
+          std::memcpy(rowStart + penX, from, length);
+        }
+      } else if ((penX >= kWidth || fastLimit < 0) && end < pen.right) {
+        // the whole string lies in the pen's row, off the screen: nothing to draw
       } else {
-        std::memcpy(rowStart + penX, from, length);
+        pen.x = penX;
+        pen.PutString(from, stackTop);
+        syncRow();
+        goto drawn;
       }
-    } else if ((penX >= kWidth || fastLimit < 0) && end < pen.right) {
-      // the whole string lies in the pen's row, off the screen: nothing to draw
-    } else {
-      pen.x = penX;
-      pen.PutString(from, stackTop);
-      syncRow();
-      goto drawn;
-    }
-    penX = end;
-    if (end == pen.right) {
-      pen.x = penX;
-      pen.NextRow();
-      syncRow();
+      penX = end;
+      if (end == pen.right) {
+        pen.x = penX;
+        pen.NextRow();
+        syncRow();
+      }
     }
   drawn:
     if (nextFree < kTableSize) {
