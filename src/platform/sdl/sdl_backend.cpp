@@ -12,6 +12,7 @@
 
 #include "platform/sdl/frame.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/pacing.h"
 #include "platform/sdl/scaling.h"
 #include "platform/services.h"
 
@@ -61,12 +62,7 @@ struct SdlBackend::Window {
   bool sharpStale = true;   // the source or the factor changed since the sharp copy
   bool drawPending = true;  // the window does not show the latest frame yet
 
-  // Presents happen at most once per display refresh, on a grid of refresh ticks: with a
-  // blocking vsync that is the display's own rate, and where vsync does not block (software
-  // rendering under a virtual X server) the grid holds the rate down by itself.
-  Clock::time_point epoch = Clock::now();
-  Clock::duration period = std::chrono::microseconds(16667);
-  Clock::time_point nextPresent = epoch;
+  FramePacer pacer{Clock::now(), FramePacer::PeriodFor(60)};
 
   bool fullScreen = false;
   PcKeyboard keyboard;
@@ -79,11 +75,6 @@ struct SdlBackend::Window {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  Clock::time_point NextTickAfter(Clock::time_point t) const {
-    const auto ticks = (t - epoch) / period + 1;
-    return epoch + ticks * period;
-  }
-
   void ReadRefreshRate() {
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(window);
@@ -91,11 +82,10 @@ struct SdlBackend::Window {
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
       hz = mode.refresh_rate;
     }
-    period = std::chrono::duration_cast<Clock::duration>(Seconds(1.0 / hz));
+    pacer.SetPeriod(FramePacer::PeriodFor(hz));
   }
 
   void Open() {
-    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot start the display");
     window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -200,12 +190,12 @@ struct SdlBackend::Window {
       }
     }
     SDL_RenderPresent(renderer);
-    nextPresent = NextTickAfter(Clock::now());
+    pacer.Presented(Clock::now());
     drawPending = false;
   }
 
   void DrawIfDue() {
-    if (drawPending && Clock::now() >= nextPresent) Draw();
+    if (drawPending && pacer.MayPresent(Clock::now())) Draw();
   }
 
   void ToggleFullScreen() {
@@ -279,7 +269,7 @@ void SdlBackend::Wait(WaitReason reason, double seconds) {
   // A poll that finds no key sleeps until the next display refresh or the next key; one
   // that finds keys waiting (no time given) only takes in what the keyboard sent meanwhile.
   if (reason == WaitReason::Poll) {
-    const auto refresh = w.NextTickAfter(start);
+    const auto refresh = w.pacer.NextTickAfter(start);
     if (!deadline || refresh < *deadline) deadline = refresh;
   }
 
@@ -295,7 +285,7 @@ void SdlBackend::Wait(WaitReason reason, double seconds) {
     auto now = Clock::now();
     if (deadline && now >= *deadline) return;
     std::optional<Clock::time_point> wake = deadline;
-    if (w.drawPending && (!wake || w.nextPresent < *wake)) wake = w.nextPresent;
+    if (w.drawPending && (!wake || w.pacer.NextPresent() < *wake)) wake = w.pacer.NextPresent();
     int timeout = -1;
     if (wake) {
       const double ms = std::ceil(Seconds(*wake - now).count() * 1000.0);
