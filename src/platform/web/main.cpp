@@ -36,6 +36,34 @@ EMSCRIPTEN_KEEPALIVE int laia_keys_waiting() {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* laia_screen_palette() {
   return laia::platform::CurrentScreen().palette->front().data();
 }
+// The GameState fields in the order the headless runner writes them: playerRow, playerCol,
+// mirrorFound, lampReceived, rodReceived, fishReceived, diamondReceived, lastMove,
+// encounterRoll.
+EMSCRIPTEN_KEEPALIVE double laia_game_field(int index) {
+  const laia::GameState& s = laia::gameState;
+  switch (index) {
+    case 0:
+      return s.playerRow;
+    case 1:
+      return s.playerCol;
+    case 2:
+      return s.mirrorFound;
+    case 3:
+      return s.lampReceived;
+    case 4:
+      return s.rodReceived;
+    case 5:
+      return s.fishReceived;
+    case 6:
+      return s.diamondReceived;
+    case 7:
+      return s.lastMove;
+    case 8:
+      return s.encounterRoll;
+    default:
+      return 0;
+  }
+}
 }
 
 int main() {

@@ -2,6 +2,7 @@
 // fills the BIOS buffer, the clock, and the waits through which the game gives the browser
 // its turn (the program's side is src/platform/web/web_backend.cpp).
 import { translateKey } from './keymap.js';
+import { placeImage } from './placement.js';
 
 const canvas = document.getElementById('screen');
 const monitor = document.getElementById('monitor');
@@ -174,6 +175,25 @@ const page = {
     const palette = heap.slice(Module._laia_screen_palette(), Module._laia_screen_palette() + 768);
     return { mode: Module._laia_screen_mode(), width, height, pixels, palette };
   },
+
+  // The GameState fields, named as the headless runner's --state names them.
+  gameState() {
+    const names = ['playerRow', 'playerCol', 'mirrorFound', 'lampReceived', 'rodReceived',
+      'fishReceived', 'diamondReceived', 'lastMove', 'encounterRoll'];
+    return Object.fromEntries(names.map((name, i) => [name, Module._laia_game_field(i)]));
+  },
+
+  // The picture as the canvas got it, at the screen's own resolution: RGBA bytes, base64.
+  // Null while a new screen waits for the next display refresh.
+  shownPixels() {
+    if (drawScheduled || this.frame === null) return null;
+    const bytes = sourceContext.getImageData(0, 0, source.width, source.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return { width: source.width, height: source.height, rgba: btoa(text) };
+  },
 };
 
 // ---- Display ----------------------------------------------------------------------------
@@ -185,10 +205,7 @@ function scheduleDraw() {
   requestAnimationFrame(draw);
 }
 
-// The monitor shows every mode on the same 4:3 tube: the picture fills the largest 4:3
-// rectangle of the canvas, centred on black. It is blown up by a whole factor with sharp
-// pixels, then brought down once, smoothly, to that rectangle, so every row of a 320x200
-// picture is equally tall.
+// Puts the latest screen on the canvas, placed as placement.js says.
 function draw() {
   drawScheduled = false;
   const f = page.frame;
@@ -209,14 +226,8 @@ function draw() {
 
   context.fillStyle = '#000';
   context.fillRect(0, 0, outWidth, outHeight);
-  const n = Math.floor(Math.min(outWidth / 4, outHeight / 3));
-  if (n > 0) {
-    const w = 4 * n;
-    const h = 3 * n;
-    const x = Math.floor((outWidth - w) / 2);
-    const y = Math.floor((outHeight - h) / 2);
-    const factor = Math.max(1, Math.ceil(Math.max(w / f.width, h / f.height)));
-    const exact = f.width * factor === w && f.height * factor === h;
+  const { x, y, w, h, factor, exact } = placeImage(outWidth, outHeight, f.width, f.height);
+  if (w > 0) {
     if (exact || factor === 1) {
       context.imageSmoothingEnabled = !exact;
       context.drawImage(source, x, y, w, h);

@@ -1,0 +1,112 @@
+// The game's web page in Debian's chromium, checked against the headless runner: the same
+// keys must give the same screen, on the canvas as in the adapter's memory.
+//
+// Needs LAIA_SITE (the page's folder), LAIA_RUN (laia-run) and LAIA_PICTURES (its pictures).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { serve } from './lib/serve.js';
+import { launch } from './lib/browser.js';
+import { headless } from './lib/laia-run.js';
+import { GamePage, assertSameScreen } from './lib/game-page.js';
+
+const { LAIA_SITE, LAIA_RUN, LAIA_PICTURES } = process.env;
+if (!LAIA_SITE || !LAIA_RUN || !LAIA_PICTURES) {
+  throw new Error('set LAIA_SITE, LAIA_RUN and LAIA_PICTURES');
+}
+
+const PAGE_FILES = new Set(['/', '/page.css', '/page.js', '/keymap.js', '/placement.js',
+  '/laia.js', '/laia.wasm', '/laia.data']);
+
+let site;
+let browser;
+
+before(async () => {
+  site = await serve(LAIA_SITE);
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+const spaces = (n) => Array(n).fill('Space');
+
+async function openPage(initScript) {
+  const page = await browser.context.newPage();
+  const asked = [];
+  page.on('request', (r) => asked.push(r.url()));
+  if (initScript) await page.addInitScript(initScript);
+  await page.goto(site.url);
+  await page.waitForFunction(() => globalThis.laiaPage?.firstFrameAt != null, null,
+    { timeout: 20000 });
+  return { page, game: new GamePage(page), asked };
+}
+
+test('on the real clock: the opening runs, a pause waits until a key ends it, the world screen is the headless one', async () => {
+  const { page, game, asked } = await openPage();
+
+  // The four timed pauses of the opening, each ended by a key as soon as it begins.
+  await game.pressAll(spaces(4));
+  await game.readyForKey();
+  const title = await headless(LAIA_RUN, LAIA_PICTURES, spaces(4));
+  assert.deepEqual(title.transcript.slice(-2), ['picture title.gif', 'pause 0']);
+  assertSameScreen(await game.screen(), title, 'the title');
+
+  // The title's pause has no time limit: it is still waiting after a while, with the title.
+  const handed = await page.evaluate(() => globalThis.laiaPage.keysHandedOut);
+  await page.waitForTimeout(1500);
+  assert.deepEqual(await page.evaluate(() => [globalThis.laiaPage.waiting, globalThis.laiaPage.keysHandedOut]),
+    [2, handed]);
+  assertSameScreen(await game.screen(), title, 'the title after 1.5 s');
+
+  // A key ends it: the first introduction picture.
+  await game.press('Space');
+  await game.readyForKey();
+  const intro = await headless(LAIA_RUN, LAIA_PICTURES, spaces(5));
+  assert.deepEqual(intro.transcript.slice(-2), ['picture intro1.gif', 'pause 0']);
+  assertSameScreen(await game.screen(), intro, 'the first introduction picture');
+
+  // The other four, then the world screen.
+  await game.pressAll(spaces(5));
+  await game.readyForKey();
+  const world = await headless(LAIA_RUN, LAIA_PICTURES, spaces(10));
+  assert.equal(world.stop, 'waiting');
+  assert.equal(world.screen.width, 640);
+  assertSameScreen(await game.screen(), world, 'the world screen');
+  assert.deepEqual(await game.state(), Object.fromEntries(
+    Object.entries(world.state).map(([k, v]) => [k, Number(v)])));
+
+  assert.deepEqual(game.errors, []);
+  for (const url of asked) {
+    assert.ok(url.startsWith(site.url), `the page asked for ${url}`);
+    assert.ok(PAGE_FILES.has(new URL(url).pathname), `the page asked for ${url}`);
+  }
+  await page.close();
+});
+
+// In lockstep the page runs the machine on the headless runner's virtual clock and takes
+// each key when the game asks for one, so even the random encounters come out the same.
+async function lockstep(tokens, { clock = '12:00:00.00', keypad = false } = {}) {
+  const [h, m, s] = clock.split(':').map(Number);
+  const startClock = h * 3600 + m * 60 + s;
+  const { page, game } = await openPage(`globalThis.laiaTest = { lockstep: { startClock: ${startClock} } };`);
+  await game.pressAll(tokens, { keypad });
+  await page.evaluate(() => globalThis.laiaPage.finish());
+  await page.waitForFunction(() => globalThis.laiaPage.stopped || globalThis.laiaPage.status !== null,
+    null, { timeout: 30000, polling: 10 });
+  const reference = await headless(LAIA_RUN, LAIA_PICTURES, tokens, clock);
+  return { page, game, reference };
+}
+
+test('in lockstep with the headless runner: moves on the keypad end where the runner ends', async () => {
+  const tokens = [...spaces(10), '6', '6', '2', '2', '4'];
+  const { page, game, reference } = await lockstep(tokens, { keypad: true });
+  assert.equal(reference.stop, 'waiting');
+  assertSameScreen(await game.screen(), reference, 'after the moves');
+  const state = await game.state();
+  assert.deepEqual(state, Object.fromEntries(Object.entries(reference.state).map(([k, v]) => [k, Number(v)])));
+  assert.deepEqual([state.playerRow, state.playerCol], [22, 21]);
+  assert.deepEqual(game.errors, []);
+  await page.close();
+});
