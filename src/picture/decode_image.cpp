@@ -257,16 +257,14 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   if (!readCode(code) || !afterClear(code)) return finish(DecodeResult::ImageEnded);
   for (;;) {
     if (!readCode(code)) return finish(DecodeResult::ImageEnded);
-    if (code - clearCode < 2u) [[unlikely]] {
-      if (code == endCode || !afterClear(code)) return finish(DecodeResult::ImageEnded);
-      continue;
-    }
-    if (code > nextFree) [[unlikely]] {
-      return finish(DecodeResult::StreamBroken);
-    }
     std::uint8_t* from = stackTop;
     unsigned current = code;
-    if (code == nextFree) [[unlikely]] {
+    if (code >= nextFree || code - clearCode < 2u) [[unlikely]] {
+      if (code - clearCode < 2u) {
+        if (code == endCode || !afterClear(code)) return finish(DecodeResult::ImageEnded);
+        continue;
+      }
+      if (code > nextFree) return finish(DecodeResult::StreamBroken);
       // The code about to be defined: the string of oldCode and its own first character.
       *--from = static_cast<std::uint8_t>(firstChar);
       current = oldCode;
@@ -359,7 +357,12 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
       }
     }
   drawn:
-    if (nextFree < kTableSize) {
+    if (nextFree < codeMask) [[likely]] {
+      // A new entry that leaves the width as it is.
+      prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
+      suffixTable[nextFree] = static_cast<std::uint8_t>(firstChar);
+      ++nextFree;
+    } else if (nextFree < kTableSize) {
       prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
       suffixTable[nextFree] = static_cast<std::uint8_t>(firstChar);
       ++nextFree;
