@@ -351,8 +351,8 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
     double hx = cx + (-19 + side * 8) * k, hy = base - 84 * k;
     s.c.RampPolygon({{hx - 3 * k, hy + 2 * k},
                      {hx + 3 * k, hy + 2 * k},
-                     {hx + side * 9 * k - 4 * k, hy - 14 * k},
-                     {hx + side * 7 * k - 2 * k, hy - 7 * k}},
+                     {hx + side * 7 * k - 3 * k, hy - 14 * k},
+                     {hx + side * 6 * k - 1.5 * k, hy - 7 * k}},
                     bone.first, bone.count, hy - 14 * k, hy + 2 * k, true);
   }
   // Burning eyes looking left, and a toothy grin.

@@ -14,9 +14,9 @@ namespace {
 constexpr int kGround = 192;    // where the feet stand
 constexpr int kTankyX = 16;     // Tanky, drawn twice size
 constexpr int kLaiaX = 78;      // Laia, drawn twice size
-constexpr int kMonsterX = 272;  // the monster's middle
-constexpr double kMonsterScale = 0.9;
-constexpr int kHitX = 256, kHitY = 150;  // where blows land on the monster
+constexpr int kMonsterX = 284;  // the monster's middle
+constexpr double kMonsterScale = 0.85;
+constexpr int kHitX = 266, kHitY = 152;  // where blows land on the monster
 
 struct Actors {
   int laiaX = kLaiaX, laiaLift = 0;
@@ -54,7 +54,14 @@ void Field(Scene& s) {
   for (int i = 0; i < 24; ++i)
     s.c.Put(static_cast<int>(Hash01(i, 1, 55) * kWidth), static_cast<int>(Hash01(i, 2, 55) * 50),
             i % 3 ? SpriteInk('A') : ink::kWhite);
+  // The moon, and far off on the horizon the old tower, in flat shapes.
+  s.c.FillEllipse(200, 34, 7, 6, SpriteInk('a'));
+  s.c.FillEllipse(202, 33, 6, 5.5, 16);
   Ramp hills = s.ramps.at("far-hills");
+  s.c.FillRect(150, 104, 157, 128, hills.At(0.6));
+  s.c.FillRect(148, 100, 159, 104, hills.At(0.6));
+  for (int x = 148; x <= 159; x += 3) s.c.FillRect(x, 97, x + 1, 99, hills.At(0.6));
+  s.c.Put(153, 110, SpriteInk('y'));
   for (int x = 0; x < kWidth; ++x) {
     double n = 0.6 * ValueNoise(x / 60.0, 0.5, 91) + 0.4 * ValueNoise(x / 22.0, 1.5, 91);
     int top = 124 + static_cast<int>((0.5 - n) * 20);
@@ -225,7 +232,7 @@ std::vector<Step> LaiaAttack(const Scene& s) {
   Actors a;
   v.push_back({a, nullptr, std::nullopt});
   for (int i = 1; i <= 4; ++i) {  // the run towards the monster
-    a.laiaX = kLaiaX + i * 29;
+    a.laiaX = kLaiaX + i * 31;
     a.laia = i % 2 ? &sprites::LaiaWalk() : &sprites::LaiaStand();
     a.laiaLift = i % 2 ? 3 : 0;
     v.push_back({a, nullptr, std::nullopt});
