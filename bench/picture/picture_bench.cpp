@@ -40,6 +40,7 @@ constexpr Picture kPictures[] = {
     {"photo.gif", 320, 200, false},
     {"photo-interlaced.gif", 320, 200, true},
     {"photo-4096.gif", 4096, 4096, false},
+    {"tiny.gif", 1, 1, false},  // what every call costs besides decoding
 };
 
 std::filesystem::path Folder() {

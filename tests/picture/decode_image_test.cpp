@@ -510,3 +510,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace laia::picture_test
+
+namespace laia::picture_test {
+namespace {
+
+// The string table lives for the whole call: a damaged second image that walks entries its
+// own stream never made reads them as the first image left them (here: never written, so
+// zero). Its codes at 3 bits: clear, 7 (an entry not made: drawn as colour 7), then 6, the
+// code about to be defined: oldCode 7's string (entry 7: prefix 0, suffix 0, so "0 0")
+// followed by the first character of the string before, 7.
+TEST(StringTable, EntriesNotMadeReadAsTheCallLeftThem) {
+  const Bytes file = GifBuilder()
+                         .Header()
+                         .Image(0, 0, 4, 1, 8)
+                         .Data(Nine({kC, 1, 2, 258, kE}))
+                         .Image(0, 1, 4, 1, 2)
+                         .Data({{4, 3}, {7, 3}, {6, 3}, {5, 3}})
+                         .Raw(Marker())
+                         .bytes();
+  const PictureResult r = RunPicture({{"p.gif", file}}, "p.gif");
+  const std::vector<int> row0 = {1, 2, 1, 2}, row1 = {7, 0, 0, 7};
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(r.Pixel(x, 0), row0[static_cast<std::size_t>(x)]) << x;
+    EXPECT_EQ(r.Pixel(x, 1), row1[static_cast<std::size_t>(x)]) << x;
+  }
+  EXPECT_EQ(r.Pixel(319, 199), kMarker);
+}
+
+}  // namespace
+}  // namespace laia::picture_test
