@@ -2,7 +2,7 @@
 # Builds the game as a web page: the pictures natively (picgen), then the program with
 # emscripten, into BUILD_DIR/site (index.html, page.js, keymap.js, page.css, laia.js,
 # laia.wasm, laia.data).
-#   tools/web-build.sh [--native NATIVE_BUILD_DIR] [BUILD_DIR]
+#   tools/web-build.sh [--native NATIVE_BUILD_DIR] [BUILD_DIR [cmake options...]]
 # NATIVE_BUILD_DIR (default build) is configured if needed and only its 'pictures' target
 # is built; BUILD_DIR defaults to build-web.
 set -euo pipefail
@@ -18,6 +18,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 build=${1:-build-web}
+shift $(( $# > 0 ? 1 : 0 ))
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 
 if ! command -v emcc >/dev/null || ! command -v emcmake >/dev/null; then
@@ -40,6 +41,6 @@ cmake --build "$native" -j"$jobs" --target pictures
 pictures=$(cd "$native/pictures" && pwd)
 
 emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLAIA_PICTURE_DIR="$pictures" \
-  -DLAIA_TESTS=OFF -DLAIA_BENCH=OFF >/dev/null
+  -DLAIA_TESTS=OFF -DLAIA_BENCH=OFF "$@" >/dev/null
 cmake --build "$build" -j"$jobs"
 echo "The page is in $build/site"
