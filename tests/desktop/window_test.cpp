@@ -250,7 +250,8 @@ class WindowTest : public testing::Test {
   }
 
   std::vector<std::string> Env() const {
-    return {"DISPLAY=" + session_->DisplayName(), "SDL_RENDER_DRIVER=software"};
+    return {"DISPLAY=" + session_->DisplayName(), "SDL_RENDER_DRIVER=software",
+            "LSAN_OPTIONS=suppressions=" LAIA_LSAN_SUPPRESSIONS};
   }
 
   std::unique_ptr<Child> StartProbe(const std::string& name) {

@@ -72,7 +72,8 @@ struct SdlBackend::Window {
     if (source != nullptr) SDL_DestroyTexture(source);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL's video subsystem stays up until the process ends: shutting it down unloads the
+    // X and D-Bus libraries, whose own leftovers would then show up as leaks.
   }
 
   void ReadRefreshRate() {
