@@ -84,6 +84,12 @@ inline std::vector<std::uint8_t> EncodeWithGiflib(const std::vector<GiflibImage>
   bool ok = EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, global) == GIF_OK;
   for (const GiflibImage& image : images) {
     ColorMapObject* local = image.localDepth > 0 ? MakeMap(image.localDepth, image.seed) : nullptr;
+    // giflib's encoder drops (without freeing) its copy of the previous image's local table
+    // when the next image has none: free it first.
+    if (gif->Image.ColorMap != nullptr) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
     ok = ok && EGifPutImageDesc(gif, image.left, image.top, image.width, image.height,
                                 image.interlaced, local) == GIF_OK;
     std::vector<int> rows;
@@ -104,6 +110,11 @@ inline std::vector<std::uint8_t> EncodeWithGiflib(const std::vector<GiflibImage>
     if (local != nullptr) GifFreeMapObject(local);
   }
   if (global != nullptr) GifFreeMapObject(global);
+  // The same for the last image's table.
+  if (gif->Image.ColorMap != nullptr) {
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
+  }
   if (EGifCloseFile(gif, &error) != GIF_OK || !ok)
     throw std::runtime_error("giflib encoder failed");
   return out;
