@@ -104,8 +104,8 @@ void PowerstoneTower() {
 
 void BigTower() {
   ShowLines("etower1.gif", {"The tower is big!", "But there isn\xEFt anything inside."});
-  WaitForKey();
   MoveDownTwo();
+  WaitForKey();
 }
 
 void Cave() {

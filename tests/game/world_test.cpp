@@ -114,10 +114,10 @@ std::string WithoutCell(const std::string& line) {
   return ::testing::AssertionSuccess();
 }
 
-std::vector<std::string> Lines(std::string_view picture, int firstRow,
+// A place's picture, its lines at the rows given, its pause.
+std::vector<std::string> Lines(std::string_view picture,
                                const std::vector<std::pair<int, std::string_view>>& rowsAndLines) {
   std::vector<std::string> out = {"picture " + std::string(picture)};
-  (void)firstRow;
   for (const auto& [row, line] : rowsAndLines) out.push_back(TextLine(row, 1, line));
   out.push_back("pause 0");
   return out;
@@ -143,37 +143,32 @@ std::vector<std::string> WholeGameLines() {
       "pause 3",  "picture title.gif", "pause 0"};
   Append(lines,
          ScenePictures({"intro1.gif", "intro2.gif", "intro3.gif", "intro4.gif", "intro5.gif"}));
-  Append(lines,
-         Lines("ecave.gif", 1,
-               {{1, "You walk down in the old cave."}, {2, "And you find a mirror there."}}));
-  Append(lines, Lines("talk1.gif", 1,
-                      {{1, "Ohh,a mirror! Thanks,here,you can get this old lamp!"},
-                       {3, "I got it for ten years ago!"}}));
-  Append(lines, Lines("talk1.gif", 1, {{1, "Thanks for the mirror!"}}));
-  Append(lines, Lines("talk1.gif", 1,
-                      {{1, "Ohh,there is the lamp!"},
-                       {2, "Can you give it to me,please?"},
-                       {3, "Thanks! "},
-                       {4, "Here,take this fishing rod."},
-                       {5, "I don\xEFt need it anymore!"}}));
-  Append(lines, Lines("talk1.gif", 1, {{1, "I have searched so long for this lamp!"}}));
-  Append(lines, Lines("talk2.gif", 1,
-                      {{1, "Wow, a fishrod!"},
-                       {2, "The man tries the fishrod."},
-                       {3, "And gets a big fish!"},
-                       {4, "Here is a big fish! Please take it."}}));
+  Append(lines, Lines("ecave.gif", {{1, "You walk down in the old cave."},
+                                    {2, "And you find a mirror there."}}));
+  Append(lines, Lines("talk1.gif", {{1, "Ohh,a mirror! Thanks,here,you can get this old lamp!"},
+                                    {3, "I got it for ten years ago!"}}));
+  Append(lines, Lines("talk1.gif", {{1, "Thanks for the mirror!"}}));
+  Append(lines, Lines("talk1.gif", {{1, "Ohh,there is the lamp!"},
+                                    {2, "Can you give it to me,please?"},
+                                    {3, "Thanks! "},
+                                    {4, "Here,take this fishing rod."},
+                                    {5, "I don\xEFt need it anymore!"}}));
+  Append(lines, Lines("talk1.gif", {{1, "I have searched so long for this lamp!"}}));
+  Append(lines, Lines("talk2.gif", {{1, "Wow, a fishrod!"},
+                                    {2, "The man tries the fishrod."},
+                                    {3, "And gets a big fish!"},
+                                    {4, "Here is a big fish! Please take it."}}));
   Append(lines,
          ScenePictures({"mouse1.gif", "mouse2.gif", "mouse3.gif", "mouse4.gif", "mouse5.gif"}));
-  Append(lines, Lines("talk2.gif", 1, {{1, "I am going to catch many fishes with this one!"}}));
-  Append(lines, Lines("talk1.gif", 1,
-                      {{1, "-Is that a fish?"},
-                       {3, "The man takes the fish from Laias hand."},
-                       {4, "and starts to eat it."},
-                       {5, "O thanks,here take this diamond."},
-                       {6, "I don\xEFt need it!"}}));
+  Append(lines, Lines("talk2.gif", {{1, "I am going to catch many fishes with this one!"}}));
+  Append(lines, Lines("talk1.gif", {{1, "-Is that a fish?"},
+                                    {3, "The man takes the fish from Laias hand."},
+                                    {4, "and starts to eat it."},
+                                    {5, "O thanks,here take this diamond."},
+                                    {6, "I don\xEFt need it!"}}));
   Append(lines, ScenePictures(
                     {"mouse21.gif", "mouse22.gif", "mouse23.gif", "mouse24.gif", "mouse25.gif"}));
-  Append(lines, Lines("talk1.gif", 1, {{1, "That was great...but i am still a little hungry!"}}));
+  Append(lines, Lines("talk1.gif", {{1, "That was great...but i am still a little hungry!"}}));
   Append(lines, ScenePictures({"t1.gif", "t2.gif", "t3.gif"}));
   lines.push_back("picture batt1.gif");
   lines.push_back("picture winbatle.gif");
@@ -192,6 +187,45 @@ void ExpectAllTradesDone() {
   EXPECT_EQ(gameState.diamondReceived, 1);
   EXPECT_EQ(gameState.playerRow, 11);
   EXPECT_EQ(gameState.playerCol, 10);
+}
+
+// Runs `walk` from the first start clock, counting from noon in whole seconds, that meets
+// no random battle on it: the walks below are about the places, not about encounters.
+headless::RunResult PlayQuietly(const Walk& walk, const std::string& directory) {
+  for (int second = 0; second < 200; ++second) {
+    headless::RunResult result = Play(walk, kNoon + second, directory);
+    if (BattlesBegun(result.transcript) == 0) return result;
+  }
+  ADD_FAILURE() << "every start clock met a battle";
+  return {};
+}
+
+Walk ShortWalk(Cell to, const std::string& keys = "", std::vector<std::string> after = {}) {
+  Walk walk = testing::Opening();
+  walk.To(to).Keys(keys);
+  for (const std::string& token : after) walk.Press(token);
+  return walk;
+}
+
+constexpr std::string_view kObstacleMessage =
+    "You can't walk through stuff!                           ";
+constexpr std::string_view kBorderMessage = "You can\xEFt walk more in that way or you will die!";
+constexpr std::string_view kNothingHere = "There is nothing here.";
+
+// The colours of one cell of the world screen.
+std::set<int> CellColours(const headless::RunResult& result, Cell cell) {
+  std::set<int> colours;
+  for (int y = (cell.row - 1) * 16; y < cell.row * 16; ++y) {
+    for (int x = (cell.column - 1) * 8; x < cell.column * 8; ++x) {
+      colours.insert(result.pixels.at(static_cast<std::size_t>(y * result.width + x)));
+    }
+  }
+  return colours;
+}
+
+// The text grid's row as painted (UTF-8, trailing blanks left out).
+std::string Row(const headless::RunResult& result, int row) {
+  return result.text.at(static_cast<std::size_t>(row - 1));
 }
 
 // ---- Whole games --------------------------------------------------------------------------
@@ -271,6 +305,301 @@ TEST(WholeGame, PlayableWithoutAnyPictureFile) {
   EXPECT_TRUE(InOrder(result.transcript, {"picture tt4.gif", "mode 13h", "end"}));
   ExpectAllTradesDone();
   EXPECT_TRUE(std::filesystem::is_empty(empty.Path())) << "no file created";
+}
+
+// ---- Places, obstacles and borders --------------------------------------------------------
+
+struct PlaceCase {
+  const char* name;
+  Cell cell;
+  std::vector<std::string> lines;  // picture, lines, pause
+  Cell after;                      // where the entry leaves the player
+};
+
+// Every conversation and visit on a first visit, before any trade: the branch of each
+// giver that asks for its item.
+TEST(Places, FirstVisitsShowTheirPictureAndLines) {
+  const std::vector<PlaceCase> cases = {
+      {"hungry man",
+       {20, 45},
+       Lines("talk1.gif", {{1, "-I am so hungry,do you have some food?"}}),
+       {20, 45}},
+      {"fisherman",
+       {10, 25},
+       Lines("talk2.gif", {{1, "Hello,do you got a fishrod?"},
+                           {2, "Well,if you find one,please give it to me."}}),
+       {10, 25}},
+      {"spikes warning",
+       {10, 75},
+       Lines("talk2.gif", {{1, "Whatch out for spikes,you die if you hit them!"}}),
+       {10, 75}},
+      {"lamp owner",
+       {23, 20},
+       Lines("talk1.gif", {{1, "For ten years ago i left"},
+                           {2, "a lamp at that tree."},
+                           {3, "and someone took it."},
+                           {4, "Man,i could need a lamp now!"}}),
+       {23, 20}},
+      {"acquaintance",
+       {15, 15},
+       Lines("talk1.gif", {{1, "Ohh,it is Laia,and Tanky to,what are you doing here?"}}),
+       {15, 15}},
+      {"unseen greeter",
+       {5, 75},
+       Lines("talk2.gif", {{1, "Hello laia,how are you? And how are Tanky?"}}),
+       {5, 75}},
+      {"man by the towers",
+       {24, 60},
+       Lines("talk2.gif", {{1, "That tower is empty,someone tooked"},
+                           {2, "everything in it for ten years ago."}}),
+       {24, 60}},
+      {"Powerstone tower",
+       {21, 50},
+       Lines("etower1.gif", {{1, "This is the tower where the Powerstone once was."},
+                             {3, "But nowdays a wizard lives here."}}),
+       {23, 50}},
+      {"big tower",
+       {21, 40},
+       Lines("etower1.gif", {{1, "The tower is big!"}, {2, "But there isn\xEFt anything inside."}}),
+       {23, 40}},
+      {"man near the cave",
+       {15, 60},
+       Lines("talk1.gif", {{1, "There is a cave here nearby."}}),
+       {15, 60}},
+      {"cave",
+       {10, 50},
+       Lines("ecave.gif",
+             {{1, "You walk down in the old cave."}, {2, "And you find a mirror there."}}),
+       {12, 50}},
+      {"mirror seeker",
+       {20, 10},
+       Lines("talk1.gif", {{1, "Have you got a mirror. I need one!"},
+                           {2, "Please find a mirror and you"},
+                           {3, "will get rewarded!"}}),
+       {20, 10}},
+      {"powerball mourner",
+       {5, 5},
+       Lines("talk2.gif", {{1, "If the powerball just wasn\xEFt lost."},
+                           {2, "Now there have commed monsters to our"},
+                           {3, "peacfull world. But as last time!"},
+                           {4, "I hope someone save us!"}}),
+       {5, 5}},
+  };
+  GameFolder folder;
+  for (const PlaceCase& place : cases) {
+    SCOPED_TRACE(place.name);
+    // The run stops in the place's pause, waiting for a key.
+    const headless::RunResult result = PlayQuietly(ShortWalk(place.cell), folder.Path());
+    EXPECT_EQ(result.stop, headless::Stop::Waiting);
+    EXPECT_TRUE(InOrder(result.transcript, place.lines));
+    EXPECT_EQ(result.transcript.back(), "pause 0");
+    EXPECT_EQ(gameState.playerRow, place.after.row);
+    EXPECT_EQ(gameState.playerCol, place.after.column);
+    EXPECT_EQ(gameState.mirrorFound, (place.cell == Cell{10, 50}) ? 1 : 0);
+    EXPECT_EQ(gameState.lampReceived + gameState.rodReceived + gameState.fishReceived +
+                  gameState.diamondReceived,
+              0);
+  }
+}
+
+TEST(Places, TheCaveGivesTheMirrorOnlyOnce) {
+  GameFolder folder;
+  Walk walk = ShortWalk({10, 50}, "", {"Shift"});
+  walk.Now({12, 50}).To({10, 50}).Press("Shift");
+  const headless::RunResult result = PlayQuietly(walk, folder.Path());
+  EXPECT_TRUE(
+      InOrder(result.transcript,
+              {"picture ecave.gif", TextLine(1, 1, "You walk down in the old cave."),
+               "picture ecave.gif", TextLine(1, 1, "There isn\xEFt anything in the cave.")}));
+  EXPECT_EQ(Count(result.transcript, TextLine(2, 1, "And you find a mirror there.")), 1);
+  EXPECT_EQ(gameState.mirrorFound, 1);
+  EXPECT_EQ(gameState.playerRow, 12);
+  EXPECT_EQ(gameState.playerCol, 50);
+}
+
+// The key that ends a conversation's pause is the next pass's key: a move walks off the
+// place at once, any other key shows the place again.
+TEST(Places, TheKeyEndingThePauseMovesOffOrShowsThePlaceAgain) {
+  struct Case {
+    const char* key;
+    int pictures;
+    Cell after;
+  };
+  const std::vector<Case> cases = {
+      {"8", 1, {14, 15}}, {"2", 1, {16, 15}}, {"x", 2, {15, 15}}, {"Space", 2, {15, 15}}};
+  GameFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const headless::RunResult result = PlayQuietly(ShortWalk({15, 15}, "", {c.key}), folder.Path());
+    EXPECT_EQ(result.stop, headless::Stop::Waiting);
+    EXPECT_EQ(Count(result.transcript, "picture talk1.gif"), c.pictures);
+    EXPECT_EQ(gameState.playerRow, c.after.row);
+    EXPECT_EQ(gameState.playerCol, c.after.column);
+  }
+  // Shift ends the pause and leaves nothing to poll: the player stays, the place waits.
+  const headless::RunResult shift = PlayQuietly(ShortWalk({15, 15}, "", {"Shift"}), folder.Path());
+  EXPECT_EQ(Count(shift.transcript, "picture talk1.gif"), 1);
+  EXPECT_EQ(gameState.playerRow, 15);
+}
+
+TEST(Places, DeadlySpikesEndTheGame) {
+  GameFolder folder;
+  for (Cell spike : {Cell{5, 40}, Cell{15, 70}}) {
+    SCOPED_TRACE(std::to_string(spike.row) + "," + std::to_string(spike.column));
+    const headless::RunResult result =
+        PlayQuietly(ShortWalk(spike, "", {"Shift", "Shift"}), folder.Path());
+    ASSERT_EQ(result.stop, headless::Stop::Ended);
+    EXPECT_TRUE(
+        InOrder(result.transcript,
+                {"picture gm1.gif", TextLine(1, 1, "You died, you could get the powerstone"),
+                 "pause 0", "pause 0", "end"}));
+    EXPECT_EQ(gameState.playerRow, spike.row);
+    EXPECT_EQ(gameState.playerCol, spike.column);
+  }
+}
+
+TEST(Places, TheFinaleCellIsEmptyBeforeTheDiamond) {
+  GameFolder folder;
+  const headless::RunResult result = PlayQuietly(ShortWalk({11, 10}, "", {"x"}), folder.Path());
+  EXPECT_EQ(result.stop, headless::Stop::Waiting);
+  EXPECT_EQ(Count(result.transcript, "picture t1.gif"), 0);
+  EXPECT_EQ(gameState.playerRow, 11);
+  EXPECT_EQ(gameState.playerCol, 10);
+  for (Cell cell : {Cell{10, 9}, Cell{10, 10}, Cell{10, 11}}) {
+    EXPECT_EQ(CellColours(result, cell), std::set<int>{0}) << "no finale tower drawn";
+  }
+}
+
+struct ReturnCase {
+  const char* name;
+  Cell from;
+  std::string key;
+  Cell after;
+  float lastMove;
+};
+
+// Into an obstacle: the message at row 1, column 1, no pause, the player turned back by
+// the way it came; the message stays while the next passes redraw the map.
+TEST(Obstacles, TurnThePlayerBackByTheLastMove) {
+  const std::vector<ReturnCase> cases = {
+      {"down into the crown", {6, 18}, "2", {6, 18}, 2},
+      {"up into a stone block", {19, 17}, "8", {19, 17}, 1},
+      {"up beside the trunk", {9, 17}, "8", {9, 17}, 1},
+      {"right into the stones", {18, 16}, "6", {19, 17}, 4},
+      {"left into the stones", {18, 20}, "4", {19, 19}, 3},
+      {"left beside the trunk", {8, 20}, "4", {9, 19}, 3},
+  };
+  GameFolder folder;
+  for (const ReturnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const headless::RunResult result =
+        PlayQuietly(ShortWalk(c.from, c.key, {"x", "Enter"}), folder.Path());
+    EXPECT_EQ(result.stop, headless::Stop::Waiting);
+    const auto message = std::find(result.transcript.begin(), result.transcript.end(),
+                                   TextLine(1, 1, kObstacleMessage));
+    ASSERT_NE(message, result.transcript.end());
+    EXPECT_EQ(std::count(message + 1, result.transcript.end(), TextLine(1, 1, kObstacleMessage)),
+              0);
+    EXPECT_TRUE(std::none_of(message, result.transcript.end(), [](const std::string& line) {
+      return line.rfind("pause", 0) == 0;
+    })) << "no pause";
+    EXPECT_EQ(Row(result, 1), Cp437ToUtf8("You can't walk through stuff!"));
+    EXPECT_EQ(gameState.playerRow, c.after.row);
+    EXPECT_EQ(gameState.playerCol, c.after.column);
+    EXPECT_EQ(gameState.lastMove, c.lastMove);
+  }
+}
+
+TEST(Obstacles, RightIntoTheCrownLandsOnTheEmptyTree) {
+  GameFolder folder;
+  const headless::RunResult result = PlayQuietly(ShortWalk({7, 17}, "6", {"x"}), folder.Path());
+  EXPECT_EQ(result.stop, headless::Stop::Waiting);
+  // The map was drawn after the return, so the tree's line goes to row 24.
+  EXPECT_TRUE(InOrder(result.transcript, {TextLine(1, 1, kObstacleMessage),
+                                          TextLine(24, 1, kNothingHere), "pause 0"}));
+  EXPECT_EQ(gameState.playerRow, 8);
+  EXPECT_EQ(gameState.playerCol, 18);
+}
+
+TEST(Places, TheEmptyTreeSpeaksWhereTheCursorIs) {
+  GameFolder folder;
+  // Reached by a move: at row 1 after the clearing; the next pass, after the map, at row 24.
+  const headless::RunResult result =
+      PlayQuietly(ShortWalk({9, 18}, "8", {"Shift", "x"}), folder.Path());
+  EXPECT_EQ(result.stop, headless::Stop::Waiting);
+  EXPECT_TRUE(InOrder(result.transcript, {TextLine(1, 1, kNothingHere), "pause 0",
+                                          TextLine(24, 1, kNothingHere), "pause 0"}));
+  EXPECT_EQ(Row(result, 1), kNothingHere);
+  EXPECT_EQ(Row(result, 24).substr(0, kNothingHere.size()), kNothingHere);
+}
+
+// At a border: the message at the cursor the move left at row 1, three cells back, a pause;
+// the message stays across the next passes.
+TEST(Borders, TurnThePlayerThreeCellsBack) {
+  const std::vector<ReturnCase> cases = {
+      {"top", {2, 30}, "8", {4, 30}, 1},
+      {"bottom", {28, 30}, "2", {26, 30}, 2},
+      {"right", {20, 79}, "6", {20, 77}, 4},
+      {"left", {20, 2}, "4", {20, 4}, 3},
+  };
+  GameFolder folder;
+  for (const ReturnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const headless::RunResult result =
+        PlayQuietly(ShortWalk(c.from, c.key, {"Shift", "x"}), folder.Path());
+    EXPECT_EQ(result.stop, headless::Stop::Waiting);
+    EXPECT_TRUE(InOrder(result.transcript, {TextLine(1, 1, kBorderMessage), "pause 0"}));
+    EXPECT_EQ(Row(result, 1), Cp437ToUtf8(kBorderMessage));
+    EXPECT_EQ(gameState.playerRow, c.after.row);
+    EXPECT_EQ(gameState.playerCol, c.after.column);
+    EXPECT_EQ(gameState.lastMove, c.lastMove);
+  }
+}
+
+// ---- Moves and keys -----------------------------------------------------------------------
+
+TEST(Moves, OnlyTheFourDigitsMove) {
+  GameFolder folder;
+  Walk walk = testing::Opening();
+  for (const char* key : {"a", "Enter", "Space", "Up", "Left", "5", "0", "Escape"}) walk.Press(key);
+  const headless::RunResult result = PlayQuietly(walk, folder.Path());
+  EXPECT_EQ(result.stop, headless::Stop::Waiting);
+  EXPECT_EQ(gameState.playerRow, 20);
+  EXPECT_EQ(gameState.playerCol, 20);
+  EXPECT_EQ(gameState.lastMove, 0.0f);
+  EXPECT_EQ(gameState.encounterRoll, 0) << "no roll without a move";
+}
+
+TEST(Moves, EachMoveRollsOneToForty) {
+  GameFolder folder;
+  const struct {
+    const char* key;
+    Cell after;
+    float lastMove;
+  } cases[] = {{"8", {19, 20}, 1}, {"2", {21, 20}, 2}, {"4", {20, 19}, 3}, {"6", {20, 21}, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    Walk walk = testing::Opening();
+    walk.Press(c.key);
+    const headless::RunResult result = PlayQuietly(walk, folder.Path());
+    EXPECT_EQ(gameState.playerRow, c.after.row);
+    EXPECT_EQ(gameState.playerCol, c.after.column);
+    EXPECT_EQ(gameState.lastMove, c.lastMove);
+    EXPECT_GE(gameState.encounterRoll, 1);
+    EXPECT_LE(gameState.encounterRoll, 40);
+  }
+}
+
+TEST(Moves, KeysTypedDuringTheOpeningMoveThePlayerLater) {
+  GameFolder folder;
+  Walk walk;
+  // The first timed pause and the title's pause are ended by move keys, which wait.
+  walk.Press("6").Press("Shift", 3).Press("2").Press("Shift", testing::kOpeningPauses - 5);
+  const headless::RunResult result = PlayQuietly(walk, folder.Path());
+  EXPECT_EQ(result.stop, headless::Stop::Waiting);
+  EXPECT_EQ(gameState.playerRow, 21);
+  EXPECT_EQ(gameState.playerCol, 21);
+  EXPECT_EQ(gameState.lastMove, 2.0f) << "polled in the order typed";
 }
 
 }  // namespace
