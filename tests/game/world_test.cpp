@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -226,6 +227,111 @@ std::set<int> CellColours(const headless::RunResult& result, Cell cell) {
 // The text grid's row as painted (UTF-8, trailing blanks left out).
 std::string Row(const headless::RunResult& result, int row) {
   return result.text.at(static_cast<std::size_t>(row - 1));
+}
+
+// ---- The map ------------------------------------------------------------------------------
+
+// The world screen after the map was drawn `times` times over a cleared screen, with the
+// player at `player`, then `after`.
+headless::RunResult DrawnMap(Cell player, std::int16_t diamond, int times = 1,
+                             const std::function<void()>& after = {}) {
+  const auto program = [&] {
+    gameState = GameState{};
+    gameState.playerRow = static_cast<std::int16_t>(player.row);
+    gameState.playerCol = static_cast<std::int16_t>(player.column);
+    gameState.diamondReceived = diamond;
+    SetScreenMode(kWorldMode);
+    for (int i = 0; i < times; ++i) DrawWorld();
+    if (after) after();
+  };
+  return headless::Run(program, headless::RunOptions{});
+}
+
+// The golden screen as runs of equal bytes, "colour count" per line.
+std::string RunLengths(const std::vector<std::uint8_t>& pixels) {
+  std::ostringstream out;
+  for (std::size_t at = 0; at < pixels.size();) {
+    std::size_t end = at;
+    while (end < pixels.size() && pixels[end] == pixels[at]) ++end;
+    out << int{pixels[at]} << ' ' << (end - at) << '\n';
+    at = end;
+  }
+  return out.str();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The start screen, pinned after checking its picture (start_screen.png) against the
+// drawing table by eye. LAIA_UPDATE_GOLDEN=1 writes both files anew.
+TEST(Map, TheStartScreenMatchesItsGolden) {
+  const headless::RunResult once = DrawnMap({20, 20}, 0);
+  ASSERT_EQ(once.mode, kWorldMode);
+  const std::string golden = std::string(LAIA_GOLDEN_DIR) + "/start_screen";
+  if (std::getenv("LAIA_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(golden + ".rle") << RunLengths(once.pixels);
+    headless::WritePng(golden + ".png", once.width, once.height, once.pixels, once.palette);
+  }
+  EXPECT_EQ(RunLengths(once.pixels), ReadFile(golden + ".rle"));
+  // Drawn over itself the map stays the same.
+  EXPECT_EQ(DrawnMap({20, 20}, 0, 3).pixels, once.pixels);
+}
+
+TEST(Map, ThePlayerMarkerAndWhatCoversIt) {
+  struct Case {
+    const char* name;
+    Cell player;
+    std::int16_t diamond;
+    std::set<int> colours;  // of the player's cell
+  };
+  const std::vector<Case> cases = {
+      {"the start", {20, 20}, 0, {0, 11}},
+      {"a tree's black blank", {7, 47}, 0, {0}},
+      {"the club above the tower", {20, 50}, 0, {0, 11}},
+      {"the tower, drawn before the marker", {21, 50}, 0, {0, 11}},
+      {"the other tower", {21, 40}, 0, {0, 7}},
+      {"the harmless spike", {15, 20}, 0, {0, 3}},
+      {"a stone block", {18, 18}, 0, {0, 8}},
+      {"the last person drawn", {23, 20}, 0, {0, 14}},
+      {"the finale cell before the diamond", {11, 10}, 0, {0, 11}},
+      {"the finale tower's base", {11, 10}, 1, {0, 7}},
+      {"the finale tower's top", {10, 10}, 1, {0, 10}},
+      {"the finale tower's left", {10, 9}, 1, {0, 10}},
+      {"the finale tower's right", {10, 11}, 1, {0, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CellColours(DrawnMap(c.player, c.diamond), c.player), c.colours);
+  }
+}
+
+TEST(Map, TheFinaleTowerStandsOnlyAfterTheDiamond) {
+  const headless::RunResult before = DrawnMap({20, 20}, 0);
+  const headless::RunResult after = DrawnMap({20, 20}, 1);
+  const struct {
+    Cell cell;
+    std::set<int> colours;
+  } tower[] = {{{10, 10}, {0, 10}}, {{11, 10}, {0, 7}}, {{10, 11}, {0, 10}}, {{10, 9}, {0, 10}}};
+  for (const auto& part : tower) {
+    EXPECT_EQ(CellColours(before, part.cell), std::set<int>{0});
+    EXPECT_EQ(CellColours(after, part.cell), part.colours);
+  }
+  // Nothing else differs.
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < before.pixels.size(); ++i)
+    differing += before.pixels[i] != after.pixels[i];
+  EXPECT_GT(differing, 0u);
+  EXPECT_EQ(CellColours(after, {20, 20}), CellColours(before, {20, 20}));
+}
+
+TEST(Map, LeavesColourTenAndTheCursorAtRowTwentyFour) {
+  const headless::RunResult result = DrawnMap({20, 20}, 0, 1, [] { PrintText("X", false); });
+  EXPECT_EQ(result.transcript.back(), "text 24 1 X");
+  EXPECT_EQ(CellColours(result, {24, 1}), (std::set<int>{0, 10}));
 }
 
 // ---- Whole games --------------------------------------------------------------------------
