@@ -21,6 +21,7 @@
 #include "platform/core/cp437.h"
 #include "platform/headless/headless.h"
 #include "platform/services.h"
+#include "scenes/scenes.h"
 
 namespace laia {
 namespace {
@@ -332,6 +333,62 @@ TEST(Map, LeavesColourTenAndTheCursorAtRowTwentyFour) {
   const headless::RunResult result = DrawnMap({20, 20}, 0, 1, [] { PrintText("X", false); });
   EXPECT_EQ(result.transcript.back(), "text 24 1 X");
   EXPECT_EQ(CellColours(result, {24, 1}), (std::set<int>{0, 10}));
+}
+
+// ---- The opening --------------------------------------------------------------------------
+
+// Without picture files the opening stays on the world screen, where its texts, the
+// circles and the pictures' messages can be seen; no key is typed, so the timed pauses
+// run out by themselves and the run stops at the title's pause.
+TEST(Opening, CirclesGreetingAndCreditsOnTheWorldScreen) {
+  PictureFolder empty;
+  headless::RunOptions options;
+  options.directory = empty.Path();
+  options.startClock = kNoon;
+  const headless::RunResult result = headless::Run(
+      [] {
+        ShowCredits();
+        ShowIntroduction();
+      },
+      options);
+  EXPECT_EQ(result.stop, headless::Stop::Waiting);
+  EXPECT_TRUE(InOrder(result.transcript,
+                      {"mode 12h", "pause 1", TextLine(15, 30, "Wellcome to a game..."), "pause 3",
+                       TextLine(15, 35, "Made by..."), "pause 3", "picture mebrok1.gif",
+                       TextLine(16, 1, "File Not Found"), "pause 3", "picture title.gif",
+                       TextLine(17, 1, "File Not Found"), "pause 0"}));
+  EXPECT_EQ(Count(result.transcript, "picture intro1.gif"), 0) << "stopped in the title's pause";
+  ASSERT_EQ(result.mode, kWorldMode);
+
+  std::set<int> colours(result.pixels.begin(), result.pixels.end());
+  EXPECT_EQ(colours, (std::set<int>{0, 1, 2, 9})) << "circles in blue and green, texts light blue";
+  // "Made by..." is painted after both animations, in whole cells.
+  EXPECT_EQ(CellColours(result, {15, 35}), (std::set<int>{0, 9}));
+
+  // Two paced animations of about four seconds, then the timed pauses of 1, 3 and 3 seconds
+  // and the credits picture's 3 seconds.
+  const double elapsed = result.clock - kNoon;
+  EXPECT_GT(elapsed, 8.0 + 9.8);
+  EXPECT_LT(elapsed, 8.0 + 10.5);
+}
+
+TEST(Opening, TheIntroductionPicturesEachWaitForAKey) {
+  GameFolder folder;
+  Walk walk;
+  walk.Press("Shift", testing::kOpeningPauses - 1);
+  headless::RunOptions options;
+  options.directory = folder.Path();
+  options.keys = walk.Script();
+  const headless::RunResult result = headless::Run(RunGame, options);
+  EXPECT_EQ(result.stop, headless::Stop::Waiting);
+  EXPECT_EQ(result.mode, kPictureMode);
+  EXPECT_TRUE(InOrder(
+      result.transcript,
+      {"picture mebrok1.gif", "mode 13h", "pause 3", "picture title.gif", "pause 0",
+       "picture intro1.gif", "pause 0", "picture intro2.gif", "pause 0", "picture intro3.gif",
+       "pause 0", "picture intro4.gif", "pause 0", "picture intro5.gif", "pause 0"}));
+  EXPECT_EQ(result.transcript.back(), "pause 0") << "the fifth picture still waits";
+  EXPECT_EQ(Count(result.transcript, "mode 13h"), 1) << "the pictures follow without a switch";
 }
 
 // ---- Whole games --------------------------------------------------------------------------
@@ -676,23 +733,38 @@ TEST(Moves, OnlyTheFourDigitsMove) {
   EXPECT_EQ(gameState.encounterRoll, 0) << "no roll without a move";
 }
 
-TEST(Moves, EachMoveRollsOneToForty) {
-  GameFolder folder;
+// One move from the start at many start clocks: the field battle begins exactly when the
+// roll is the key's encounter value, 5 after "8" and 1 after the others.
+TEST(Moves, EachMoveRollsAndMeetsABattleOnItsValue) {
   const struct {
     const char* key;
     Cell after;
     float lastMove;
-  } cases[] = {{"8", {19, 20}, 1}, {"2", {21, 20}, 2}, {"4", {20, 19}, 3}, {"6", {20, 21}, 4}};
+    int battleRoll;
+  } cases[] = {
+      {"8", {19, 20}, 1, 5}, {"2", {21, 20}, 2, 1}, {"4", {20, 19}, 3, 1}, {"6", {20, 21}, 4, 1}};
+  GameFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     Walk walk = testing::Opening();
     walk.Press(c.key);
-    const headless::RunResult result = PlayQuietly(walk, folder.Path());
-    EXPECT_EQ(gameState.playerRow, c.after.row);
-    EXPECT_EQ(gameState.playerCol, c.after.column);
-    EXPECT_EQ(gameState.lastMove, c.lastMove);
-    EXPECT_GE(gameState.encounterRoll, 1);
-    EXPECT_LE(gameState.encounterRoll, 40);
+    std::set<int> rolls;
+    int battles = 0;
+    for (int second = 0; second < 300 && (battles == 0 || rolls.size() < 20); ++second) {
+      const headless::RunResult result = Play(walk, kNoon + second, folder.Path());
+      ASSERT_GE(gameState.encounterRoll, 1);
+      ASSERT_LE(gameState.encounterRoll, 40);
+      rolls.insert(gameState.encounterRoll);
+      const bool battle = BattlesBegun(result.transcript) == 1;
+      EXPECT_EQ(battle, gameState.encounterRoll == c.battleRoll)
+          << "roll " << gameState.encounterRoll;
+      battles += battle;
+      EXPECT_EQ(gameState.playerRow, c.after.row);
+      EXPECT_EQ(gameState.playerCol, c.after.column);
+      EXPECT_EQ(gameState.lastMove, c.lastMove);
+    }
+    EXPECT_GT(battles, 0) << "some start clock gives the battle roll";
+    EXPECT_GE(rolls.size(), 20u) << "the rolls vary with the timer";
   }
 }
 
