@@ -310,6 +310,12 @@ TEST_F(WindowTest, ShowsBothScreensAsTheHeadlessMachineDoesAt43) {
   const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
   ASSERT_NE(window, 0u) << "no window appeared";
 
+  // The window carries its icon, 16 cells of 4 pixels.
+  int iconWidth = 0, iconHeight = 0;
+  EXPECT_TRUE(session_->IconSize(window, iconWidth, iconHeight));
+  EXPECT_EQ(iconWidth, 64);
+  EXPECT_EQ(iconHeight, 64);
+
   // On a 1280x1024 desktop only 1x fits, with room for a title bar.
   int w = 0, h = 0;
   ASSERT_TRUE(session_->Geometry(window, w, h));

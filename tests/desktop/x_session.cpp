@@ -296,6 +296,27 @@ Shot XSession::Capture(unsigned long window) {
   return shot;
 }
 
+bool XSession::IconSize(unsigned long window, int& width, int& height) {
+  Display* d = D(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom icon = XInternAtom(d, "_NET_WM_ICON", False);
+  if (XGetWindowProperty(d, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &items, &after,
+                         &data) != Success ||
+      data == nullptr) {
+    return false;
+  }
+  const bool ok = items == 2;
+  if (ok) {
+    width = static_cast<int>(reinterpret_cast<unsigned long*>(data)[0]);
+    height = static_cast<int>(reinterpret_cast<unsigned long*>(data)[1]);
+  }
+  XFree(data);
+  return ok;
+}
+
 void XSession::Focus(unsigned long window) {
   XSetInputFocus(D(display_), window, RevertToParent, CurrentTime);
   XSync(D(display_), False);

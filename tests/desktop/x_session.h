@@ -60,6 +60,8 @@ class XSession {
   Shot Capture(unsigned long window);
   void Focus(unsigned long window);
   void Resize(unsigned long window, int width, int height);
+  // The size of the first image of the window's _NET_WM_ICON (false when it has none).
+  bool IconSize(unsigned long window, int& width, int& height);
   // What the close button of a window manager does: WM_DELETE_WINDOW.
   void RequestClose(unsigned long window);
 

@@ -22,6 +22,7 @@ Comment=A small adventure: trade your way across the map, battle on
 Exec=\"${CMAKE_INSTALL_PREFIX}/bin/laia\"
 Icon=${CMAKE_INSTALL_PREFIX}/share/icons/hicolor/scalable/apps/laia.svg
 Terminal=false
+StartupWMClass=laia
 Categories=Game;AdventureGame;
 ")
   message(STATUS "Installing: ${prefix}/share/applications/laia.desktop")

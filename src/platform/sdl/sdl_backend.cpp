@@ -9,8 +9,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/frame.h"
+#include "platform/sdl/icon.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/pacing.h"
 #include "platform/sdl/scaling.h"
@@ -92,6 +94,7 @@ struct SdlBackend::Window {
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) Fail("cannot open a window");
     SDL_SetWindowMinimumSize(window, 320, 240);
+    SetIcon();
 
     const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
     SDL_Rect usable{0, 0, 640, 480};
@@ -114,6 +117,17 @@ struct SdlBackend::Window {
     SDL_StopTextInput();
     SDL_ShowWindow(window);
     Draw();
+  }
+
+  void SetIcon() {
+    constexpr int kScale = 4;
+    std::vector<std::uint32_t> pixels = WindowIcon(kScale);
+    constexpr int side = kIconCells * kScale;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), side, side, 32, side * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;  // the window works without one
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
   }
 
   void DropTextures() {
