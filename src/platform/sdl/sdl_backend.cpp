@@ -66,7 +66,6 @@ struct SdlBackend::Window {
 
   FramePacer pacer{Clock::now(), FramePacer::PeriodFor(60)};
 
-  bool fullScreen = false;
   PcKeyboard keyboard;
 
   ~Window() {
@@ -214,11 +213,13 @@ struct SdlBackend::Window {
   }
 
   void ToggleFullScreen() {
-    fullScreen = !fullScreen;
+    const bool fullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                            SDL_WINDOW_FULLSCREEN_DESKTOP;
     // Desktop full screen keeps the display's mode; leaving it gives back the window size
-    // the player had.
-    SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);
+    // the player had. The pointer has no business on a full-screen game.
+    if (SDL_SetWindowFullscreen(window, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+      SDL_ShowCursor(fullScreen ? SDL_ENABLE : SDL_DISABLE);
+    }
     drawPending = true;
   }
 
@@ -238,9 +239,24 @@ struct SdlBackend::Window {
         return !out.keys.empty();
       }
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ReadRefreshRate();
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard.FocusLost();
-        drawPending = true;
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            keyboard.FocusLost();
+            break;
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            ReadRefreshRate();
+            drawPending = true;
+            break;
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_RESTORED:
+            drawPending = true;  // the window's content is gone or has to fit a new size
+            break;
+          default:
+            break;
+        }
         return false;
       case SDL_RENDER_TARGETS_RESET:
         sharpStale = drawPending = true;
