@@ -633,6 +633,88 @@ TEST(Places, TheFinaleCellIsEmptyBeforeTheDiamond) {
   }
 }
 
+// Each giver answers by the flags: with the item before its own still missing it asks.
+TEST(Places, EachGiverAsksUntilItsItemHasBeenTraded) {
+  struct Case {
+    const char* name;
+    std::vector<Cell> before;  // givers visited first, in order, each pause ended by Shift
+    Cell giver;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"fisherman with the lamp", {{10, 50}, {20, 10}}, {10, 25}, "Hello,do you got a fishrod?"},
+      {"lamp owner with the mirror", {{10, 50}}, {23, 20}, "For ten years ago i left"},
+      {"hungry man with the rod",
+       {{10, 50}, {20, 10}, {23, 20}},
+       {20, 45},
+       "-I am so hungry,do you have some food?"},
+  };
+  GameFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Walk walk = testing::Opening();
+    for (Cell giver : c.before) {
+      walk.To(giver).Press("Shift");
+      if (giver == Cell{10, 50}) walk.Now({12, 50});
+    }
+    walk.To(c.giver);
+    const headless::RunResult result = PlayQuietly(walk, folder.Path());
+    EXPECT_EQ(result.stop, headless::Stop::Waiting);
+    EXPECT_TRUE(InOrder(result.transcript, {TextLine(1, 1, c.line), "pause 0"}));
+    EXPECT_EQ(result.transcript.back(), "pause 0");
+    const int flags = gameState.mirrorFound + gameState.lampReceived + gameState.rodReceived +
+                      gameState.fishReceived + gameState.diamondReceived;
+    EXPECT_EQ(flags, static_cast<int>(c.before.size())) << "one flag per trade, none here";
+  }
+}
+
+// Runs `walk`, whose last move is `battleMove`, from the first start clock on which the
+// battle begins on that very move (its first command is the first number typed) and on no
+// other.
+headless::RunResult PlayWithBattleOnMove(const Walk& walk, const std::string& directory) {
+  for (int second = 0; second < 2000; ++second) {
+    headless::RunResult result = Play(walk, kNoon + second, directory);
+    const auto input =
+        std::find_if(result.transcript.begin(), result.transcript.end(),
+                     [](const std::string& line) { return line.rfind("input", 0) == 0; });
+    if (BattlesBegun(result.transcript) == 1 && input != result.transcript.end() &&
+        *input == "input 5") {
+      return result;
+    }
+  }
+  ADD_FAILURE() << "no start clock puts the battle on that move";
+  return {};
+}
+
+// The roll comes before the new cell is looked at: after the battle the cell still acts.
+TEST(Moves, TheCellActsAfterABattleOnTheWayIn) {
+  GameFolder folder;
+  {
+    SCOPED_TRACE("a deadly spike");
+    Walk walk = testing::Opening();
+    walk.FightAfter({static_cast<int>(testing::Route(walk.At(), {15, 70}).size())},
+                    testing::CommandTokens(testing::kFieldWin));
+    walk.To({15, 70}).Press("Shift", 2);
+    const headless::RunResult result = PlayWithBattleOnMove(walk, folder.Path());
+    EXPECT_EQ(result.stop, headless::Stop::Ended);
+    EXPECT_TRUE(
+        InOrder(result.transcript, {"picture winbatle.gif", "mode 12h", "picture gm1.gif", "end"}));
+  }
+  {
+    SCOPED_TRACE("a stone block");
+    Walk walk = testing::Opening();
+    const std::string keys = testing::Route(walk.At(), {18, 16}) + "6";
+    walk.FightAfter({static_cast<int>(keys.size())}, testing::CommandTokens(testing::kFieldWin));
+    walk.Keys(keys).Press("x");
+    const headless::RunResult result = PlayWithBattleOnMove(walk, folder.Path());
+    EXPECT_EQ(result.stop, headless::Stop::Waiting);
+    EXPECT_TRUE(InOrder(result.transcript,
+                        {"picture winbatle.gif", "mode 12h", TextLine(1, 1, kObstacleMessage)}));
+    EXPECT_EQ(gameState.playerRow, 19);
+    EXPECT_EQ(gameState.playerCol, 17);
+  }
+}
+
 struct ReturnCase {
   const char* name;
   Cell from;
