@@ -11,8 +11,12 @@ shift $(( $# > 2 ? 2 : $# ))
 
 packages=(cmake g++ make pkg-config libsdl2-dev libgif-dev libpng-dev)
 if [ "$purpose" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-             imagemagick xvfb xdotool x11-apps clang-format)
+  # GoogleTest and Google Benchmark; clang for the fuzzer; ImageMagick writes pictures for
+  # the decoder's oracle test; a private X server, window manager and xdotool for the window
+  # tests; emscripten, Node.js and Chromium for the browser build and its test.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
+             imagemagick xvfb xdotool x11-apps openbox libx11-dev
+             emscripten nodejs chromium)
 fi
 
 missing=()
