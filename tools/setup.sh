@@ -20,6 +20,8 @@ if [ "$purpose" = test ]; then
 fi
 
 missing=()
+# Node.js may come with its own npm (not from Debian); ask Debian for npm only when none is here.
+if [ "$purpose" = test ] && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
