@@ -173,17 +173,19 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   };
 
   Pen pen(descriptor);
+  // Picture memory, written straight for strings that lie in the pen's row on the screen;
+  // without it (not in mode 13h) every pixel goes through PutScreenByte.
   std::uint8_t* const screen = detail::pictureMemory;
-  if (screen == nullptr) pen.fastLimit = -1;  // every pixel through PutScreenByte
-  // The pen's column and where the strings of its row may go straight to the screen.
-  std::int64_t penX = pen.x;
-  std::int64_t fastLimit = pen.fastLimit;
-  std::uint8_t* rowStart = fastLimit >= 0 ? screen + kWidth * pen.y : nullptr;
+  // The pen's column, and up to where strings of its row may go straight to the screen.
+  std::int64_t penX = 0;
+  std::int64_t fastLimit = -1;
+  std::uint8_t* rowStart = nullptr;
   auto syncRow = [&] {
     penX = pen.x;
     fastLimit = screen != nullptr ? pen.fastLimit : -1;
     rowStart = fastLimit >= 0 ? screen + kWidth * pen.y : nullptr;
   };
+  syncRow();
 
   std::uint16_t* const prefixTable = state.prefixTable.data();
   std::uint8_t* const suffixTable = state.suffixTable.data();
@@ -288,7 +290,7 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
         out[middle] = static_cast<std::uint8_t>(suffix1);
         out[steps] = static_cast<std::uint8_t>(suffix0);
         out[0] = static_cast<std::uint8_t>(next2);
-      } else if ((penX >= kWidth || fastLimit < 0) && shortEnd < pen.right) {
+      } else if ((penX >= kWidth || pen.fastLimit < 0) && shortEnd < pen.right) {
         // In the row, off the screen: nothing to draw.
       } else {
         // Across the image's or the screen's right edge: pixel by pixel.
@@ -341,7 +343,7 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
         } else {
           std::memcpy(rowStart + penX, from, length);
         }
-      } else if ((penX >= kWidth || fastLimit < 0) && end < pen.right) {
+      } else if ((penX >= kWidth || pen.fastLimit < 0) && end < pen.right) {
         // the whole string lies in the pen's row, off the screen: nothing to draw
       } else {
         pen.x = penX;
