@@ -109,11 +109,16 @@ const std::map<std::string, std::function<void()>>& Probes() {
 int RunProbeInWindow(const std::string& name) {
   const auto probe = Probes().find(name);
   if (probe == Probes().end()) return 2;
-  platform::sdl::SdlBackend backend;
-  platform::InstallBackend(&backend);
-  const int status = platform::RunProgram(probe->second);
-  platform::InstallBackend(nullptr);
-  return status;
+  try {
+    platform::sdl::SdlBackend backend;
+    platform::InstallBackend(&backend);
+    const int status = platform::RunProgram(probe->second);
+    platform::InstallBackend(nullptr);
+    return status;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "probe: %s\n", e.what());
+    return 1;
+  }
 }
 
 // ---- Comparing the window with the headless machine's screen --------------------------------
@@ -450,6 +455,18 @@ TEST_F(WindowTest, FullScreenFillsTheDesktopAndGivesBackThePlayersSize) {
 
   session_->RequestClose(window);
   EXPECT_EQ(child->WaitExit(10), std::optional<int>(0)) << "closing the window ends with 0";
+}
+
+// Without any display SDL would draw into memory, and the game would run where nobody can
+// see or stop it: the window refuses to start instead.
+TEST(Window, RefusesToStartWithoutADisplay) {
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  Child child({self, "--window-probe", "keys"},
+              {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=/nonexistent",
+               "SDL_VIDEODRIVER=", "LSAN_OPTIONS=suppressions=" LAIA_LSAN_SUPPRESSIONS},
+              "");
+  EXPECT_EQ(child.WaitExit(20), std::optional<int>(1));
 }
 
 #if defined(LAIA_GAME) && defined(LAIA_RUN) && defined(LAIA_PICTURES)

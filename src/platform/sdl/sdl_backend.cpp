@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sdl/frame.h"
@@ -89,6 +90,13 @@ struct SdlBackend::Window {
 
   void Open() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot start the display");
+    // With no display at all SDL falls back to drawing into memory, where nobody would
+    // ever see the game: that is no window.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver.empty() || driver == "offscreen" || driver == "dummy") {
+      SDL_SetError("no display to show it on (video driver \"%s\")", driver.data());
+      Fail("cannot open a window");
+    }
     window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) Fail("cannot open a window");
