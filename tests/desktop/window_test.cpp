@@ -405,6 +405,22 @@ TEST_F(WindowTest, KeysReachTheMachineAsThePcKeyboardSendsThem) {
     EXPECT_TRUE(ReportsAddUpTo(*child, c.expectedBytes)) << c.xdotoolKeys;
   }
 
+  // Holding a key down: the keyboard repeats it, and every repeat is a press of its own
+  // that ends a pause and goes into the buffer.
+  session_->Focus(window);
+  ASSERT_EQ(RunCommand({"xdotool", "keydown", "8", "sleep", "1.5", "keyup", "8"}, Env()), 0);
+  int reports = 0, presses = 0;
+  while (const auto line = child->ReadLine(0.5)) {
+    ++reports;
+    std::string rest = *line;
+    ASSERT_EQ(rest.rfind("keys:", 0), 0u) << rest;
+    rest.erase(0, 5);
+    for (; rest.rfind(" 38", 0) == 0; rest.erase(0, 3)) ++presses;
+    EXPECT_EQ(rest, "") << *line;
+  }
+  EXPECT_GE(reports, 5) << "a key held for 1.5 s repeats";
+  EXPECT_GE(presses, reports);
+
   // F11 neither ends the pause nor reaches the buffer: the next key is alone in its report.
   Key(window, "F11");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
