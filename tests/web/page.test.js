@@ -8,6 +8,7 @@ import { serve } from './lib/serve.js';
 import { launch } from './lib/browser.js';
 import { headless } from './lib/laia-run.js';
 import { GamePage, assertSameScreen } from './lib/game-page.js';
+import { planFullGame } from './lib/full-game.js';
 
 const { LAIA_SITE, LAIA_RUN, LAIA_PICTURES } = process.env;
 if (!LAIA_SITE || !LAIA_RUN || !LAIA_PICTURES) {
@@ -74,8 +75,7 @@ test('on the real clock: the opening runs, a pause waits until a key ends it, th
   assert.equal(world.stop, 'waiting');
   assert.equal(world.screen.width, 640);
   assertSameScreen(await game.screen(), world, 'the world screen');
-  assert.deepEqual(await game.state(), Object.fromEntries(
-    Object.entries(world.state).map(([k, v]) => [k, Number(v)])));
+  assert.deepEqual(await game.state(), numbers(world.state));
 
   assert.deepEqual(game.errors, []);
   for (const url of asked) {
@@ -87,17 +87,33 @@ test('on the real clock: the opening runs, a pause waits until a key ends it, th
 
 // In lockstep the page runs the machine on the headless runner's virtual clock and takes
 // each key when the game asks for one, so even the random encounters come out the same.
-async function lockstep(tokens, { clock = '12:00:00.00', keypad = false } = {}) {
+// On the way, wherever the runner given only the first i keys would stop at the very wait
+// the page is at (nothing in the keyboard buffer, no time limit) and `checkpoint(i)` agrees,
+// the screen and GameState are compared with the runner's for those keys.
+async function lockstep(tokens, { clock = '12:00:00.00', keypad = false, checkpoint = () => false } = {}) {
   const [h, m, s] = clock.split(':').map(Number);
   const startClock = h * 3600 + m * 60 + s;
   const { page, game } = await openPage(`globalThis.laiaTest = { lockstep: { startClock: ${startClock} } };`);
-  await game.pressAll(tokens, { keypad });
+  let compared = 0;
+  for (let i = 0; i < tokens.length; ++i) {
+    await game.readyForKey();
+    if (i > 0 && checkpoint(i) && await page.evaluate(() => globalThis.laiaPage.wouldStop())) {
+      const partway = await headless(LAIA_RUN, LAIA_PICTURES, tokens.slice(0, i), clock);
+      assert.equal(partway.stop, 'waiting');
+      assertSameScreen(await game.screen(), partway, `after key ${i} (${tokens[i - 1]})`);
+      assert.deepEqual(await game.state(), numbers(partway.state), `after key ${i}`);
+      compared += 1;
+    }
+    await game.press(tokens[i], { keypad });
+  }
   await page.evaluate(() => globalThis.laiaPage.finish());
   await page.waitForFunction(() => globalThis.laiaPage.stopped || globalThis.laiaPage.status !== null,
     null, { timeout: 30000, polling: 10 });
   const reference = await headless(LAIA_RUN, LAIA_PICTURES, tokens, clock);
-  return { page, game, reference };
+  return { page, game, reference, compared };
 }
+
+const numbers = (state) => Object.fromEntries(Object.entries(state).map(([k, v]) => [k, Number(v)]));
 
 test('in lockstep with the headless runner: moves on the keypad end where the runner ends', async () => {
   const tokens = [...spaces(10), '6', '6', '2', '2', '4'];
@@ -105,8 +121,28 @@ test('in lockstep with the headless runner: moves on the keypad end where the ru
   assert.equal(reference.stop, 'waiting');
   assertSameScreen(await game.screen(), reference, 'after the moves');
   const state = await game.state();
-  assert.deepEqual(state, Object.fromEntries(Object.entries(reference.state).map(([k, v]) => [k, Number(v)])));
+  assert.deepEqual(state, numbers(reference.state));
   assert.deepEqual([state.playerRow, state.playerCol], [22, 21]);
+  assert.deepEqual(game.errors, []);
+  await page.close();
+});
+
+test('in lockstep with the headless runner: the whole game, its battles won, to the end of the program', async (t) => {
+  const tokens = await planFullGame(LAIA_RUN, LAIA_PICTURES);
+  // Compared on the way: every tenth key where the runner would stop too, and every key of
+  // the finale's battle.
+  const finale = tokens.length - 60;
+  const { page, game, reference, compared } = await lockstep(tokens, {
+    checkpoint: (i) => i % 10 === 0 || i > finale,
+  });
+  assert.equal(reference.stop, 'ended');
+  assert.ok(reference.transcript.includes('picture tt4.gif'), 'the runner reaches the last picture');
+  assert.ok(compared >= 10, `${compared} screens compared on the way`);
+  t.diagnostic(`${tokens.length} keys, ${compared} screens compared on the way`);
+  assert.equal(await page.evaluate(() => globalThis.laiaPage.status), 0);
+  assert.match(await page.textContent('#status'), /The game has ended/);
+  assert.deepEqual(await game.state(), numbers(reference.state));
+  assertSameScreen(await game.screen(), reference, 'at the end');
   assert.deepEqual(game.errors, []);
   await page.close();
 });

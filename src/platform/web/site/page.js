@@ -40,6 +40,7 @@ const page = {
   keysHandedOut: 0,    // keys the program has taken from the queue
   waiting: 0,          // what the program waits for now (0: it runs)
   waitKeys: 0,         // keysHandedOut when the current wait began
+  waitSeconds: 0,      // lockstep: the time limit of the current wait
   frames: 0,           // screens put on the canvas
   firstFrameAt: null,  // performance.now() of the first one
   status: null,        // the program's exit status once it has ended
@@ -130,6 +131,7 @@ const page = {
       } else {
         this.blocked = true;
         this.waiting = reason;
+        this.waitSeconds = seconds;
         this.waitKeys = this.keysHandedOut;
         this.wake = takeKey;
         this.whenFinished = () => {
@@ -139,6 +141,13 @@ const page = {
         };
       }
     });
+  },
+
+  // Lockstep: whether the headless runner, out of keys here, would stop at this very wait:
+  // one with nothing in the keyboard buffer and no time limit (a poll waits one frame).
+  wouldStop() {
+    return this.blocked && Module._laia_keys_waiting() === 0 &&
+      (this.waiting === POLL || this.waitSeconds < 0);
   },
 
   // Lockstep: the test has sent its last key.
