@@ -44,7 +44,7 @@ async function openPage(initScript) {
   return { page, game: new GamePage(page), asked };
 }
 
-test('on the real clock: the opening runs, a pause waits until a key ends it, the world screen is the headless one', async () => {
+test('on the real clock: the opening runs, a pause waits until a key ends it, full screen is the page\'s, the world screen is the headless one', async () => {
   const { page, game, asked } = await openPage();
 
   // The four timed pauses of the opening, each ended by a key as soon as it begins.
@@ -61,17 +61,34 @@ test('on the real clock: the opening runs, a pause waits until a key ends it, th
     [2, handed]);
   assertSameScreen(await game.screen(), title, 'the title after 1.5 s');
 
-  // A key ends it: the first introduction picture.
-  await game.press('Space');
+  // The full-screen button is the page's own: the pause goes on.
+  assert.equal(await page.evaluate(() => document.activeElement?.id), 'screen', 'the canvas has the focus');
+  await page.click('#full-screen');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'monitor');
+  assert.equal(await page.evaluate(() => document.activeElement?.id), 'screen', 'the canvas keeps the focus');
+  assert.deepEqual(await page.evaluate(() => [globalThis.laiaPage.waiting, globalThis.laiaPage.keysHandedOut]),
+    [2, handed]);
+
+  // Alt+Enter leaves full screen. Its Alt going down is a key press of the PC keyboard and
+  // ends the pause, adding nothing to the buffer (which still holds the four Spaces that
+  // ended the timed pauses); its Enter is the page's.
+  const buffered = await page.evaluate(() => Module._laia_keys_waiting());
+  assert.equal(buffered, 4);
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement === null);
   await game.readyForKey();
-  const intro = await headless(LAIA_RUN, LAIA_PICTURES, spaces(5));
+  assert.deepEqual(await page.evaluate(() => [globalThis.laiaPage.keysHandedOut, Module._laia_keys_waiting()]),
+    [handed + 1, buffered]);
+  const toIntro = [...spaces(4), 'Alt'];
+  const intro = await headless(LAIA_RUN, LAIA_PICTURES, toIntro);
   assert.deepEqual(intro.transcript.slice(-2), ['picture intro1.gif', 'pause 0']);
   assertSameScreen(await game.screen(), intro, 'the first introduction picture');
 
-  // The other four, then the world screen.
-  await game.pressAll(spaces(5));
+  // Shift alone ends a pause too, the other three with Space, then the world screen.
+  const toWorld = [...toIntro, 'Shift', ...spaces(4)];
+  await game.pressAll(toWorld.slice(toIntro.length));
   await game.readyForKey();
-  const world = await headless(LAIA_RUN, LAIA_PICTURES, spaces(10));
+  const world = await headless(LAIA_RUN, LAIA_PICTURES, toWorld);
   assert.equal(world.stop, 'waiting');
   assert.equal(world.screen.width, 640);
   assertSameScreen(await game.screen(), world, 'the world screen');
