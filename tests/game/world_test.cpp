@@ -18,6 +18,7 @@
 #include "battle/picture_fixture.h"
 #include "game/game_state.h"
 #include "game/scenarios.h"
+#include "picture/show_gif.h"
 #include "platform/core/cp437.h"
 #include "platform/headless/headless.h"
 #include "platform/services.h"
@@ -370,6 +371,68 @@ TEST(Opening, CirclesGreetingAndCreditsOnTheWorldScreen) {
   const double elapsed = result.clock - kNoon;
   EXPECT_GT(elapsed, 8.0 + 9.8);
   EXPECT_LT(elapsed, 8.0 + 10.5);
+}
+
+// The opening's world screen against the same screen drawn here straight from the
+// adapter's services: the circles grow from radius 1 to 500 around the four centres, blue
+// on odd radii and green on even ones, the second animation over the first and over the
+// greeting, nothing cleared in between. Seen twice: stopped by the clock during the
+// greeting's pause (after the first animation), and at the title's pause.
+TEST(Opening, TheCirclesGrowFromTheirFourCentresInBlueAndGreen) {
+  PictureFolder empty;
+  const auto animation = [] {
+    const Cell centres[] = {{200, 320}, {100, 210}, {300, 450}, {230, 280}};  // {y, x}
+    for (int radius = 1; radius <= 500; ++radius) {
+      const auto colour = static_cast<std::int16_t>(radius % 2 == 1 ? 1 : 2);
+      for (const Cell& centre : centres) {
+        DrawCircle(static_cast<std::int16_t>(centre.column), static_cast<std::int16_t>(centre.row),
+                   static_cast<float>(radius), colour);
+      }
+    }
+  };
+  const auto greeting = [&] {
+    SetScreenMode(kWorldMode);
+    animation();
+    SetTextColour(9);
+    SetCursor(15, 30);
+    PrintText("Wellcome to a game...", true);
+  };
+  const auto credits = [&] {
+    greeting();
+    animation();
+    SetTextColour(9);
+    SetCursor(15, 35);
+    PrintText("Made by...", true);
+    ShowGif("mebrok1.gif", 0.0f);
+    ShowGif("title.gif", 0.0f);
+  };
+  const auto differing = [](const headless::RunResult& a, const headless::RunResult& b) {
+    EXPECT_EQ(a.pixels.size(), b.pixels.size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i)
+      count += a.pixels[i] != b.pixels[i];
+    return count;
+  };
+
+  headless::RunOptions options;
+  options.directory = empty.Path();
+  options.startClock = kNoon;
+  {
+    SCOPED_TRACE("the greeting's pause");
+    // The first pause and animation take about five seconds, the greeting stays three.
+    headless::RunOptions early = options;
+    early.maxSeconds = 6.5;
+    const headless::RunResult opening = headless::Run([] { ShowCredits(); }, early);
+    ASSERT_EQ(opening.stop, headless::Stop::Timeout);
+    ASSERT_EQ(opening.transcript.back(), "pause 3");
+    EXPECT_EQ(differing(opening, headless::Run(greeting, options)), 0u);
+  }
+  {
+    SCOPED_TRACE("the title's pause");
+    const headless::RunResult opening = headless::Run([] { ShowCredits(); }, options);
+    ASSERT_EQ(opening.mode, kWorldMode);
+    EXPECT_EQ(differing(opening, headless::Run(credits, options)), 0u);
+  }
 }
 
 TEST(Opening, TheIntroductionPicturesEachWaitForAKey) {
