@@ -14,7 +14,7 @@ struct GameState {
   std::int16_t rodReceived = 0;
   std::int16_t fishReceived = 0;
   std::int16_t diamondReceived = 0;
-  float lastMove = 0;            // 1 up, 2 down, 3 left, 4 right, 0 before the first move
+  float lastMove = 0;              // 1 up, 2 down, 3 left, 4 right, 0 before the first move
   std::int16_t encounterRoll = 0;  // the latest roll, 1..40
 };
 
