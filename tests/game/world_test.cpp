@@ -323,10 +323,21 @@ TEST(Map, TheFinaleTowerStandsOnlyAfterTheDiamond) {
     EXPECT_EQ(CellColours(after, part.cell), part.colours);
   }
   // Nothing else differs.
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < before.pixels.size(); ++i)
-    differing += before.pixels[i] != after.pixels[i];
+  const auto inTower = [&](std::size_t i) {
+    const int row = static_cast<int>(i) / before.width / 16 + 1;
+    const int column = static_cast<int>(i) % before.width / 8 + 1;
+    return std::any_of(std::begin(tower), std::end(tower), [&](const auto& part) {
+      return part.cell == Cell{row, column};
+    });
+  };
+  std::size_t differing = 0, outside = 0;
+  for (std::size_t i = 0; i < before.pixels.size(); ++i) {
+    const bool differs = before.pixels[i] != after.pixels[i];
+    differing += differs;
+    outside += differs && !inTower(i);
+  }
   EXPECT_GT(differing, 0u);
+  EXPECT_EQ(outside, 0u);
   EXPECT_EQ(CellColours(after, {20, 20}), CellColours(before, {20, 20}));
 }
 
