@@ -537,14 +537,15 @@ TEST_F(WindowTest, TheInstalledGameStartsFromAnyDirectory) {
             0);
   for (const char* file : {"bin/laia", "libexec/laia/laia", "share/laia/pictures/title.gif",
                            "share/laia/pictures/intro5.gif", "share/applications/laia.desktop",
-                           "share/icons/hicolor/scalable/apps/laia.svg"}) {
+                           "share/icons/hicolor/scalable/apps/laia.svg",
+                           "share/icons/hicolor/128x128/apps/laia.png"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file;
   }
   std::ifstream entryFile(prefix / "share/applications/laia.desktop");
   const std::string entry((std::istreambuf_iterator<char>(entryFile)), {});
   EXPECT_NE(entry.find("Exec=\"" + (prefix / "bin/laia").string() + "\"\n"), std::string::npos)
       << entry;
-  EXPECT_NE(entry.find("Icon=" + (prefix / "share/icons/hicolor/scalable/apps/laia.svg").string()),
+  EXPECT_NE(entry.find("Icon=" + (prefix / "share/icons/hicolor/128x128/apps/laia.png").string()),
             std::string::npos)
       << entry;
 

@@ -2,10 +2,13 @@
 #   P/bin/laia                       launcher: goes to the pictures, starts the game
 #   P/libexec/laia/laia              the game itself
 #   P/share/laia/pictures/           the pictures (made by the target `pictures`)
-#   P/share/applications/laia.desktop, P/share/icons/hicolor/scalable/apps/laia.svg
+#   P/share/applications/laia.desktop, P/share/icons/hicolor/128x128/apps/laia.png (made
+#   from intro4.gif by the target `icon`) and P/share/icons/hicolor/scalable/apps/laia.svg
 install(TARGETS laia RUNTIME DESTINATION libexec/laia)
 install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/launcher.sh DESTINATION bin RENAME laia)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/laia.svg DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_BINARY_DIR}/laia-icon.png DESTINATION share/icons/hicolor/128x128/apps
+        RENAME laia.png OPTIONAL)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/pictures/ DESTINATION share/laia/pictures
         FILES_MATCHING PATTERN "*.gif")
 
@@ -20,7 +23,7 @@ Type=Application
 Name=Laia and Tanky
 Comment=A small adventure: trade your way across the map, battle on
 Exec=\"${CMAKE_INSTALL_PREFIX}/bin/laia\"
-Icon=${CMAKE_INSTALL_PREFIX}/share/icons/hicolor/scalable/apps/laia.svg
+Icon=${CMAKE_INSTALL_PREFIX}/share/icons/hicolor/128x128/apps/laia.png
 Terminal=false
 StartupWMClass=laia
 Categories=Game;AdventureGame;
