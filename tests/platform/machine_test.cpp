@@ -1,6 +1,7 @@
 // The machine as a whole: the fatal-error path, the program's end, the run, the clock waits
 // and the transcript notes.
 #include <cmath>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -103,6 +104,22 @@ TEST_F(RunTest, OtherExceptionsPassThroughTheRun) {
   EXPECT_THROW(RunProgram([] { throw Stop{}; }), Stop);
   EXPECT_THROW(RunProgram([] { throw std::runtime_error("x"); }), std::runtime_error);
   EXPECT_EQ(RunProgram([] {}), 0);
+}
+
+TEST_F(RunTest, ExhaustedMemoryEndsThroughTheFatalPath) {
+  const int status = RunEndingWithAKey([&] {
+    SetScreenMode(0x13);
+    PrintText("Laia", false);
+    fake.notes.clear();
+    throw std::bad_alloc();
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(fake.notes,
+            (std::vector<std::string>{"text 2 1 Out of memory in program",
+                                      "text 3 1 Hit any key to return to system", "mode 03h"}));
+  EXPECT_EQ(CurrentScreen().mode, 0x03);
+  ASSERT_FALSE(fake.waits.empty());
+  EXPECT_EQ(fake.waits.back().reason, WaitReason::KeyPress);
 }
 
 TEST_F(RunTest, NotesReachTheBackend) {

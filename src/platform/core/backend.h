@@ -92,7 +92,7 @@ void SetCurrentDirectory(const std::string& directory);
 void ProvideMemoryFiles(std::optional<std::map<std::string, std::vector<std::uint8_t>>> files);
 
 // Runs `program` (the game) until it ends, returning the exit status: 0 after EndProgram,
-// 1 after the fatal-error path.
+// 1 after the fatal-error path. Memory running out (std::bad_alloc) takes that path too.
 int RunProgram(const std::function<void()>& program);
 
 }  // namespace laia::platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -74,6 +75,17 @@ int RunProgram(const std::function<void()>& program) {
     program();
   } catch (const ProgramEnd& end) {
     return end.exitStatus;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out somewhere in the game. Unwinding has given back what its owners held,
+    // so the report can be shown as BASIC shows "Out of memory"; where exactly it ran out
+    // is no longer known here.
+    try {
+      FatalError("Out of memory", "program");
+    } catch (const ProgramEnd& end) {
+      return end.exitStatus;
+    } catch (const std::bad_alloc&) {
+      return 1;  // not even the report fits: just stop
+    }
   }
   return 0;
 }
