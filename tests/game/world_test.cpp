@@ -924,6 +924,51 @@ TEST(Moves, EachMoveRollsAndMeetsABattleOnItsValue) {
   }
 }
 
+// The roll is (random number x 40) in single precision: the product can round up to the
+// next whole number where the wider product stays below it. The run looks for a timer tick
+// and a state of the sequence's low byte (which only the draws change, through all 256
+// values in turn) where the two differ, brings the sequence back to that state and moves.
+TEST(Moves, TheRollIsTakenInSinglePrecision) {
+  struct {
+    bool found = false;
+    int single = 0;
+    int wide = 0;
+    int roll = 0;
+  } seen;
+  const auto program = [&] {
+    SetScreenMode(kWorldMode);
+    gameState = GameState{};
+    gameState.playerRow = 20;
+    gameState.playerCol = 20;
+    int draws = 0;
+    int lowByteState = 0;
+    for (int tick = 0; tick < 20000 && !seen.found; ++tick) {
+      for (int i = 0; i < 256 && !seen.found; ++i) {
+        lowByteState = draws % 256;
+        Reseed(ReadTimer());
+        const float random = NextRandom();
+        ++draws;
+        seen.single = static_cast<int>(random * 40.0f) + 1;
+        seen.wide = static_cast<int>(static_cast<double>(random) * 40.0) + 1;
+        seen.found = seen.single != seen.wide;
+      }
+      if (!seen.found) PaceStep(1 / 18.2);
+    }
+    if (!seen.found) return;
+    while (draws % 256 != lowByteState) {
+      NextRandom();
+      ++draws;
+    }
+    MoveStep("6");
+    seen.roll = gameState.encounterRoll;
+  };
+  headless::RunOptions options;
+  options.startClock = kNoon;
+  headless::Run(program, options);
+  ASSERT_TRUE(seen.found) << "no tick where the two products differ";
+  EXPECT_EQ(seen.roll, seen.single) << "the wider product gives " << seen.wide;
+}
+
 TEST(Moves, KeysTypedDuringTheOpeningMoveThePlayerLater) {
   GameFolder folder;
   Walk walk;
