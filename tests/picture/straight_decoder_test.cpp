@@ -174,5 +174,81 @@ TEST(StraightDecoder, GeneratedFilesShowAlike) {
   EXPECT_GT(withWaits, 20);
 }
 
+// Cases worked out by hand where the routine's shortcuts could go wrong; the straight
+// decoder must draw them too, so the comparison above stands on checked ground.
+struct Dot {
+  int x, y;
+  std::uint8_t value;
+};
+
+struct HandCase {
+  const char* what;
+  Bytes file;
+  std::vector<Dot> dots;  // every pixel drawn; all others stay 0
+};
+
+std::vector<Code> Codes(std::initializer_list<Code> codes) {
+  return codes;
+}
+
+const HandCase kHandCases[] = {
+    {"after a clear, a table code left by the image before",
+     // Image 1 makes 6 = "1 2" and 7 = "2 1". Image 2 begins with 7 after its clear (one
+     // pixel, 7), then 6 = nextFree walks old entry 7 with firstChar 7 pushed: 2 1 7; the
+     // new 6 is (7, 2), and 6 again walks 6 and old 7: 2 1 2.
+     GifBuilder()
+         .Header()
+         .Image(0, 0, 8, 1, 2)
+         .Data(Codes({{4, 3}, {1, 3}, {2, 3}, {6, 3}, {5, 4}}))
+         .Image(0, 1, 8, 1, 2)
+         .Data(Codes({{4, 3}, {7, 3}, {6, 3}, {6, 3}, {5, 4}}))
+         .Trailer()
+         .bytes(),
+     {{0, 0, 1},
+      {1, 0, 2},
+      {2, 0, 1},
+      {3, 0, 2},
+      {0, 1, 7},
+      {1, 1, 2},
+      {2, 1, 1},
+      {3, 1, 7},
+      {4, 1, 2},
+      {5, 1, 1},
+      {6, 1, 2}}},
+    {"entries made before a clear walked after it",
+     GifBuilder()
+         .Header()
+         .Image(0, 0, 16, 1, 2)
+         .Data(Codes({{4, 3}, {1, 3}, {2, 3}, {6, 3}, {4, 4}, {7, 3}, {6, 3}, {5, 3}}))
+         .Trailer()
+         .bytes(),
+     {{0, 0, 1}, {1, 0, 2}, {2, 0, 1}, {3, 0, 2}, {4, 0, 7}, {5, 0, 2}, {6, 0, 1}, {7, 0, 7}}},
+    {"strings across the screen's and the image's right edge",
+     // 8 = nextFree: "1 2" and its first character. Seven pixels in rows of four from
+     // column 318; columns 320 and 321 are off the screen.
+     GifBuilder()
+         .Header()
+         .Image(318, 0, 4, 2, 2)
+         .Data(Codes({{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}}))
+         .Trailer()
+         .bytes(),
+     {{318, 0, 1}, {319, 0, 2}, {318, 1, 1}, {319, 1, 2}}},
+};
+
+class HandTest : public ::testing::TestWithParam<HandCase> {};
+
+TEST_P(HandTest, BothDrawTheWorkedOutPixels) {
+  const HandCase& c = GetParam();
+  std::vector<std::uint8_t> expected(64000, 0);
+  for (const Dot& d : c.dots) expected[static_cast<std::size_t>(320 * d.y + d.x)] = d.value;
+  const PictureResult got = RunPicture({{"p.gif", c.file}}, "p.gif");
+  ASSERT_EQ(got.mode, kPictureMode);
+  EXPECT_EQ(got.pixels, expected);
+  const StraightResult want = StraightShowGif(c.file, DefaultPalette(kPictureMode)).Run();
+  EXPECT_EQ(want.pixels, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(StraightDecoder, HandTest, ::testing::ValuesIn(kHandCases), ByWhat());
+
 }  // namespace
 }  // namespace laia::picture_test
