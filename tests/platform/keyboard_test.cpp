@@ -254,6 +254,17 @@ TEST_F(KeyboardTest, EchoRunsOnPastTheRowEndAndBackspaceComesBack) {
   }
 }
 
+TEST_F(KeyboardTest, BackspaceFindsCharactersLeftOnTheLastRowByTheScroll) {
+  SetScreenMode(0x13);
+  SetCursor(25, 39);
+  fake.Type("123\b\b\b9\r");  // the 3 ends row 25, which stays, and scrolls rows 1-24
+  EXPECT_EQ(InputNumber(), 9);
+  EXPECT_EQ(TextCell(25, 39), '9');
+  EXPECT_EQ(TextCell(25, 40), 0);
+  EXPECT_EQ(TextCell(24, 1), 0);
+  EXPECT_EQ(TextCell(24, 39), 0);
+}
+
 TEST_F(KeyboardTest, KeysAlreadyWaitingStartTheLine) {
   KeyDown({'4', 0x05});  // e.g. the key that ended the last pause
   KeyDown(kUp);          // two-byte keys take no part

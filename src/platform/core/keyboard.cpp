@@ -69,8 +69,10 @@ std::string ReadLine() {
       const EchoedCharacter at = echoed.back();
       echoed.pop_back();
       line.pop_back();
-      const long long row =
-          at.row - static_cast<long long>(m.scrollCount - at.scrollCount);  // moved up since
+      // Rows of the scroll area have moved up since; the screen's last row never moves.
+      const long long row = at.row > m.scrollBottom
+                                ? at.row
+                                : at.row - static_cast<long long>(m.scrollCount - at.scrollCount);
       const int r = static_cast<int>(std::max<long long>(row, 1));
       BlankCell(r, at.column);
       m.cursorRow = r;
