@@ -1,12 +1,13 @@
 // The places of the world, tested in a fixed order against the player's cell: people who
 // talk and trade, the cave, the towers, the empty tree, the deadly spikes and the finale
-// tower, then the obstacles and the four borders of the board.
+// tower, then the obstacles and the four borders of the board (movement.cpp).
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
 #include "game/game_state.h"
+#include "game/movement.h"
 #include "picture/show_gif.h"
 #include "platform/services.h"
 #include "scenes/scenes.h"
@@ -145,55 +146,6 @@ void EmptyTree() {
   WaitForKey();
 }
 
-// The sentence and 27 blanks, 56 bytes in all; the apostrophe is the plain one.
-constexpr std::string_view kObstacleMessage =
-    "You can't walk through stuff!                           ";
-constexpr std::string_view kBorderMessage = "You can\xEFt walk more in that way or you will die!";
-
-constexpr std::array<Cell, 6> kObstacles{{{18, 17}, {18, 18}, {18, 19}, {8, 17}, {8, 19}, {7, 18}}};
-
-bool Obstacle() {
-  for (Cell cell : kObstacles) {
-    if (!At(cell)) continue;
-    SetCursor(1, 1);
-    PrintText(kObstacleMessage, true);
-    // Coming down the player goes back up; every other way, left and right included, ends
-    // one row below the obstacle.
-    if (gameState.lastMove == 2.0f) {
-      gameState.playerRow = static_cast<std::int16_t>(gameState.playerRow - 1);
-    } else {
-      gameState.playerRow = static_cast<std::int16_t>(gameState.playerRow + 1);
-    }
-    return true;
-  }
-  return false;
-}
-
-bool Border() {
-  std::int16_t* coordinate = nullptr;
-  std::int16_t change = 0;
-  if (gameState.playerRow == 29) {
-    coordinate = &gameState.playerRow;
-    change = -3;
-  } else if (gameState.playerCol == 80) {
-    coordinate = &gameState.playerCol;
-    change = -3;
-  } else if (gameState.playerRow == 1) {
-    coordinate = &gameState.playerRow;
-    change = 3;
-  } else if (gameState.playerCol == 1) {
-    coordinate = &gameState.playerCol;
-    change = 3;
-  } else {
-    return false;
-  }
-  // Only a move reaches a border, so the cursor is at row 1, column 1 after its clearing.
-  PrintText(kBorderMessage, true);
-  *coordinate = static_cast<std::int16_t>(*coordinate + change);
-  WaitForKey();
-  return true;
-}
-
 struct Place {
   Cell cell;
   bool onlyWithDiamond;  // the finale tower stands only after the last trade
@@ -245,7 +197,7 @@ PlaceOutcome CheckPlace() {
     place.act();
     return PlaceOutcome::ActedAndCameBack;
   }
-  if (Obstacle() || Border()) return PlaceOutcome::ActedAndCameBack;
+  if (ObstacleEntry() || BorderEntry()) return PlaceOutcome::ActedAndCameBack;
   return PlaceOutcome::NoMatch;
 }
 
