@@ -129,13 +129,35 @@ TEST_P(FilesTest, LargeFilesReadBackWhateverTheChunkSize) {
 
 TEST_P(FilesTest, MissingFilesAreReportedAndNeverCreated) {
   Give("there.gif", {1});
-  for (const char* name : {"missing.gif", "THERE.GIF", "", "sub/none.gif"}) {
+  for (const char* name : {"missing.gif", "there.gi", "", "sub/none.gif", "sub/there.gif"}) {
     EXPECT_FALSE(OpenFileForReading(name).has_value()) << name;
     if (*name != '\0') {
       EXPECT_FALSE(fs::exists(folder_ / name)) << name;
     }
   }
   EXPECT_TRUE(OpenFileForReading("there.gif").has_value());
+}
+
+// DOS names know no case, so a picture folder copied from a DOS disk in capitals still works;
+// an exact match wins over one that differs only in case.
+TEST_P(FilesTest, NamesMatchWhateverTheirCase) {
+  Give("INTRO1.GIF", {1});
+  Give("Title.gif", {2});
+  Give("both.gif", {3});
+  Give("BOTH.GIF", {4});
+  const struct {
+    const char* name;
+    std::uint8_t first;
+  } cases[] = {
+      {"intro1.gif", 1}, {"INTRO1.GIF", 1}, {"title.GIF", 2}, {"both.gif", 3}, {"BOTH.GIF", 4}};
+  for (const auto& c : cases) {
+    const auto f = OpenFileForReading(c.name);
+    ASSERT_TRUE(f.has_value()) << c.name;
+    EXPECT_EQ(Read(*f, 1), std::vector<std::uint8_t>{c.first}) << c.name;
+    CloseFile(*f);
+  }
+  // Found, not made: no file of the asked spelling appeared.
+  EXPECT_FALSE(fs::exists(folder_ / "intro1.gif"));
 }
 
 TEST_P(FilesTest, OneFileAtATime) {

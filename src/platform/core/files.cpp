@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/core/machine_state.h"
@@ -27,6 +29,34 @@ namespace {
 
 // The game only ever has one file open, and always gets the same number for it.
 constexpr FileNumber kTheFileNumber = 1;
+
+// DOS file names know no case: "INTRO1.GIF" and "intro1.gif" are one file.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+// An exact name first; otherwise, for a name without a folder, the first entry of the folder
+// (in name order, so every run picks the same) whose name differs only in case.
+std::filesystem::path FindOnDisk(const std::filesystem::path& folder, const std::string& name) {
+  std::error_code error;
+  std::filesystem::path exact = folder / name;
+  if (std::filesystem::is_regular_file(exact, error) || name.find('/') != std::string::npos) {
+    return exact;
+  }
+  std::vector<std::filesystem::path> alike;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+    if (SameNameIgnoringCase(entry.path().filename().string(), name)) alike.push_back(entry.path());
+  }
+  std::sort(alike.begin(), alike.end());
+  for (const auto& path : alike) {
+    if (std::filesystem::is_regular_file(path, error)) return path;
+  }
+  return exact;
+}
 
 void CloseTheFile() {
   Machine& m = M();
@@ -84,7 +114,12 @@ std::optional<FileNumber> OpenFileForReading(std::string_view name) {
   if (m.file) FatalError("File already open", "OpenFileForReading");
   const std::string fileName(name);
   if (m.memoryFiles) {
-    const auto found = m.memoryFiles->find(fileName);
+    auto found = m.memoryFiles->find(fileName);
+    if (found == m.memoryFiles->end()) {
+      found = std::find_if(m.memoryFiles->begin(), m.memoryFiles->end(), [&](const auto& file) {
+        return SameNameIgnoringCase(file.first, fileName);
+      });
+    }
     if (found == m.memoryFiles->end()) return std::nullopt;
     OpenFile f;
     f.fromMemory = true;
@@ -94,8 +129,11 @@ std::optional<FileNumber> OpenFileForReading(std::string_view name) {
   }
   if (fileName.empty()) return std::nullopt;
   std::filesystem::path path(fileName);
-  if (m.currentDirectory && path.is_relative())
-    path = std::filesystem::path(*m.currentDirectory) / path;
+  if (path.is_relative()) {
+    path = FindOnDisk(
+        m.currentDirectory ? std::filesystem::path(*m.currentDirectory) : std::filesystem::path(),
+        fileName);
+  }
   // Only an existing plain file opens; a folder of that name counts as no file.
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
