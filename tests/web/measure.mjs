@@ -46,15 +46,16 @@ try {
     return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
   };
   const before = await metric();
-  const framesBefore = await page.evaluate(() => globalThis.laiaPage.frames);
+  const [framesBefore, waitsBefore] = await page.evaluate(() => [globalThis.laiaPage.frames, globalThis.laiaPage.waits]);
   await page.waitForTimeout(idleSeconds * 1000);
   const after = await metric();
-  const framesAfter = await page.evaluate(() => globalThis.laiaPage.frames);
+  const [framesAfter, waitsAfter] = await page.evaluate(() => [globalThis.laiaPage.frames, globalThis.laiaPage.waits]);
   const wall = after.Timestamp - before.Timestamp;
   const busy = after.TaskDuration - before.TaskDuration;
   const script = after.ScriptDuration - before.ScriptDuration;
   console.log(`idle world screen, ${wall.toFixed(1)} s: main thread busy ${(100 * busy / wall).toFixed(1)} % ` +
-    `(script ${(100 * script / wall).toFixed(1)} %), ${framesAfter - framesBefore} canvas updates`);
+    `(script ${(100 * script / wall).toFixed(1)} %), ` +
+    `${((waitsAfter - waitsBefore) / wall).toFixed(1)} world passes a second, ${framesAfter - framesBefore} canvas updates`);
   await page.close();
 } finally {
   await browser.close();

@@ -42,6 +42,7 @@ const page = {
   waitKeys: 0,         // keysHandedOut when the current wait began
   waitSeconds: 0,      // lockstep: the time limit of the current wait
   frames: 0,           // screens put on the canvas
+  waits: 0,            // waits of the program so far
   firstFrameAt: null,  // performance.now() of the first one
   status: null,        // the program's exit status once it has ended
   blocked: false,      // lockstep: waiting for the test's next key
@@ -62,9 +63,11 @@ const page = {
     return this.queue.shift();
   },
 
-  // Resolves when a key comes, or after `seconds` (negative: no limit); a poll also at the
-  // next display refresh, so an idle world screen costs one pass per frame and no more.
+  // Resolves when a key comes, or after `seconds` (negative: no limit); a poll, while the
+  // page is visible, at the next display refresh instead, so an idle world screen costs one
+  // pass per frame and no more.
   wait(reason, seconds) {
+    this.waits += 1;
     if (this.lockstep) return this.lockstepWait(reason, seconds);
     return new Promise((resolve) => {
       const timers = [];
@@ -82,13 +85,13 @@ const page = {
         queueMicrotask(done);
         return;
       }
-      if (seconds >= 0) {
-        const id = setTimeout(done, seconds * 1000);
-        timers.push(() => clearTimeout(id));
-      }
       if (reason === POLL && document.visibilityState === 'visible') {
+        // The display's own refresh paces an idle world screen: one pass per frame.
         const id = requestAnimationFrame(done);
         timers.push(() => cancelAnimationFrame(id));
+      } else if (seconds >= 0) {
+        const id = setTimeout(done, seconds * 1000);
+        timers.push(() => clearTimeout(id));
       }
     });
   },
