@@ -73,7 +73,7 @@ struct Pen {
     SetLimit();
   }
 
-  void Put(unsigned value) {
+  void PutPixel(unsigned value) {
     if (x < kWidth && y < kHeight) {
       PutScreenByte(static_cast<std::uint32_t>(kWidth * y + x), static_cast<std::uint8_t>(value));
     }
@@ -81,7 +81,7 @@ struct Pen {
   }
 
   [[gnu::noinline]] void PutString(const std::uint8_t* from, const std::uint8_t* to) {
-    while (from != to) Put(*from++);
+    while (from != to) PutPixel(*from++);
   }
 };
 
@@ -164,7 +164,7 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     }
     return true;
   };
-  auto readCode = [&](unsigned& code) -> bool {
+  auto ReadCode = [&](unsigned& code) -> bool {
     if (bitCount < codeSize && !fill()) return false;
     code = static_cast<unsigned>(bitBuffer) & codeMask;
     bitBuffer >>= codeSize;
@@ -221,7 +221,7 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
       nextFree = firstFree;
       codeSize = startCodeSize;
       codeMask = startCodeMask;
-      if (!readCode(code)) return false;
+      if (!ReadCode(code)) return false;
     }
     if (code == endCode) return false;
     oldCode = code;
@@ -256,9 +256,9 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   // Every image is decoded as though its stream began with a clear code, whether or not it
   // does: its first code is a single pixel that makes no table entry.
   unsigned code = 0;
-  if (!readCode(code) || !afterClear(code)) return finish(DecodeResult::ImageEnded);
+  if (!ReadCode(code) || !afterClear(code)) return finish(DecodeResult::ImageEnded);
   for (;;) {
-    if (!readCode(code)) return finish(DecodeResult::ImageEnded);
+    if (!ReadCode(code)) return finish(DecodeResult::ImageEnded);
     std::uint8_t* from = stackTop;
     unsigned current = code;
     if (code >= nextFree || code - clearCode < 2u) [[unlikely]] {
