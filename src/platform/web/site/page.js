@@ -15,11 +15,10 @@ const KEY_PRESS = 2;
 const TIMED = 3;
 const FRAME_SECONDS = 1 / 60;
 
-// A test may set globalThis.laiaTest before the page loads:
-//   clock():   seconds since midnight instead of the host's clock;
-//   lockstep:  { startClock } runs the machine on a virtual clock that moves only while the
-//              game waits, and takes keys one at a time when the game asks for one, the way
-//              the headless runner does, so a run in the page can be compared with it.
+// A test may set globalThis.laiaTest = { lockstep: { startClock } } before the page loads:
+// the machine then runs on a virtual clock that moves only while the game waits, starting at
+// startClock seconds since midnight, and takes keys one at a time when the game asks for
+// one, the way the headless runner does, so a run in the page can be compared with it.
 const test = globalThis.laiaTest ?? {};
 
 function localSeconds() {
@@ -54,7 +53,7 @@ const page = {
 
   now() {
     if (this.lockstep) return ((test.lockstep.startClock ?? 43200) + this.elapsed) % 86400;
-    return test.clock ? test.clock() : localSeconds();
+    return localSeconds();
   },
 
   nextKey() {
