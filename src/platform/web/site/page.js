@@ -50,6 +50,7 @@ const page = {
   elapsed: 0,          // lockstep: virtual seconds since the start clock
   frame: null,         // the latest screen: { ptr, width, height, mode }
   wake: null,          // ends the current wait
+  whenFinished: null,  // lockstep: what finish() does to the blocked wait
 
   now() {
     if (this.lockstep) return ((test.lockstep.startClock ?? 43200) + this.elapsed) % 86400;
