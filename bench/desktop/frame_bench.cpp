@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/frame.h"
+#include "platform/core/frame_copy.h"
 
 namespace laia::platform::sdl {
 namespace {

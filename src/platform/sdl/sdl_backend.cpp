@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sdl/frame.h"
+#include "platform/core/frame_copy.h"
 #include "platform/sdl/icon.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/pacing.h"

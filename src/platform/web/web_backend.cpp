@@ -54,15 +54,21 @@ double WebBackend::Now() {
   return t;
 }
 
+bool WebBackend::Convert(const ScreenView& screen) {
+  if (!frame_.Update(screen)) return false;
+  rgba_.resize(static_cast<std::size_t>(frame_.Width()) *
+               static_cast<std::size_t>(frame_.Height()) * 4);
+  frame_.ToRgba(rgba_.data());
+  return true;
+}
+
 void WebBackend::Present(const ScreenView& screen) {
-  if (frame_.Update(screen)) {
-    laia_page_show(frame_.Rgba(), frame_.Width(), frame_.Height(), frame_.Mode());
-  }
+  if (Convert(screen)) laia_page_show(rgba_.data(), frame_.Width(), frame_.Height(), frame_.Mode());
 }
 
 void WebBackend::ShowNow(const ScreenView& screen) {
-  frame_.Update(screen);
-  laia_page_show(frame_.Rgba(), frame_.Width(), frame_.Height(), frame_.Mode());
+  Convert(screen);
+  laia_page_show(rgba_.data(), frame_.Width(), frame_.Height(), frame_.Mode());
 }
 
 bool WebBackend::DeliverKeys() {

@@ -4,8 +4,11 @@
 // while the game's one straight flow of calls waits for a key or a timer tick.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/core/backend.h"
-#include "platform/web/frame.h"
+#include "platform/core/frame_copy.h"
 
 namespace laia::platform::web {
 
@@ -25,8 +28,12 @@ class WebBackend final : public Backend {
   // there were any.
   bool DeliverKeys();
 
-  RgbaFrame frame_;
-  bool lockstep_ = false;  // the page's test mode: every wait goes to the page
+  // Converts the screen into rgba_ when it changed; returns whether it did.
+  bool Convert(const ScreenView& screen);
+
+  FrameCopy frame_;
+  std::vector<std::uint8_t> rgba_;  // the canvas's ImageData bytes of frame_
+  bool lockstep_ = false;           // the page's test mode: every wait goes to the page
 };
 
 }  // namespace laia::platform::web

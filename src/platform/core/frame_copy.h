@@ -1,6 +1,6 @@
-// The last screen the window showed, kept so that a wait that finds the adapter unchanged
-// (the world loop redraws the same map many times a second) costs no conversion and no
-// upload, and turned into the RGB the window needs.
+// What the adapter's DAC sends to the monitor: the last screen a window or page showed,
+// kept so that a wait that finds the adapter unchanged (the world loop redraws the same map
+// many times a second) costs no conversion and no upload, and turned into 8-bit RGB.
 #pragma once
 
 #include <array>
@@ -9,7 +9,7 @@
 
 #include "platform/core/backend.h"
 
-namespace laia::platform::sdl {
+namespace laia::platform {
 
 // The VGA DAC's 6-bit value as an 8-bit one: value * 255 / 63, rounded. Only the low six
 // bits count, as in the DAC.
@@ -28,8 +28,13 @@ class FrameCopy {
   int Height() const { return height_; }
   int Mode() const { return mode_; }
 
-  // Writes the copy as 0xFFRRGGBB words, `pitch` bytes from one row to the next.
+  // Writes the copy as 0xFFRRGGBB words, `pitch` bytes from one row to the next (a window
+  // texture).
   void ToArgb(std::uint32_t* out, int pitch) const;
+
+  // Writes the copy as Width() * Height() * 4 bytes of red, green, blue and 255, row after
+  // row (a canvas's ImageData).
+  void ToRgba(std::uint8_t* out) const;
 
  private:
   int mode_ = -1;
@@ -39,4 +44,4 @@ class FrameCopy {
   std::array<std::array<std::uint8_t, 3>, 256> palette_{};
 };
 
-}  // namespace laia::platform::sdl
+}  // namespace laia::platform

@@ -1,11 +1,15 @@
-// The colour conversion of the window and its memory of the last screen shown.
-#include "platform/sdl/frame.h"
+// What the DAC sends to a window or a page: the 6-bit to 8-bit conversion, and the memory of
+// the last screen shown that spares converting an unchanged one.
+#include "platform/core/frame_copy.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
-namespace laia::platform::sdl {
+namespace laia::platform {
 namespace {
 
 TEST(Expand6, RoundsValueTimes255Over63) {
@@ -91,5 +95,23 @@ TEST(FrameCopy, AScreenWithoutPixelsIsBlack) {
   for (std::uint32_t word : out) EXPECT_EQ(word, 0xFF285179);  // colour 0: 40, 81, 121
 }
 
+// A canvas takes red, green, blue and 255 per pixel, row after row.
+TEST(FrameCopy, WritesRgbaThroughTheColourRegisters) {
+  std::array<std::array<std::uint8_t, 3>, 256> palette{};
+  palette[1] = {63, 0, 0};
+  palette[2] = {0, 42, 0};
+  palette[3] = {21, 21, 63};
+  palette[255] = {1, 2, 3};
+  const std::vector<std::uint8_t> pixels = {0, 1, 2, 3, 255, 1, 0, 2};
+  FrameCopy copy;
+  ASSERT_TRUE(copy.Update({0x13, 4, 2, pixels.data(), &palette}));
+  std::vector<std::uint8_t> rgba(4 * 4 * 2, 0xAA);
+  copy.ToRgba(rgba.data());
+  const std::vector<std::uint8_t> want = {0,   0,   0,  255, 255, 0,   0, 255, 0,   170, 0,
+                                          255, 85,  85, 255, 255, 4,   8, 12,  255, 255, 0,
+                                          0,   255, 0,  0,   0,   255, 0, 170, 0,   255};
+  EXPECT_EQ(rgba, want);
+}
+
 }  // namespace
-}  // namespace laia::platform::sdl
+}  // namespace laia::platform
