@@ -3,7 +3,9 @@
 // drives it. Escapes are left out; their roll depends on the clock and has its own tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,6 +14,25 @@
 #include "battle/battle.h"
 
 namespace laia::testing {
+
+// The transcript lines a battle's rules decide: pictures, pauses, accepted lines, painted
+// texts, notes and the end. Mode switches and empty items are the platform's business.
+inline bool Decided(const std::string& line) {
+  if (line.rfind("mode ", 0) == 0) return false;
+  if (line.rfind("text ", 0) == 0) {
+    // "text ROW COL TEXT": keep it when TEXT is not empty.
+    const std::size_t afterRow = line.find(' ', 5);
+    const std::size_t afterColumn = line.find(' ', afterRow + 1);
+    return afterColumn != std::string::npos && afterColumn + 1 < line.size();
+  }
+  return true;
+}
+
+inline std::vector<std::string> DecidedLines(const std::vector<std::string>& transcript) {
+  std::vector<std::string> kept;
+  std::copy_if(transcript.begin(), transcript.end(), std::back_inserter(kept), Decided);
+  return kept;
+}
 
 // The printed form of a number: sign (blank or "-"), digits, one blank.
 inline std::string NumberForm(int value) {

@@ -21,27 +21,9 @@ namespace laia {
 namespace {
 
 using testing::BattleModel;
+using testing::DecidedLines;
 using testing::Outcome;
 using testing::PictureFolder;
-
-// The transcript lines a battle's rules decide: pictures, pauses, accepted lines, painted
-// texts, notes and the end. Mode switches and empty items are the platform's business.
-bool Decided(const std::string& line) {
-  if (line.rfind("mode ", 0) == 0) return false;
-  if (line.rfind("text ", 0) == 0) {
-    // "text ROW COL TEXT": keep it when TEXT is not empty.
-    const std::size_t afterRow = line.find(' ', 5);
-    const std::size_t afterColumn = line.find(' ', afterRow + 1);
-    return afterColumn != std::string::npos && afterColumn + 1 < line.size();
-  }
-  return true;
-}
-
-std::vector<std::string> DecidedLines(const std::vector<std::string>& transcript) {
-  std::vector<std::string> kept;
-  std::copy_if(transcript.begin(), transcript.end(), std::back_inserter(kept), Decided);
-  return kept;
-}
 
 std::vector<std::string> Pictures(const std::vector<std::string>& transcript) {
   std::vector<std::string> names;

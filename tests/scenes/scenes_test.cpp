@@ -23,25 +23,10 @@ namespace laia {
 namespace {
 
 using testing::BattleModel;
+using testing::DecidedLines;
 using testing::Outcome;
 using testing::Palette;
 using testing::PictureFolder;
-
-bool Decided(const std::string& line) {
-  if (line.rfind("mode ", 0) == 0) return false;
-  if (line.rfind("text ", 0) == 0) {
-    const std::size_t afterRow = line.find(' ', 5);
-    const std::size_t afterColumn = line.find(' ', afterRow + 1);
-    return afterColumn != std::string::npos && afterColumn + 1 < line.size();
-  }
-  return true;
-}
-
-std::vector<std::string> DecidedLines(const std::vector<std::string>& transcript) {
-  std::vector<std::string> kept;
-  std::copy_if(transcript.begin(), transcript.end(), std::back_inserter(kept), Decided);
-  return kept;
-}
 
 int CountLines(const std::vector<std::string>& transcript, std::string_view line) {
   return static_cast<int>(std::count(transcript.begin(), transcript.end(), line));
