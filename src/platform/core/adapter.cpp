@@ -1,6 +1,7 @@
 // The emulated VGA adapter: screen modes and their memory, the colour registers, the text
 // cursor and teletype painting with its scroll area, circles, the mode 13h screen bytes.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -123,32 +124,28 @@ void ClearAll() {
   m.cursorColumn = 1;
 }
 
+// The three modes' screens and text grids. The last row of each lies outside the scroll area.
+struct ModeGeometry {
+  int mode, width, height, textRows, textColumns, cellHeight;
+};
+constexpr std::array<ModeGeometry, 3> kModes{{
+    {kTextMode, 640, 400, 25, 80, 16},
+    {kWorldMode, 640, 480, 30, 80, 16},
+    {kPictureMode, 320, 200, 25, 40, 8},
+}};
+
 // Sets the mode's geometry, memory, colours and cursor, as the BIOS mode set does.
 void EnterMode(int mode) {
   Machine& m = M();
+  const ModeGeometry& g = *std::find_if(kModes.begin(), kModes.end(),
+                                        [&](const ModeGeometry& k) { return k.mode == mode; });
   m.mode = mode;
-  if (mode == kPictureMode) {
-    m.width = 320;
-    m.height = 200;
-    m.textRows = 25;
-    m.textColumns = 40;
-    m.cellHeight = 8;
-    m.scrollBottom = 24;
-  } else if (mode == kWorldMode) {
-    m.width = 640;
-    m.height = 480;
-    m.textRows = 30;
-    m.textColumns = 80;
-    m.cellHeight = 16;
-    m.scrollBottom = 29;
-  } else {
-    m.width = 640;
-    m.height = 400;
-    m.textRows = 25;
-    m.textColumns = 80;
-    m.cellHeight = 16;
-    m.scrollBottom = 24;
-  }
+  m.width = g.width;
+  m.height = g.height;
+  m.textRows = g.textRows;
+  m.textColumns = g.textColumns;
+  m.cellHeight = g.cellHeight;
+  m.scrollBottom = g.textRows - 1;
   m.pixels.assign(static_cast<std::size_t>(m.width) * m.height, 0);
   m.textGrid.assign(static_cast<std::size_t>(m.textRows) * m.textColumns, 0);
   m.palette = DefaultPalette();
