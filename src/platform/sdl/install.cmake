@@ -6,11 +6,15 @@
 #   from intro4.gif by the target `icon`) and P/share/icons/hicolor/scalable/apps/laia.svg
 install(TARGETS laia RUNTIME DESTINATION libexec/laia)
 install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/launcher.sh DESTINATION bin RENAME laia)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/pictures/ DESTINATION share/laia/pictures
+        FILES_MATCHING PATTERN "*.gif")
+
+# The menu entry and its icons, for the desktops that read freedesktop.org entries (not
+# macOS, whose applications are bundles).
+if(UNIX AND NOT APPLE)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/laia.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_BINARY_DIR}/laia-icon.png DESTINATION share/icons/hicolor/128x128/apps
         RENAME laia.png OPTIONAL)
-install(DIRECTORY ${CMAKE_BINARY_DIR}/pictures/ DESTINATION share/laia/pictures
-        FILES_MATCHING PATTERN "*.gif")
 
 # The desktop entry names the launcher and the icon by their installed paths, which are
 # known only when installing (--prefix may differ from the configured prefix).
@@ -30,6 +34,7 @@ Categories=Game;AdventureGame;
 ")
   message(STATUS "Installing: ${prefix}/share/applications/laia.desktop")
 ]])
+endif()
 
 # The pictures are data beside the program: building the game builds them too, once the
 # tool that draws them is part of the build.
