@@ -275,7 +275,7 @@ new_root package
 player=$root
 share_display "$player"
 cp "$machine/root/laia/build/$deb" "$player/root/"
-in_root "$player" bash -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$deb" \
+in_root "$player" bash -c "cd /root && apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$deb" \
   >"$logs/package-install.log" 2>&1 </dev/null ||
   fail "apt-get install ./$deb (see $logs/package-install.log)"
 entry=$player/usr/share/applications/laia.desktop
