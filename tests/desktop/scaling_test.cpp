@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "case_names.h"
+
 namespace laia::platform::sdl {
 namespace {
 
@@ -59,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{
             "4:3 not exact in either direction", 1000, 1000, 640, 480, {{0, 125, 1000, 750}, 2}},
         PlaceCase{"too small for any 4:3 picture", 3, 2, 320, 200, {{1, 1, 0, 0}, 1}},
-        PlaceCase{"no drawable at all (minimised)", 0, 0, 640, 480, {{0, 0, 0, 0}, 1}}));
+        PlaceCase{"no drawable at all (minimised)", 0, 0, 640, 480, {{0, 0, 0, 0}, 1}}),
+    ByWhat());
 
 // Every size from tiny to large: the picture is exactly 4:3, inside the drawable area,
 // centred, as large as fits, and the factor is the smallest that does not need enlarging
@@ -121,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaleCase{"one pixel short of 2x", 1299, 1000, 20, 40, 1},
                     ScaleCase{"one pixel short in height", 1300, 999, 20, 40, 1},
                     ScaleCase{"desktop smaller than 640x480 still gets 1x", 800, 450, 8, 40, 1},
-                    ScaleCase{"decorations larger than the desktop", 100, 100, 200, 200, 1}));
+                    ScaleCase{"decorations larger than the desktop", 100, 100, 200, 200, 1}),
+    ByWhat());
 
 }  // namespace
 }  // namespace laia::platform::sdl
