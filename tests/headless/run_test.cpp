@@ -121,6 +121,41 @@ TEST(VirtualClock, WrapsAtMidnight) {
   EXPECT_LT(readings[1], 1.0f);
 }
 
+// After most of a year of virtual time a display frame is still exactly a frame and the frame
+// wait still moves on by one timer tick: the clock counts whole units, not sums of fractions.
+TEST(VirtualClock, StaysExactAfterTheLongestWaits) {
+  for (const char* idle : {"wait=31535999", "wait=31535000.999999999"}) {
+    SCOPED_TRACE(idle);
+    int emptyPolls = 0;
+    bool frameWaitEnded = false;
+    RunOptions options = Script(std::string(idle) + " Shift wait=0.5 6", kLongestRunSeconds);
+    const RunResult result = headless::Run(
+        [&] {
+          Pause(0);  // ends with Shift, after the long wait
+          while (PollKey().empty()) ++emptyPolls;
+          WaitForTimerPast(ReadTimer(), 0);
+          frameWaitEnded = true;
+        },
+        options);
+    EXPECT_EQ(result.stop, Stop::Ended);
+    EXPECT_EQ(emptyPolls, 30);
+    EXPECT_TRUE(frameWaitEnded);
+  }
+}
+
+TEST(VirtualClock, ThousandsOfFramesAddUpExactly) {
+  // 36,000 empty polls are exactly ten minutes, not a sum of 36,000 rounded sixtieths.
+  int emptyPolls = 0;
+  const RunResult result = headless::Run(
+      [&] {
+        while (PollKey().empty()) ++emptyPolls;
+      },
+      Script("wait=600 x"));
+  EXPECT_EQ(result.stop, Stop::Ended);
+  EXPECT_EQ(emptyPolls, 36000);
+  EXPECT_EQ(result.clock, kStart + 600);
+}
+
 // ---- When keys are pressed -----------------------------------------------------------------
 
 TEST(ScriptedKeys, WaitTokenLetsATimedPauseRunOut) {
@@ -306,7 +341,8 @@ TEST(Stopping, BadScriptIsRefusedBeforeAnythingRuns) {
     options.startClock = clock;
     EXPECT_THROW(headless::Run([&] { ran = true; }, options), ScriptError) << clock;
   }
-  for (const double seconds : {-1.0, std::nan("")}) {
+  // Past a year the clock would no longer count exactly; such runs are refused.
+  for (const double seconds : {-1.0, std::nan(""), kLongestRunSeconds + 1, 1e11}) {
     EXPECT_THROW(headless::Run([&] { ran = true; }, Script("", seconds)), ScriptError) << seconds;
   }
   EXPECT_FALSE(ran);
@@ -340,6 +376,25 @@ TEST(RunReport, TextGridAndTranscript) {
   EXPECT_EQ(result.width, 640);
   EXPECT_EQ(result.height, 480);
   EXPECT_EQ(result.pixels.size(), 640u * 480u);
+}
+
+TEST(RunReport, EventsAreKeptOnlyWhenAskedFor) {
+  const auto program = [] {
+    SetScreenMode(kWorldMode);
+    PrintText("Hi", true);
+    Pause(0);
+  };
+  const std::vector<std::string> expected = {"mode 12h", "text 1 1 Hi", "pause 0"};
+  RunOptions options = Script("");
+  std::vector<std::string> streamed;
+  options.onEvent = [&streamed](std::string_view line) { streamed.emplace_back(line); };
+  EXPECT_EQ(headless::Run(program, options).transcript, expected);
+  EXPECT_EQ(streamed, expected);
+
+  options.keepTranscript = false;
+  streamed.clear();
+  EXPECT_TRUE(headless::Run(program, options).transcript.empty());
+  EXPECT_EQ(streamed, expected);  // handed over one by one, none held
 }
 
 TEST(RunReport, PictureScreenPixelsAndPalette) {

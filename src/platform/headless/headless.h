@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/backend.h"
@@ -18,11 +19,20 @@ struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The longest virtual time a run may last, and the longest a wait= token may idle: a year
+// (365 days), far beyond any game, so the clock's count of time stays exact.
+inline constexpr double kLongestRunSeconds = 365 * 24 * 3600.0;
+
 struct RunOptions {
   std::string directory = ".";      // the game's current directory (its pictures)
   std::string keys;                 // key script text (tokens, "#" comments)
   double startClock = 12 * 3600.0;  // seconds since midnight
   double maxSeconds = 24 * 3600.0;  // of virtual time, then the run stops (timeout)
+  // The run's events (the lines of laia-run --transcript) are kept in RunResult::transcript
+  // when keepTranscript is set, and handed one by one to onEvent when it is given; with
+  // neither, none is kept, however long the run.
+  bool keepTranscript = true;
+  std::function<void(std::string_view line)> onEvent;
 };
 
 enum class Stop { Ended, Waiting, Timeout };
@@ -30,7 +40,7 @@ enum class Stop { Ended, Waiting, Timeout };
 struct RunResult {
   Stop stop = Stop::Ended;
   int exitStatus = 0;                   // of the program, when it ended
-  std::vector<std::string> transcript;  // one line per event, as laia-run --transcript
+  std::vector<std::string> transcript;  // one line per event (when keepTranscript)
   std::vector<std::string> text;        // the text grid, one UTF-8 line per row
   int mode = 0, width = 0, height = 0;  // the screen when the run stopped
   std::vector<std::uint8_t> pixels;     // width * height screen bytes
@@ -48,8 +58,8 @@ struct ScriptToken {
   double seconds = 0;
 };
 
-// Reads a key script into its tokens; throws ScriptError naming the first bad token with
-// its number and line.
+// Reads a key script into its tokens; throws ScriptError naming the first bad token (quoted,
+// escaped and cut short) with its line and column, or a wait= longer than the longest run.
 std::vector<ScriptToken> ParseScript(const std::string& keys);
 
 // Checks a key script without running anything; throws ScriptError naming the bad token.
