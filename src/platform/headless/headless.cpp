@@ -7,15 +7,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "platform/core/backend.h"
 #include "platform/core/cp437.h"
+#include "platform/headless/output_file.h"
 
 namespace laia::headless {
 namespace {
@@ -394,6 +397,18 @@ std::vector<Step> ParseSteps(std::string_view keys) {
 
 }  // namespace
 
+double ParseMaxSeconds(const std::string& text) {
+  const auto seconds = ParseDecimal(text);
+  if (!seconds || *seconds <= 0) {
+    throw ScriptError("bad --max-seconds " + Quoted(text) + " (want a number above 0)");
+  }
+  if (*seconds > kLongestRunSeconds) {
+    throw ScriptError("--max-seconds " + Quoted(text) + " is more than a run may last, a year (" +
+                      std::to_string(static_cast<long long>(kLongestRunSeconds)) + " seconds)");
+  }
+  return *seconds;
+}
+
 std::vector<ScriptToken> ParseScript(const std::string& keys) {
   std::vector<ScriptToken> tokens;
   ForEachToken(keys,
@@ -451,10 +466,14 @@ RunResult Run(const std::function<void()>& program, const RunOptions& options) {
 
 bool WritePng(const std::string& path, int width, int height,
               const std::vector<std::uint8_t>& pixels,
-              const std::array<std::array<std::uint8_t, 3>, 256>& palette) {
+              const std::array<std::array<std::uint8_t, 3>, 256>& palette, std::string* error) {
+  const auto fail = [error](std::string why) {
+    if (error != nullptr) *error = std::move(why);
+    return false;
+  };
   if (width <= 0 || height <= 0 ||
       pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-    return false;
+    return fail("no screen to write");
   }
   std::array<png_color, 256> colours{};
   const auto eightBit = [](std::uint8_t v) {
@@ -464,14 +483,15 @@ bool WritePng(const std::string& path, int width, int height,
   for (std::size_t i = 0; i < colours.size(); ++i) {
     colours[i] = {eightBit(palette[i][0]), eightBit(palette[i][1]), eightBit(palette[i][2])};
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = WritePngFile(file, width, height, pixels.data(), colours.data());
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::remove(path.c_str());
-    return false;
+  OutputFile file(path);
+  if (!file.ok()) return fail(file.error());
+  errno = 0;
+  if (!WritePngFile(file.stream(), width, height, pixels.data(), colours.data())) {
+    const int why = errno;
+    file.Abandon();
+    return fail(why != 0 ? std::strerror(why) : "the PNG library could not write it");
   }
+  if (!file.Commit()) return fail(file.error());
   return true;
 }
 

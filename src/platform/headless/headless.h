@@ -51,6 +51,10 @@ struct RunResult {
 // Parses "HH:MM:SS.ss" into seconds since midnight; throws ScriptError.
 double ParseClock(const std::string& text);
 
+// Parses the value of a --max-seconds option: a plain decimal number of seconds above 0 and
+// at most kLongestRunSeconds; throws ScriptError naming it and the limit.
+double ParseMaxSeconds(const std::string& text);
+
 // One token of a key script: a key to press, or (isWait) `seconds` of virtual time with no key.
 struct ScriptToken {
   bool isWait = false;
@@ -70,9 +74,12 @@ void CheckScript(const std::string& keys);
 RunResult Run(const std::function<void()>& program, const RunOptions& options);
 
 // Writes an indexed-colour PNG whose pixel values are the screen bytes and whose palette
-// is the colour registers (value * 255 / 63, rounded). Returns false when it cannot write.
+// is the colour registers (value * 255 / 63, rounded), as an OutputFile (output_file.h):
+// the file at `path` is replaced only by a complete PNG. Returns false when it cannot write,
+// with the reason in `*error` when given.
 bool WritePng(const std::string& path, int width, int height,
               const std::vector<std::uint8_t>& pixels,
-              const std::array<std::array<std::uint8_t, 3>, 256>& palette);
+              const std::array<std::array<std::uint8_t, 3>, 256>& palette,
+              std::string* error = nullptr);
 
 }  // namespace laia::headless
