@@ -1,5 +1,5 @@
 // The host's key presses as the PC keyboard would have typed them.
-#include "platform/sdl/keymap.h"
+#include "backends/sdl/keymap.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless.h"
+#include "machine/fonts/fonts.h"
 #include "picture/show_gif.h"
-#include "platform/core/fonts/fonts.h"
-#include "platform/headless/headless.h"
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace {
 
