@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/frame_copy.h"
+#include "present/frame_copy.h"
 
 namespace laia::platform::sdl {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "battle/battle_values.h"
 #include "picture/show_gif.h"
-#include "platform/services.h"
 #include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/services.h"
 #include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 

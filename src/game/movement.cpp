@@ -9,7 +9,7 @@
 
 #include "battle/battle.h"
 #include "game/game_state.h"
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace laia {
 

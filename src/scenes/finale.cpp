@@ -6,8 +6,8 @@
 
 #include "battle/battle.h"
 #include "picture/show_gif.h"
-#include "platform/services.h"
 #include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 

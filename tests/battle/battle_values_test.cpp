@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 
 namespace laia {
 namespace {

@@ -1,12 +1,12 @@
 // The host's key presses as the PC keyboard would have typed them.
-#include "platform/sdl/keymap.h"
+#include "backends/sdl/keymap.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "case_names.h"
+#include "../case_names.h"
 
 namespace laia::platform::sdl {
 namespace {
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"volume up", SDL_SCANCODE_VOLUMEUP, kNone, false, I, 0, 0},
         KeyCase{"F13", SDL_SCANCODE_F13, kNone, false, I, 0, 0},
         KeyCase{"unknown", SDL_SCANCODE_UNKNOWN, kNone, false, I, 0, 0}),
-    ByWhat());
+    case_names::ByWhat());
 
 // Every letter and digit key, plain: one character each, all different, a-z and 0-9.
 TEST(TranslateKey, LettersAndDigitsCoverTheAlphabet) {
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"letting go of a key that is not Alt gives nothing",
                      {{true, SDL_SCANCODE_8}, {false, SDL_SCANCODE_8}},
                      {KeyOutcome{{KeyEvent{'8', 0x09}}, false}, kNothing}}),
-    ByWhat());
+    case_names::ByWhat());
 
 TEST(PcKeyboard, LosingTheFocusDropsAHeldBackAlt) {
   PcKeyboard keyboard;

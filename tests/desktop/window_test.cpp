@@ -19,11 +19,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/core/backend.h"
-#include "platform/headless/headless.h"
-#include "platform/sdl/scaling.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/services.h"
+#include "backends/headless/headless.h"
+#include "backends/sdl/sdl_backend.h"
+#include "machine/backend.h"
+#include "present/scaling.h"
+#include "programs/laia/icon.h"
+#include "services/services.h"
 #include "x_session.h"
 
 namespace laia::desktop_test {
@@ -110,7 +111,9 @@ int RunProbeInWindow(const std::string& name) {
   const auto probe = Probes().find(name);
   if (probe == Probes().end()) return 2;
   try {
-    platform::sdl::SdlBackend backend;
+    platform::sdl::SdlBackend backend(
+        {kTitle, platform::sdl::WindowIcon(platform::sdl::kWindowIconScale),
+         platform::sdl::kIconCells * platform::sdl::kWindowIconScale});
     platform::InstallBackend(&backend);
     const int status = platform::RunProgram(probe->second);
     platform::InstallBackend(nullptr);

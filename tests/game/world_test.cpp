@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "battle/picture_fixture.h"
 #include "game/game_state.h"
 #include "game/scenarios.h"
+#include "machine/cp437.h"
 #include "picture/show_gif.h"
-#include "platform/core/cp437.h"
-#include "platform/headless/headless.h"
-#include "platform/services.h"
 #include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 namespace {

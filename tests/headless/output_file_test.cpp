@@ -1,7 +1,7 @@
 // Output files: a new file beside the target, renamed over it only when complete. Whatever
 // fails, the target is left as it was (never truncated, half-written or removed) and no new
 // file is left behind.
-#include "platform/headless/output_file.h"
+#include "backends/headless/output_file.h"
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>

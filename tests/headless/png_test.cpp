@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/services.h"
+#include "backends/headless/headless.h"
+#include "services/services.h"
 
 namespace laia::headless {
 namespace {

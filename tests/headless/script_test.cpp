@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 
 namespace laia::headless {
 namespace {

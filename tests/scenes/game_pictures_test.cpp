@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "battle/battle.h"
 #include "battle/battle_model.h"
 #include "picture/show_gif.h"
-#include "platform/headless/headless.h"
-#include "platform/services.h"
 #include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 namespace {

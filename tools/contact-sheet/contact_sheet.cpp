@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless.h"
+#include "backends/headless/output_file.h"
+#include "machine/fonts/fonts.h"
 #include "picture/show_gif.h"
-#include "platform/core/fonts/fonts.h"
-#include "platform/headless/headless.h"
-#include "platform/headless/output_file.h"
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace {
 

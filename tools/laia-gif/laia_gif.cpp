@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "backends/headless/headless.h"
 #include "picture/show_gif.h"
-#include "platform/headless/headless.h"
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace {
 
