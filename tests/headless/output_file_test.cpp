@@ -137,7 +137,8 @@ TEST_F(OutputFileTest, WhatCannotBeWrittenIsLeftAsItWas) {
   ASSERT_EQ(::lstat(node.c_str(), &nodeBefore), 0);
   const auto nodeUntouched = [&] {
     struct stat now {};
-    return ::lstat(node.c_str(), &now) == 0 && (now.st_mode & S_IFMT) == (nodeBefore.st_mode & S_IFMT) &&
+    return ::lstat(node.c_str(), &now) == 0 &&
+           (now.st_mode & S_IFMT) == (nodeBefore.st_mode & S_IFMT) &&
            now.st_rdev == nodeBefore.st_rdev && now.st_ino == nodeBefore.st_ino;
   };
   fs::create_symlink(node, dir_ / "link-to-node");
@@ -156,12 +157,12 @@ TEST_F(OutputFileTest, WhatCannotBeWrittenIsLeftAsItWas) {
   };
   const auto keptUntouched = [&] { return ReadAll(dir_ / "readonly" / "kept.txt") == "kept\n"; };
   const Case cases[] = {
-      {"a device node", node, "is not a regular file", nodeUntouched},
-      {"a link to a device node", dir_ / "link-to-node", "is not a regular file",
+      {"a device node", node, "not a regular file", nodeUntouched},
+      {"a link to a device node", dir_ / "link-to-node", "not a regular file",
        [&] { return fs::read_symlink(dir_ / "link-to-node") == node && nodeUntouched(); }},
       {"a link to nothing", dir_ / "dangling", "symbolic link to nothing",
        [&] { return fs::is_symlink(dir_ / "dangling") && !fs::exists(dir_ / "missing"); }},
-      {"a folder", dir_ / "folder", "is not a regular file",
+      {"a folder", dir_ / "folder", "not a regular file",
        [&] { return fs::is_directory(dir_ / "folder") && fs::is_empty(dir_ / "folder"); }},
       {"a new file in a read-only folder", dir_ / "readonly" / "new.txt", "Permission denied",
        [&] { return !fs::exists(dir_ / "readonly" / "new.txt") && keptUntouched(); }},

@@ -149,7 +149,7 @@ TEST_F(PngTest, AFailedWriteLeavesWhatWasThere) {
   }
   std::string error;
   EXPECT_FALSE(WritePng(node, 320, 200, pixels, palette, &error));
-  EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   struct stat after {};
   ASSERT_EQ(::lstat(node.c_str(), &after), 0);
   EXPECT_FALSE(S_ISREG(after.st_mode));

@@ -1,11 +1,16 @@
 // Headless runs of little programs: the virtual clock, when scripted keys are pressed, when
 // a run stops, and what it reports.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -471,6 +476,74 @@ TEST(RunReport, EachRunStartsOnAFreshMachine) {
   EXPECT_EQ(second.mode, kTextMode);
   EXPECT_TRUE(second.transcript.empty());
   for (const std::string& line : second.text) EXPECT_EQ(line, "");
+}
+
+// ---- Every shorter run in one go ---------------------------------------------------------
+
+// All a run reports but its transcript, as one string.
+std::string Report(const RunResult& r) {
+  std::ostringstream out;
+  out.precision(17);
+  out << static_cast<int>(r.stop) << " " << r.exitStatus << " " << r.clock << " " << r.mode << " "
+      << r.width << "x" << r.height << "\n";
+  for (const std::string& line : r.text) out << line << "\n";
+  out.write(reinterpret_cast<const char*>(r.pixels.data()),
+            static_cast<std::streamsize>(r.pixels.size()));
+  for (const auto& colour : r.palette) out << int{colour[0]} << int{colour[1]} << int{colour[2]};
+  return out.str();
+}
+
+// Each copy made by forkShorterRuns stops exactly as a run with the first K tokens does:
+// where the game runs out of keys at once, and where it goes on without them for a while
+// (a timed pause running out, a key still in the buffer, a wait= cut short).
+TEST(ShorterRuns, EachCopyStopsAsTheShorterScriptWould) {
+  const std::vector<std::string> tokens = {"Shift",  "wait=0.5", "6",      "x", "Shift",
+                                           "wait=2", "Enter",    "wait=0", "7", "8"};
+  const auto program = [] {
+    SetScreenMode(kWorldMode);
+    Pause(3);  // a timed pause: without a key it runs out by itself
+    PrintText("after the pause", true);
+    Pause(0);
+    for (std::int16_t row = 5; row < 8; ++row) {
+      std::string key;
+      while ((key = PollKey()).empty()) {
+      }
+      SetCursor(row, 1);
+      PrintText("key " + key, false);
+    }
+    Pause(1);
+    PrintNumber(InputNumber());
+  };
+  std::string keys;
+  for (const std::string& token : tokens) keys += token + " ";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("laia_shorter_runs_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+
+  RunOptions options = Script(keys);
+  options.forkShorterRuns = true;
+  const RunResult result = headless::Run(program, options);
+  if (result.shorterRun) {  // a copy: report and end
+    std::ofstream(dir / std::to_string(result.tokensUsed), std::ios::binary) << Report(result);
+    std::fflush(nullptr);
+    ::_exit(0);
+  }
+  EXPECT_EQ(result.stop, Stop::Waiting);
+  ASSERT_EQ(result.tokensUsed, tokens.size());
+  ASSERT_EQ(result.shorterRuns.size(), tokens.size());
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(result.shorterRuns[k].tokensUsed, k);
+    EXPECT_EQ(result.shorterRuns[k].exitStatus, 0);
+    std::string shorterKeys;
+    for (std::size_t i = 0; i < k; ++i) shorterKeys += tokens[i] + " ";
+    const RunResult shorter = headless::Run(program, Script(shorterKeys));
+    std::ifstream copy(dir / std::to_string(k), std::ios::binary);
+    const std::string copied((std::istreambuf_iterator<char>(copy)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(copied, Report(shorter));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -158,8 +158,7 @@ TEST_F(ToolTest, APngThatCannotBeWrittenLeavesThePathAsItWas) {
   }
   const ToolRun toNode = RunTool(Path("sub/red.gif") + " --png " + node, true);
   EXPECT_EQ(toNode.status, 1);
-  EXPECT_EQ(toNode.out,
-            "laia-gif: cannot write '" + node + "': '" + node + "' is not a regular file\n");
+  EXPECT_EQ(toNode.out, "laia-gif: cannot write '" + node + "': not a regular file\n");
   struct stat after {};
   ASSERT_EQ(::lstat(node.c_str(), &after), 0);
   EXPECT_FALSE(S_ISREG(after.st_mode));

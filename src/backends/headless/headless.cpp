@@ -4,6 +4,8 @@
 #include "backends/headless/headless.h"
 
 #include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -186,7 +188,8 @@ class HeadlessBackend final : public platform::Backend {
         start_(std::llround(startClock * static_cast<double>(kUnitsPerSecond))),
         max_(std::llround(maxSeconds * static_cast<double>(kUnitsPerSecond))),
         keepTranscript_(options.keepTranscript),
-        onEvent_(options.onEvent) {}
+        onEvent_(options.onEvent),
+        forkShorterRuns_(options.forkShorterRuns) {}
 
   double Now() override {
     return static_cast<double>((start_ + elapsed_) % kUnitsPerDay) /
@@ -214,6 +217,7 @@ class HeadlessBackend final : public platform::Backend {
         return;
       }
       if (next_ == steps_.size()) break;
+      if (forkShorterRuns_ && ForkShorterRun()) break;  // the copy: its script ends here
       const Step& step = steps_[next_++];
       if (!step.isWait) {
         platform::KeyDown(step.key);
@@ -221,16 +225,16 @@ class HeadlessBackend final : public platform::Backend {
       }
       idleEnd_ = elapsed_ + step.units;  // wait=0 idles not at all: take the next token
     }
-    // Out of keys. A poll with keys still in the buffer or a timed pause goes on by itself;
-    // anything else would wait for a key that never comes.
-    if (reason == platform::WaitReason::Poll && platform::KeysWaiting() > 0) {
-      Advance(limit);
-    } else if (reason == platform::WaitReason::KeyPress && limit >= 0) {
+    if (!WouldStopWaiting(reason, limit)) {
       Advance(limit);
     } else {
       throw StopRun{Stop::Waiting};
     }
   }
+
+  std::size_t TokensUsed() const { return next_; }
+  bool IsShorterRun() const { return isShorterRun_; }
+  std::vector<ShorterRun> TakeShorterRuns() { return std::move(shorterRuns_); }
 
   void Note(std::string_view line) override {
     if (keepTranscript_) transcript_.emplace_back(line);
@@ -240,6 +244,33 @@ class HeadlessBackend final : public platform::Backend {
   std::vector<std::string> TakeTranscript() { return std::move(transcript_); }
 
  private:
+  // Out of keys, a poll with keys still in the buffer or a timed pause goes on by itself;
+  // anything else would wait for a key that never comes.
+  static bool WouldStopWaiting(platform::WaitReason reason, Units limit) {
+    if (reason == platform::WaitReason::Poll) return platform::KeysWaiting() == 0;
+    return reason != platform::WaitReason::KeyPress || limit < 0;
+  }
+
+  // Makes the copy of the run whose script ends before the next token. True in the copy;
+  // in the original, after the copy has ended.
+  bool ForkShorterRun() {
+    std::fflush(nullptr);  // nothing buffered is written twice
+    const pid_t copy = ::fork();
+    if (copy == 0) {
+      steps_.resize(next_);
+      isShorterRun_ = true;
+      forkShorterRuns_ = false;
+      keepTranscript_ = false;
+      transcript_.clear();
+      onEvent_ = nullptr;
+      return true;
+    }
+    int status = 0;
+    const bool ended = copy > 0 && ::waitpid(copy, &status, 0) == copy && WIFEXITED(status);
+    shorterRuns_.push_back({next_, ended ? WEXITSTATUS(status) : -1});
+    return false;
+  }
+
   void Advance(Units units) {
     if (units > max_ - elapsed_) {
       elapsed_ = max_;
@@ -256,6 +287,9 @@ class HeadlessBackend final : public platform::Backend {
   Units idleEnd_ = 0;
   bool keepTranscript_;
   std::function<void(std::string_view)> onEvent_;
+  bool forkShorterRuns_;
+  bool isShorterRun_ = false;
+  std::vector<ShorterRun> shorterRuns_;
   std::vector<std::string> transcript_;
 };
 
@@ -288,6 +322,22 @@ std::vector<std::string> ReadTextGrid() {
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+// The text grid and the screen as they are now.
+void CaptureScreen(RunResult& result) {
+  result.text = ReadTextGrid();
+  const platform::ScreenView screen = platform::CurrentScreen();
+  result.mode = screen.mode;
+  result.width = screen.width;
+  result.height = screen.height;
+  result.pixels.clear();
+  if (screen.pixels != nullptr && screen.width > 0 && screen.height > 0) {
+    result.pixels.assign(screen.pixels,
+                         screen.pixels + static_cast<std::size_t>(screen.width) *
+                                             static_cast<std::size_t>(screen.height));
+  }
+  if (screen.palette != nullptr) result.palette = *screen.palette;
 }
 
 // libpng reports errors by longjmp, so this part keeps no C++ objects that need destroying.
@@ -448,18 +498,11 @@ RunResult Run(const std::function<void()>& program, const RunOptions& options) {
       result.stop = stop.why;
     }
     result.transcript = backend.TakeTranscript();
-    result.text = ReadTextGrid();
-    const platform::ScreenView screen = platform::CurrentScreen();
-    result.mode = screen.mode;
-    result.width = screen.width;
-    result.height = screen.height;
-    if (screen.pixels != nullptr && screen.width > 0 && screen.height > 0) {
-      result.pixels.assign(screen.pixels,
-                           screen.pixels + static_cast<std::size_t>(screen.width) *
-                                               static_cast<std::size_t>(screen.height));
-    }
-    if (screen.palette != nullptr) result.palette = *screen.palette;
+    CaptureScreen(result);
     result.clock = backend.Now();
+    result.tokensUsed = backend.TokensUsed();
+    result.shorterRun = backend.IsShorterRun();
+    result.shorterRuns = backend.TakeShorterRuns();
   }
   return result;
 }

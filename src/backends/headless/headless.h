@@ -23,6 +23,8 @@ struct ScriptError : std::runtime_error {
 // (365 days), far beyond any game, so the clock's count of time stays exact.
 inline constexpr double kLongestRunSeconds = 365 * 24 * 3600.0;
 
+struct RunResult;
+
 struct RunOptions {
   std::string directory = ".";      // the game's current directory (its pictures)
   std::string keys;                 // key script text (tokens, "#" comments)
@@ -33,6 +35,19 @@ struct RunOptions {
   // neither, none is kept, however long the run.
   bool keepTranscript = true;
   std::function<void(std::string_view line)> onEvent;
+  // Every shorter run in one go: with forkShorterRuns, each time the run is about to take
+  // the next token it forks, and the copy goes on as if the script ended there, until it
+  // stops as that shorter run would. In the copy Run() returns with shorterRun set and
+  // tokensUsed the length of its script; the caller takes what it needs from that result
+  // and ends the copy with _exit. The original waits for each copy, notes its exit status
+  // in RunResult::shorterRuns, and goes on. Copies keep no transcript and call no onEvent.
+  bool forkShorterRuns = false;
+};
+
+// A shorter run's copy as the original saw it end.
+struct ShorterRun {
+  std::size_t tokensUsed = 0;
+  int exitStatus = -1;  // of the copy's process; -1 when it could not be made or was killed
 };
 
 enum class Stop { Ended, Waiting, Timeout };
@@ -45,7 +60,10 @@ struct RunResult {
   int mode = 0, width = 0, height = 0;  // the screen when the run stopped
   std::vector<std::uint8_t> pixels;     // width * height screen bytes
   std::array<std::array<std::uint8_t, 3>, 256> palette{};  // colour registers, 6-bit
-  double clock = 0;  // virtual seconds since midnight at the stop
+  double clock = 0;                     // virtual seconds since midnight at the stop
+  std::size_t tokensUsed = 0;           // of the script, when the run stopped
+  bool shorterRun = false;              // this is a copy made by forkShorterRuns
+  std::vector<ShorterRun> shorterRuns;  // the copies, in order (in the original)
 };
 
 // Parses "HH:MM:SS.ss" into seconds since midnight; throws ScriptError.

@@ -50,18 +50,17 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
   if (::lstat(target.c_str(), &link) == 0) {
     struct stat file {};
     if (::stat(target.c_str(), &file) != 0) {
-      error_ = "'" + target + "' is a symbolic link to nothing that can be written (" +
-               Reason(errno) + ")";
+      error_ = "a symbolic link to nothing that can be written (" + Reason(errno) + ")";
       return;
     }
     if (!S_ISREG(file.st_mode)) {
-      error_ = "'" + target + "' is not a regular file";
+      error_ = "not a regular file";
       return;
     }
     if (S_ISLNK(link.st_mode)) {
       char resolved[PATH_MAX];
       if (::realpath(target.c_str(), resolved) == nullptr) {
-        error_ = "cannot follow the link '" + target + "': " + Reason(errno);
+        error_ = "cannot follow the link: " + Reason(errno);
         return;
       }
       finalPath_ = resolved;

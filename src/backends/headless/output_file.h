@@ -33,8 +33,8 @@ class OutputFile {
   // Gives up: removes the new file, leaves the target as it was.
   void Abandon();
 
-  // Why the file cannot be written, in the system's words: "'X' is not a regular file",
-  // "cannot create a new file in 'DIR': Permission denied", "No space left on device", ...
+  // Why the file cannot be written, in the system's words where it has them: "not a regular
+  // file", "cannot create a new file in 'DIR': Permission denied", "File too large", ...
   const std::string& error() const { return error_; }
 
  private:
