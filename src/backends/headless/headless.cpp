@@ -297,10 +297,6 @@ std::vector<ScriptToken> ParseScript(const std::string& keys) {
   return tokens;
 }
 
-void CheckScript(const std::string& keys) {
-  (void)ParseScript(keys);
-}
-
 RunResult Run(const std::function<void()>& program, const RunOptions& options) {
   if (!(options.startClock >= 0 && options.startClock < kSecondsPerDay)) {
     throw ScriptError("start clock " + std::to_string(options.startClock) +

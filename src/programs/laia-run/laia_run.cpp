@@ -156,20 +156,20 @@ int main(int argc, char** argv) {
   laia::headless::RunOptions run;
   run.directory = options.directory;
   run.maxSeconds = options.maxSeconds;
+  laia::headless::RunResult result;
   try {
     run.startClock = laia::headless::ParseClock(options.clock);
     if (options.keysFile) run.keys = ReadKeys(*options.keysFile);
-    laia::headless::CheckScript(run.keys);
+    // A bad key script is refused before the game starts.
+    result = laia::headless::Run(
+        [] {
+          laia::gameState = {};  // the record is zero-filled when the program starts
+          laia::RunGame();
+        },
+        run);
   } catch (const laia::headless::ScriptError& error) {
     Refuse(error.what());
   }
-
-  const laia::headless::RunResult result = laia::headless::Run(
-      [] {
-        laia::gameState = {};  // the record is zero-filled when the program starts
-        laia::RunGame();
-      },
-      run);
 
   int status = 0;
   switch (result.stop) {
