@@ -171,8 +171,8 @@ bool Defeated(const BattleValues& v) {
 
 std::int16_t AddBattleValue(std::int16_t value, int change) {
   const int sum = value + change;
-  // The values are 16-bit integers of the machine's BASIC: a result that does not fit is
-  // its "Overflow" error, not a silent wrap into the other sign.
+  // The values are 16-bit integers: a result that does not fit ends the program with
+  // "Overflow", never a silent wrap into the other sign.
   if (sum < INT16_MIN || sum > INT16_MAX) FatalError("Overflow", "Battle");
   return static_cast<std::int16_t>(sum);
 }
