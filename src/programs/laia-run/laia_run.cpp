@@ -11,7 +11,6 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,16 +129,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return all;
 }
 
-std::string StateLines(const laia::GameState& s) {
-  std::ostringstream out;
-  out << "playerRow=" << s.playerRow << "\nplayerCol=" << s.playerCol
-      << "\nmirrorFound=" << s.mirrorFound << "\nlampReceived=" << s.lampReceived
-      << "\nrodReceived=" << s.rodReceived << "\nfishReceived=" << s.fishReceived
-      << "\ndiamondReceived=" << s.diamondReceived << "\nlastMove=" << s.lastMove
-      << "\nencounterRoll=" << s.encounterRoll << "\n";
-  return out.str();
-}
-
 bool WriteFile(const std::string& path, const std::string& contents) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return false;
@@ -200,7 +189,8 @@ int main(int argc, char** argv) {
                                     result.palette));
   }
   if (options.text) report(*options.text, WriteFile(*options.text, JoinLines(result.text)));
-  if (options.state) report(*options.state, WriteFile(*options.state, StateLines(laia::gameState)));
+  if (options.state)
+    report(*options.state, WriteFile(*options.state, laia::GameRecordText(laia::gameState)));
   if (options.transcript) {
     report(*options.transcript, WriteFile(*options.transcript, JoinLines(result.transcript)));
   }

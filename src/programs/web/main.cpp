@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "backends/web/web_backend.h"
 #include "game/game_state.h"
@@ -36,33 +37,12 @@ EMSCRIPTEN_KEEPALIVE int laia_keys_waiting() {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* laia_screen_palette() {
   return laia::platform::CurrentScreen().palette->front().data();
 }
-// The GameState fields in the order the headless runner writes them: playerRow, playerCol,
-// mirrorFound, lampReceived, rodReceived, fishReceived, diamondReceived, lastMove,
-// encounterRoll.
-EMSCRIPTEN_KEEPALIVE double laia_game_field(int index) {
-  const laia::GameState& s = laia::gameState;
-  switch (index) {
-    case 0:
-      return s.playerRow;
-    case 1:
-      return s.playerCol;
-    case 2:
-      return s.mirrorFound;
-    case 3:
-      return s.lampReceived;
-    case 4:
-      return s.rodReceived;
-    case 5:
-      return s.fishReceived;
-    case 6:
-      return s.diamondReceived;
-    case 7:
-      return s.lastMove;
-    case 8:
-      return s.encounterRoll;
-    default:
-      return 0;
-  }
+// The game record as laia-run --state writes it: `name=value` lines, NUL-terminated. Valid
+// until the next call.
+EMSCRIPTEN_KEEPALIVE const char* laia_game_record() {
+  static std::string record;
+  record = laia::GameRecordText(laia::gameState);
+  return record.c_str();
 }
 }
 
