@@ -1,0 +1,4 @@
+// A window that knows the game, and an include that names no layer.
+#include "present/placement.h"
+#include "scenes/scenes.h"
+#include "sdl_backend.h"

@@ -1,0 +1,5 @@
+// A picture routine that reaches up into the game and sideways into the machine.
+#include "game/game_state.h"
+#include "machine/backend.h"
+#include "picture/show_gif.h"
+#include "services/services.h"
