@@ -28,9 +28,10 @@ TEST(PcKeys, EachPositionAndEachNameOnce) {
   }
   // The names a key script may use, as laia-run's help lists them.
   EXPECT_EQ(scriptNames,
-            (std::set<std::string>{"Enter", "Backspace", "Tab", "Escape", "Space", "Shift", "Ctrl",
-                                   "Alt", "Up", "Down", "Left", "Right", "F1", "F2", "F3", "F4",
-                                   "F5", "F6", "F7", "F8", "F9", "F10"}));
+            (std::set<std::string>{"Enter", "Backspace", "Tab", "Escape", "Space", "Shift",
+                                   "Ctrl",  "Alt",       "Up",  "Down",   "Left",  "Right",
+                                   "F1",    "F2",        "F3",  "F4",     "F5",    "F6",
+                                   "F7",    "F8",        "F9",  "F10"}));
 }
 
 // A browser and the window name the same position: KeyboardEvent.code on one side, the USB
@@ -40,13 +41,13 @@ TEST(PcKeys, BrowserCodesAndUsbUsagesMeetOnTheSameKey) {
     const char* code;
     int usage;
   };
-  const Pair pairs[] = {{"KeyA", 0x04},         {"KeyZ", 0x1D},          {"Digit1", 0x1E},
-                        {"Digit0", 0x27},       {"Enter", 0x28},         {"Backslash", 0x31},
-                        {"Slash", 0x38},        {"CapsLock", 0x39},      {"F1", 0x3A},
-                        {"F12", 0x45},          {"ArrowRight", 0x4F},    {"ArrowUp", 0x52},
-                        {"NumLock", 0x53},      {"NumpadEnter", 0x58},   {"Numpad1", 0x59},
-                        {"Numpad8", 0x60},      {"Numpad0", 0x62},       {"IntlBackslash", 0x64},
-                        {"ControlLeft", 0xE0},  {"ShiftLeft", 0xE1},     {"AltRight", 0xE6}};
+  const Pair pairs[] = {{"KeyA", 0x04},        {"KeyZ", 0x1D},        {"Digit1", 0x1E},
+                        {"Digit0", 0x27},      {"Enter", 0x28},       {"Backslash", 0x31},
+                        {"Slash", 0x38},       {"CapsLock", 0x39},    {"F1", 0x3A},
+                        {"F12", 0x45},         {"ArrowRight", 0x4F},  {"ArrowUp", 0x52},
+                        {"NumLock", 0x53},     {"NumpadEnter", 0x58}, {"Numpad1", 0x59},
+                        {"Numpad8", 0x60},     {"Numpad0", 0x62},     {"IntlBackslash", 0x64},
+                        {"ControlLeft", 0xE0}, {"ShiftLeft", 0xE1},   {"AltRight", 0xE6}};
   for (const Pair& p : pairs) {
     const PcKey* byCode = PcKeyByCode(p.code);
     ASSERT_NE(byCode, nullptr) << p.code;
