@@ -117,7 +117,7 @@ TEST(KeyScript, BadTokensAreNamedWithTheirPlace) {
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.script);
     try {
-      CheckScript(c.script);
+      (void)ParseScript(c.script);
       ADD_FAILURE() << "accepted";
     } catch (const ScriptError& error) {
       EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
@@ -127,7 +127,7 @@ TEST(KeyScript, BadTokensAreNamedWithTheirPlace) {
 
 TEST(KeyScript, ControlBytesAreRefused) {
   for (const char c : {'\x01', '\x7F', '\x1B'}) {
-    EXPECT_THROW(CheckScript(std::string("a ") + c), ScriptError) << int{c};
+    EXPECT_THROW((void)ParseScript(std::string("a ") + c), ScriptError) << int{c};
   }
 }
 

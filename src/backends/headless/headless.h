@@ -52,9 +52,6 @@ struct ScriptToken {
 // its number and line.
 std::vector<ScriptToken> ParseScript(const std::string& keys);
 
-// Checks a key script without running anything; throws ScriptError naming the bad token.
-void CheckScript(const std::string& keys);
-
 // Runs `program` on a fresh machine with the options' keys and clock. Throws ScriptError
 // for a bad script before anything runs.
 RunResult Run(const std::function<void()>& program, const RunOptions& options);

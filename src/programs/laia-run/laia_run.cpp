@@ -11,7 +11,6 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,16 +129,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return all;
 }
 
-std::string StateLines(const laia::GameState& s) {
-  std::ostringstream out;
-  out << "playerRow=" << s.playerRow << "\nplayerCol=" << s.playerCol
-      << "\nmirrorFound=" << s.mirrorFound << "\nlampReceived=" << s.lampReceived
-      << "\nrodReceived=" << s.rodReceived << "\nfishReceived=" << s.fishReceived
-      << "\ndiamondReceived=" << s.diamondReceived << "\nlastMove=" << s.lastMove
-      << "\nencounterRoll=" << s.encounterRoll << "\n";
-  return out.str();
-}
-
 bool WriteFile(const std::string& path, const std::string& contents) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return false;
@@ -156,20 +145,20 @@ int main(int argc, char** argv) {
   laia::headless::RunOptions run;
   run.directory = options.directory;
   run.maxSeconds = options.maxSeconds;
+  laia::headless::RunResult result;
   try {
     run.startClock = laia::headless::ParseClock(options.clock);
     if (options.keysFile) run.keys = ReadKeys(*options.keysFile);
-    laia::headless::CheckScript(run.keys);
+    // A bad key script is refused before the game starts.
+    result = laia::headless::Run(
+        [] {
+          laia::gameState = {};  // the record is zero-filled when the program starts
+          laia::RunGame();
+        },
+        run);
   } catch (const laia::headless::ScriptError& error) {
     Refuse(error.what());
   }
-
-  const laia::headless::RunResult result = laia::headless::Run(
-      [] {
-        laia::gameState = {};  // the record is zero-filled when the program starts
-        laia::RunGame();
-      },
-      run);
 
   int status = 0;
   switch (result.stop) {
@@ -200,7 +189,8 @@ int main(int argc, char** argv) {
                                     result.palette));
   }
   if (options.text) report(*options.text, WriteFile(*options.text, JoinLines(result.text)));
-  if (options.state) report(*options.state, WriteFile(*options.state, StateLines(laia::gameState)));
+  if (options.state)
+    report(*options.state, WriteFile(*options.state, laia::GameRecordText(laia::gameState)));
   if (options.transcript) {
     report(*options.transcript, WriteFile(*options.transcript, JoinLines(result.transcript)));
   }
