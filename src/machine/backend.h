@@ -1,6 +1,6 @@
-// The small interface between the emulated adapter and DOS (the core) and the thing that
+// The small interface between the emulated adapter and DOS (the machine) and the thing that
 // really shows the screen and delivers keys: a window, the headless runner, a browser page.
-// The core never calls into the game; the game never sees a backend.
+// The machine never calls into the game; the game never sees a backend.
 #pragma once
 
 #include <array>
@@ -50,7 +50,7 @@ class Backend {
   virtual void Present(const ScreenView& screen) = 0;
 
   // Waits until a key event arrives or `seconds` have passed (a negative value: no time
-  // limit), delivering events through platform::KeyDown. May return early; the core loops.
+  // limit), delivering events through platform::KeyDown. May return early; the machine loops.
   virtual void Wait(WaitReason reason, double seconds) = 0;
 
   // A transcript line (headless only); windows ignore it.
@@ -59,7 +59,7 @@ class Backend {
 
 // ---- For backends and the program's main ---------------------------------------------------
 
-// Installs the backend the services use. The core does not own it.
+// Installs the backend the services use. The machine does not own it.
 void InstallBackend(Backend* backend);
 
 // Resets the whole machine to its power-on state: text mode 03h, default colours, empty

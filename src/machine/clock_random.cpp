@@ -1,4 +1,5 @@
-// The system timer (the BIOS tick count since midnight) and BASIC's random-number generator.
+// The system timer (the BIOS tick count since midnight) and the game's random-number
+// generator (a 24-bit seed, reseeded from the timer).
 #include <bit>
 #include <cmath>
 #include <cstdint>

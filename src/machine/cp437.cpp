@@ -41,7 +41,7 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0xC0 | (c >> 6));
     out += static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    // Every glyph of the code page lies in the Basic Multilingual Plane.
+    // Every glyph of the code page lies below U+10000: at most three bytes.
     out += static_cast<char>(0xE0 | (c >> 12));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));

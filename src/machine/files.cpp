@@ -160,8 +160,8 @@ bool AtEndOfFile(FileNumber file) {
 }
 
 void CloseFile(FileNumber file) {
-  // As BASIC's CLOSE: a number with no file open behind it is quietly passed over, so an
-  // owner closing on its way out never fails.
+  // A number with no file open behind it is quietly passed over, so an owner closing on
+  // its way out never fails.
   if (file == platform::internal::kTheFileNumber) platform::internal::CloseTheFile();
 }
 

@@ -1,5 +1,5 @@
 // The BIOS keyboard buffer filled by the keyboard interrupt, the key poll, the pause that
-// the keyboard and timer interrupts end, and the number input of the machine's BASIC.
+// the keyboard and timer interrupts end, and the number input.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -54,7 +54,8 @@ KeyEvent TakeKeyWaiting() {
   return key;
 }
 
-// Reads one line as the BASIC line editor does: echo, Backspace, Enter.
+// Reads one typed line at the cursor: each character echoed, Backspace takes the last one
+// back, Enter ends the line.
 std::string ReadLine() {
   Machine& m = M();
   std::string line;

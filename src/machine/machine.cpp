@@ -77,8 +77,8 @@ int RunProgram(const std::function<void()>& program) {
     return end.exitStatus;
   } catch (const std::bad_alloc&) {
     // Memory ran out somewhere in the game. Unwinding has given back what its owners held,
-    // so the report can be shown as BASIC shows "Out of memory"; where exactly it ran out
-    // is no longer known here.
+    // so the report "Out of memory" can still be shown; where exactly it ran out is no
+    // longer known here.
     try {
       FatalError("Out of memory", "program");
     } catch (const ProgramEnd& end) {

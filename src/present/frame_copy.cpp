@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace laia::platform {
+namespace laia::present {
 
 bool FrameCopy::Update(const ScreenView& screen) {
   const int width = std::max(0, screen.width);
@@ -57,4 +57,4 @@ void FrameCopy::ToRgba(std::uint8_t* out) const {
   }
 }
 
-}  // namespace laia::platform
+}  // namespace laia::present

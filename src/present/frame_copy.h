@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "machine/backend.h"
+#include "present/colour.h"
 
-namespace laia::platform {
+namespace laia::present {
 
-// The VGA DAC's 6-bit value as an 8-bit one: value * 255 / 63, rounded. Only the low six
-// bits count, as in the DAC.
-constexpr std::uint8_t Expand6(std::uint8_t value) {
-  const unsigned v = value & 0x3Fu;
-  return static_cast<std::uint8_t>((v * 255u + 31u) / 63u);
-}
+using platform::ScreenView;
 
 class FrameCopy {
  public:
@@ -44,4 +40,4 @@ class FrameCopy {
   std::array<std::array<std::uint8_t, 3>, 256> palette_{};
 };
 
-}  // namespace laia::platform
+}  // namespace laia::present

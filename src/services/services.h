@@ -85,8 +85,9 @@ void Pause(std::int32_t seconds);
 // its character as a one-byte text, or two bytes (00h, scan code) for a key without one.
 std::string PollKey();
 
-// Reads a typed whole number ended by Enter, echoed from the cursor; "Redo from start" and
-// "Overflow" as the number input of the machine's BASIC does.
+// Reads a typed whole number ended by Enter, echoed from the cursor. A line that is not a
+// number gets "Redo from start" on the next row, one outside -32768..32767 "Overflow" and
+// then "Redo from start"; either way the number is typed again.
 std::int16_t InputNumber();
 
 // Seconds since midnight with hundredths, from the 18.2 Hz system tick.

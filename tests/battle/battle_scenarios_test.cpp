@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "battle/battle.h"
 #include "battle/battle_model.h"
 #include "battle/picture_fixture.h"
+#include "scenes/scenes.h"
 #include "services/services.h"
 
 namespace laia {
@@ -37,19 +39,25 @@ int CountLines(const std::vector<std::string>& transcript, std::string_view line
   return static_cast<int>(std::count(transcript.begin(), transcript.end(), line));
 }
 
-// The world loop would have its screen on when an encounter starts; the note after the
-// call shows that the battle came back, and where in the transcript.
+// The world loop would have its screen on when an encounter starts, and goes on with the
+// game-over scene after a lost battle, as the finale does; the note after the call shows
+// that a battle won or escaped came back, and where in the transcript. `outcome` gets what
+// the battle returned.
 headless::RunResult RunBattle(BattleVariant variant, const std::string& keys,
-                              const std::string& directory, double startClock = 12 * 3600.0) {
+                              const std::string& directory, double startClock = 12 * 3600.0,
+                              std::optional<BattleOutcome>* outcome = nullptr) {
   headless::RunOptions options;
   options.directory = directory;
   options.keys = keys;
   options.startClock = startClock;
   options.maxSeconds = 3600;
+  if (outcome != nullptr) outcome->reset();
   return headless::Run(
-      [variant] {
+      [variant, outcome] {
         SetScreenMode(kWorldMode);
-        Battle(variant);
+        const BattleOutcome result = Battle(variant);
+        if (outcome != nullptr) *outcome = result;
+        if (result == BattleOutcome::Lost) GameOver();
         NoteEvent("returned");
       },
       options);
@@ -141,20 +149,25 @@ TEST_P(BattleScripts, TranscriptFollowsTheRules) {
   for (const std::string& typed : c.typed) model.Type(typed);
   ASSERT_EQ(model.outcome(), c.outcome) << "the case's script does not do what it says";
 
-  const headless::RunResult result = RunBattle(c.variant, model.keys(), Folder());
+  std::optional<BattleOutcome> outcome;
+  const headless::RunResult result =
+      RunBattle(c.variant, model.keys(), Folder(), 12 * 3600.0, &outcome);
   EXPECT_EQ(DecidedLines(result.transcript), model.lines());
   switch (c.outcome) {
     case Outcome::Victory:
       EXPECT_EQ(result.stop, headless::Stop::Ended);
       EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(outcome, BattleOutcome::Won);
       break;
     case Outcome::Defeat:
       EXPECT_EQ(result.stop, headless::Stop::Ended);
       EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(outcome, BattleOutcome::Lost);
       EXPECT_EQ(CountLines(result.transcript, "returned"), 0);
       break;
     case Outcome::Waiting:
       EXPECT_EQ(result.stop, headless::Stop::Waiting);
+      EXPECT_EQ(outcome, std::nullopt);
       break;
   }
 }
@@ -375,9 +388,9 @@ TEST_F(BattleScenario, EveryCallStartsAfresh) {
   const headless::RunResult result = headless::Run(
       [] {
         SetScreenMode(kWorldMode);
-        FieldBattle();
+        EXPECT_EQ(FieldBattle(), BattleOutcome::Won);
         NoteEvent("returned");
-        FieldBattle();
+        (void)FieldBattle();
       },
       options);
   ASSERT_EQ(result.stop, headless::Stop::Waiting);
@@ -440,7 +453,7 @@ TEST_F(BattleScenario, RunAwayEndsTheBattleAndLeavesTheKey) {
   const headless::RunResult result = headless::Run(
       [] {
         SetScreenMode(kWorldMode);
-        FieldBattle();
+        EXPECT_EQ(FieldBattle(), BattleOutcome::Escaped);
         NoteEvent("returned");
         NoteEvent("key " + PollKey());
       },
@@ -511,7 +524,7 @@ TEST_F(BattleScenario, EscapeFollowsTheRollOfTheClock) {
         [&before, &after] {
           SetScreenMode(kWorldMode);
           before = ReadTimer();
-          FieldBattle();
+          EXPECT_EQ(FieldBattle(), BattleOutcome::Escaped);
           after = ReadTimer();
         },
         options);

@@ -1,5 +1,6 @@
-// A backend for the core's tests: a clock that moves only when the core waits, scripted key
-// presses handed out at the waits where a player could type, and a record of every call.
+// A backend for the machine's tests: a clock that moves only when the machine waits,
+// scripted key presses handed out at the waits where a player could type, and a record of
+// every call.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 
 namespace laia::platform::testing {
 
-// Thrown when the core waits for a key the script does not have: ends a test instead of
+// Thrown when the machine waits for a key the script does not have: ends a test instead of
 // hanging it.
 struct OutOfKeys {};
 

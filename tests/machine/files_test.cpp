@@ -173,7 +173,7 @@ TEST_P(FilesTest, OneFileAtATime) {
   ASSERT_TRUE(b.has_value());
   EXPECT_EQ(Read(*b, 1), std::vector<std::uint8_t>{2});
   CloseFile(*b);
-  CloseFile(*b);  // closing again passes quietly, as BASIC's CLOSE does
+  CloseFile(*b);  // closing again passes quietly
   const auto again = OpenFileForReading("a.gif");
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(Read(*again, 1), std::vector<std::uint8_t>{1});

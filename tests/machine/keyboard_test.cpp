@@ -166,7 +166,7 @@ struct InputCase {
 
 class NumberInput : public KeyboardTest, public ::testing::WithParamInterface<InputCase> {};
 
-TEST_P(NumberInput, ReadsTheLineAsBasicDoes) {
+TEST_P(NumberInput, ReadsTheTypedNumberOrAsksAgain) {
   const InputCase& c = GetParam();
   SetScreenMode(0x12);
   fake.Type(c.typed);

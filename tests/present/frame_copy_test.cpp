@@ -1,5 +1,5 @@
-// What the DAC sends to a window or a page: the 6-bit to 8-bit conversion, and the memory of
-// the last screen shown that spares converting an unchanged one.
+// What a window or a page is sent: the memory of the last screen shown that spares
+// converting an unchanged one, and the conversion through the colour registers.
 #include "present/frame_copy.h"
 
 #include <gtest/gtest.h>
@@ -9,23 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace laia::platform {
+namespace laia::present {
 namespace {
-
-TEST(Expand6, RoundsValueTimes255Over63) {
-  struct Case {
-    std::uint8_t in, out;
-  };
-  // 255 / 63 = 4.047...: 1 -> 4.05, 21 -> 85.0, 32 -> 129.52, 42 -> 170.0, 62 -> 250.95.
-  const Case cases[] = {{0, 0},    {1, 4},    {2, 8},    {21, 85}, {31, 125}, {32, 130},
-                        {42, 170}, {62, 251}, {63, 255}, {64, 0},  {127, 255}};
-  for (const Case& c : cases) EXPECT_EQ(Expand6(c.in), c.out) << int{c.in};
-  // Against the exact rational value for every 6-bit input.
-  for (int v = 0; v < 64; ++v) {
-    const double exact = v * 255.0 / 63.0;
-    EXPECT_LE(std::abs(Expand6(static_cast<std::uint8_t>(v)) - exact), 0.5) << v;
-  }
-}
 
 struct Screen {
   int mode = 0x13, width = 3, height = 2;
@@ -114,4 +99,4 @@ TEST(FrameCopy, WritesRgbaThroughTheColourRegisters) {
 }
 
 }  // namespace
-}  // namespace laia::platform
+}  // namespace laia::present

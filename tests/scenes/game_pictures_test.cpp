@@ -43,7 +43,7 @@ TEST(GamePictures, FieldBattleShowsEveryPicture) {
   const headless::RunResult result = headless::Run(
       [] {
         SetScreenMode(kWorldMode);
-        FieldBattle();
+        EXPECT_EQ(FieldBattle(), BattleOutcome::Won);
       },
       Options(battle.keys()));
   EXPECT_EQ(result.stop, headless::Stop::Ended);

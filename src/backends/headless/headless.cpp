@@ -21,6 +21,8 @@
 #include "backends/headless/output_file.h"
 #include "machine/backend.h"
 #include "machine/cp437.h"
+#include "present/colour.h"
+#include "present/pc_keyboard.h"
 
 namespace laia::headless {
 namespace {
@@ -63,51 +65,6 @@ Units WaitUnitsOf(std::string_view text) {
   return units;
 }
 
-// PC scan codes (set 1, US layout) of the keys that type printable characters. A shifted
-// character shares the scan code of its unshifted key.
-std::uint8_t ScanCodeOf(char c) {
-  static constexpr std::string_view kRows[] = {
-      "1234567890-=",  // 02h..0Dh
-      "qwertyuiop[]",  // 10h..1Bh
-      "asdfghjkl;'`",  // 1Eh..29h
-      "zxcvbnm,./",    // 2Ch..35h
-  };
-  static constexpr std::string_view kShiftedRows[] = {
-      "!@#$%^&*()_+",
-      "QWERTYUIOP{}",
-      "ASDFGHJKL:\"~",
-      "ZXCVBNM<>?",
-  };
-  static constexpr std::uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2C};
-  for (std::size_t row = 0; row < 4; ++row) {
-    for (const std::string_view keys : {kRows[row], kShiftedRows[row]}) {
-      const std::size_t at = keys.find(c);
-      if (at != std::string_view::npos) return static_cast<std::uint8_t>(kFirst[row] + at);
-    }
-  }
-  if (c == '\\' || c == '|') return 0x2B;
-  return 0;
-}
-
-struct NamedKey {
-  std::string_view name;
-  platform::KeyEvent key;
-};
-
-constexpr NamedKey kNamedKeys[] = {
-    {"Enter", {0x0D, 0x1C}}, {"Backspace", {0x08, 0x0E}},
-    {"Tab", {0x09, 0x0F}},   {"Escape", {0x1B, 0x01}},
-    {"Space", {0x20, 0x39}}, {"Shift", {0, 0}},
-    {"Ctrl", {0, 0}},        {"Alt", {0, 0}},
-    {"Up", {0, 0x48}},       {"Down", {0, 0x50}},
-    {"Left", {0, 0x4B}},     {"Right", {0, 0x4D}},
-    {"F1", {0, 0x3B}},       {"F2", {0, 0x3C}},
-    {"F3", {0, 0x3D}},       {"F4", {0, 0x3E}},
-    {"F5", {0, 0x3F}},       {"F6", {0, 0x40}},
-    {"F7", {0, 0x41}},       {"F8", {0, 0x42}},
-    {"F9", {0, 0x43}},       {"F10", {0, 0x44}},
-};
-
 bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
@@ -128,12 +85,7 @@ std::optional<double> ParseDecimal(std::string_view text) {
 constexpr std::string_view kWait = "wait=";
 
 std::optional<ScriptToken> ParseToken(std::string_view word) {
-  if (word.size() == 1 && word[0] >= 0x21 && word[0] <= 0x7E) {
-    return ScriptToken{false, {static_cast<std::uint8_t>(word[0]), ScanCodeOf(word[0])}, 0};
-  }
-  for (const NamedKey& named : kNamedKeys) {
-    if (word == named.name) return ScriptToken{false, named.key, 0};
-  }
+  if (const auto key = present::ScriptKey(word)) return ScriptToken{false, *key, 0};
   if (word.starts_with(kWait)) {
     if (const auto seconds = ParseDecimal(word.substr(kWait.size()))) {
       return ScriptToken{true, {}, *seconds};
@@ -466,10 +418,6 @@ std::vector<ScriptToken> ParseScript(const std::string& keys) {
   return tokens;
 }
 
-void CheckScript(const std::string& keys) {
-  (void)ParseScript(keys);
-}
-
 RunResult Run(const std::function<void()>& program, const RunOptions& options) {
   if (!(options.startClock >= 0 && options.startClock < kSecondsPerDay)) {
     throw ScriptError("start clock " + std::to_string(options.startClock) +
@@ -519,12 +467,9 @@ bool WritePng(const std::string& path, int width, int height,
     return fail("no screen to write");
   }
   std::array<png_color, 256> colours{};
-  const auto eightBit = [](std::uint8_t v) {
-    const int six = std::min<int>(v, 63);
-    return static_cast<png_byte>((six * 255 + 31) / 63);
-  };
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = {eightBit(palette[i][0]), eightBit(palette[i][1]), eightBit(palette[i][2])};
+    colours[i] = {present::Expand6(palette[i][0]), present::Expand6(palette[i][1]),
+                  present::Expand6(palette[i][2])};
   }
   OutputFile file(path);
   if (!file.ok()) return fail(file.error());

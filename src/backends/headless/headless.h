@@ -84,9 +84,6 @@ struct ScriptToken {
 // escaped and cut short) with its line and column, or a wait= longer than the longest run.
 std::vector<ScriptToken> ParseScript(const std::string& keys);
 
-// Checks a key script without running anything; throws ScriptError naming the bad token.
-void CheckScript(const std::string& keys);
-
 // Runs `program` on a fresh machine with the options' keys and clock. Throws ScriptError
 // for a bad script before anything runs.
 RunResult Run(const std::function<void()>& program, const RunOptions& options);

@@ -1,9 +1,8 @@
-// The PC keyboard as the game's BIOS sees it, made from the host's key events.
+// The PC keyboard as the game's BIOS sees it, made from the window's key events.
 //
-// The machine the game was written for has no keyboard driver loaded, so the BIOS turns the
-// position of a key into its character with the US layout: the map works from SDL scancodes
-// (positions), not from the host's layout. That also gives exactly one keyboard buffer entry
-// per press and per repeat, which text-input events cannot promise.
+// Keys are taken by position (SDL scancodes) and looked up in the PC keyboard table
+// (present/pc_keyboard.h), never through the host's layout. That also gives exactly one
+// keyboard buffer entry per press and per repeat, which text-input events cannot promise.
 #pragma once
 
 #include <SDL.h>

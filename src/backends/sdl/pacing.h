@@ -19,7 +19,6 @@ class FramePacer {
   // The refresh period for a display of `hz` (60 when the display does not say).
   static Clock::duration PeriodFor(int hz);
   void SetPeriod(Clock::duration period);
-  Clock::duration Period() const { return period_; }
 
   // The first tick strictly after `t`.
   Clock::time_point NextTickAfter(Clock::time_point t) const;

@@ -15,8 +15,9 @@
 
 #include "backends/sdl/keymap.h"
 #include "backends/sdl/pacing.h"
+#include "backends/sdl/window_size.h"
 #include "present/frame_copy.h"
-#include "present/scaling.h"
+#include "present/placement.h"
 #include "services/services.h"
 
 namespace laia::platform::sdl {
@@ -57,7 +58,7 @@ struct SdlBackend::Window {
   int sourceWidth = 0, sourceHeight = 0;
   int sharpWidth = 0, sharpHeight = 0;
 
-  FrameCopy frame;
+  present::FrameCopy frame;
   bool haveFrame = false;
   bool sourceStale = true;  // the frame changed since it was uploaded
   bool sharpStale = true;   // the source or the factor changed since the sharp copy
@@ -193,8 +194,8 @@ struct SdlBackend::Window {
     if (haveFrame && frame.Width() > 0 && frame.Height() > 0 && (!sourceStale || Upload())) {
       int outputWidth = 0, outputHeight = 0;
       SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-      const ImagePlacement placement =
-          PlaceImage(outputWidth, outputHeight, frame.Width(), frame.Height());
+      const present::ImagePlacement placement =
+          present::PlaceImage(outputWidth, outputHeight, frame.Width(), frame.Height());
       const SDL_Rect target{placement.image.x, placement.image.y, placement.image.w,
                             placement.image.h};
       const bool exact = frame.Width() * placement.upscale == target.w &&

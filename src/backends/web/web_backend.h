@@ -31,7 +31,7 @@ class WebBackend final : public Backend {
   // Converts the screen into rgba_ when it changed; returns whether it did.
   bool Convert(const ScreenView& screen);
 
-  FrameCopy frame_;
+  present::FrameCopy frame_;
   std::vector<std::uint8_t> rgba_;  // the canvas's ImageData bytes of frame_
   bool lockstep_ = false;           // the page's test mode: every wait goes to the page
 };

@@ -14,7 +14,6 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -202,16 +201,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return all;
 }
 
-std::string StateLines(const laia::GameState& s) {
-  std::ostringstream out;
-  out << "playerRow=" << s.playerRow << "\nplayerCol=" << s.playerCol
-      << "\nmirrorFound=" << s.mirrorFound << "\nlampReceived=" << s.lampReceived
-      << "\nrodReceived=" << s.rodReceived << "\nfishReceived=" << s.fishReceived
-      << "\ndiamondReceived=" << s.diamondReceived << "\nlastMove=" << s.lastMove
-      << "\nencounterRoll=" << s.encounterRoll << "\n";
-  return out.str();
-}
-
 // Reports an output that could not be written; false once any could not.
 class Outputs {
  public:
@@ -268,7 +257,7 @@ bool WriteCheckpoint(const std::string& folder, const laia::headless::RunResult&
   const std::string stem = folder + "/" + std::to_string(run.tokensUsed);
   outputs.Screenshot(stem + "-screen.png", run);
   outputs.Write(stem + "-text.txt", JoinLines(run.text));
-  outputs.Write(stem + "-state.txt", StateLines(laia::gameState));
+  outputs.Write(stem + "-state.txt", laia::GameRecordText(laia::gameState));
   return outputs.allWritten();
 }
 
@@ -315,16 +304,18 @@ int main(int argc, char** argv) {
   try {
     run.startClock = laia::headless::ParseClock(options.clock);
     if (options.keysFile) run.keys = ReadKeys(*options.keysFile);
-    laia::headless::CheckScript(run.keys);
   } catch (const laia::headless::ScriptError& error) {
     Refuse(error.what());
   }
+  bool madeCheckpointFolder = false;
   if (options.checkpoints) {
     struct stat info {};
-    if (stat(options.checkpoints->c_str(), &info) != 0 &&
-        mkdir(options.checkpoints->c_str(), 0777) != 0) {
-      Refuse("cannot make the --checkpoints folder '" + *options.checkpoints +
-             "': " + std::strerror(errno));
+    if (stat(options.checkpoints->c_str(), &info) != 0) {
+      if (mkdir(options.checkpoints->c_str(), 0777) != 0) {
+        Refuse("cannot make the --checkpoints folder '" + *options.checkpoints +
+               "': " + std::strerror(errno));
+      }
+      madeCheckpointFolder = true;
     }
     if (stat(options.checkpoints->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
       Refuse("--checkpoints '" + *options.checkpoints + "' is not a folder");
@@ -353,12 +344,20 @@ int main(int argc, char** argv) {
   }
   run.forkShorterRuns = options.checkpoints.has_value();
 
-  const laia::headless::RunResult result = laia::headless::Run(
-      [] {
-        laia::gameState = {};  // the record is zero-filled when the program starts
-        laia::RunGame();
-      },
-      run);
+  laia::headless::RunResult result;
+  try {
+    // A bad key script is refused before the game starts (and before any file is touched).
+    result = laia::headless::Run(
+        [] {
+          laia::gameState = {};  // the record is zero-filled when the program starts
+          laia::RunGame();
+        },
+        run);
+  } catch (const laia::headless::ScriptError& error) {
+    if (transcript) transcript->Abandon();  // nothing is left of a run that never started
+    if (madeCheckpointFolder) rmdir(options.checkpoints->c_str());
+    Refuse(error.what());
+  }
   if (result.shorterRun) EndShorterRun(*options.checkpoints, result);
 
   int status = 0;
@@ -370,7 +369,7 @@ int main(int argc, char** argv) {
   if (options.checkpoints) FinishCheckpoints(*options.checkpoints, result, outputs);
   if (options.screenshot) outputs.Screenshot(*options.screenshot, result);
   if (options.text) outputs.Write(*options.text, JoinLines(result.text));
-  if (options.state) outputs.Write(*options.state, StateLines(laia::gameState));
+  if (options.state) outputs.Write(*options.state, laia::GameRecordText(laia::gameState));
   if (transcript && transcript->ok()) {
     if (transcriptError != 0) {
       transcript->Abandon();

@@ -188,11 +188,15 @@ const page = {
     return { mode: Module._laia_screen_mode(), width, height, pixels, palette };
   },
 
-  // The GameState fields, named as the headless runner's --state names them.
+  // The GameState fields as numbers, from the program's record text (laia-run --state's).
   gameState() {
-    const names = ['playerRow', 'playerCol', 'mirrorFound', 'lampReceived', 'rodReceived',
-      'fishReceived', 'diamondReceived', 'lastMove', 'encounterRoll'];
-    return Object.fromEntries(names.map((name, i) => [name, Module._laia_game_field(i)]));
+    const start = Module._laia_game_record();
+    const heap = Module.HEAPU8;  // after the call, which may have grown the memory
+    const text = new TextDecoder().decode(heap.subarray(start, heap.indexOf(0, start)));
+    return Object.fromEntries(text.trim().split('\n').map((line) => {
+      const [name, value] = line.split('=');
+      return [name, Number(value)];
+    }));
   },
 
   // The picture as the canvas got it, at the screen's own resolution: RGBA bytes, base64.

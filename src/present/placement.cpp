@@ -1,8 +1,8 @@
-#include "present/scaling.h"
+#include "present/placement.h"
 
 #include <algorithm>
 
-namespace laia::platform::sdl {
+namespace laia::present {
 
 namespace {
 
@@ -26,11 +26,4 @@ ImagePlacement PlaceImage(int outputWidth, int outputHeight, int screenWidth, in
   return placement;
 }
 
-int DefaultWindowScale(int usableWidth, int usableHeight, int decorationWidth,
-                       int decorationHeight) {
-  const int k =
-      std::min((usableWidth - decorationWidth) / 640, (usableHeight - decorationHeight) / 480);
-  return std::max(1, k);
-}
-
-}  // namespace laia::platform::sdl
+}  // namespace laia::present

@@ -1,13 +1,13 @@
-// Where the adapter's picture goes inside the window, and how big the window starts.
+// Where the adapter's picture goes inside a window or a page's canvas.
 //
 // A VGA monitor shows every mode on the same 4:3 tube: 640x480 with square pixels, 320x200
-// and the 640x400 text mode with pixels 1.2 times as tall as wide. The window copies that: the
-// picture fills the largest exact 4:3 rectangle of the drawable area, centred on black. To keep
-// the pixels sharp and every row the same height, it is first blown up by a whole factor
-// (nearest neighbour) and then brought down once, smoothly, to that rectangle.
+// and the 640x400 text mode with pixels 1.2 times as tall as wide. The window and the page
+// copy that: the picture fills the largest exact 4:3 rectangle of the drawable area, centred
+// on black. To keep the pixels sharp and every row the same height, it is first blown up by a
+// whole factor (nearest neighbour) and then brought down once, smoothly, to that rectangle.
 #pragma once
 
-namespace laia::platform::sdl {
+namespace laia::present {
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
@@ -27,9 +27,4 @@ struct ImagePlacement {
 // as wide and as tall as the image, so the smooth step only ever shrinks.
 ImagePlacement PlaceImage(int outputWidth, int outputHeight, int screenWidth, int screenHeight);
 
-// The whole multiple of 640x480 for the window at start: the largest k for which the window
-// of 640k x 480k plus its decorations fits the desktop's usable area; at least 1.
-int DefaultWindowScale(int usableWidth, int usableHeight, int decorationWidth,
-                       int decorationHeight);
-
-}  // namespace laia::platform::sdl
+}  // namespace laia::present
