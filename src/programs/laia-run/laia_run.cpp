@@ -304,18 +304,18 @@ int main(int argc, char** argv) {
   try {
     run.startClock = laia::headless::ParseClock(options.clock);
     if (options.keysFile) run.keys = ReadKeys(*options.keysFile);
+    // A bad key script is refused before anything is made: no checkpoint folder, no
+    // output file, no game.
+    (void)laia::headless::ParseScript(run.keys);
   } catch (const laia::headless::ScriptError& error) {
     Refuse(error.what());
   }
-  bool madeCheckpointFolder = false;
   if (options.checkpoints) {
     struct stat info {};
-    if (stat(options.checkpoints->c_str(), &info) != 0) {
-      if (mkdir(options.checkpoints->c_str(), 0777) != 0) {
-        Refuse("cannot make the --checkpoints folder '" + *options.checkpoints +
-               "': " + std::strerror(errno));
-      }
-      madeCheckpointFolder = true;
+    if (stat(options.checkpoints->c_str(), &info) != 0 &&
+        mkdir(options.checkpoints->c_str(), 0777) != 0) {
+      Refuse("cannot make the --checkpoints folder '" + *options.checkpoints +
+             "': " + std::strerror(errno));
     }
     if (stat(options.checkpoints->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
       Refuse("--checkpoints '" + *options.checkpoints + "' is not a folder");
@@ -344,20 +344,12 @@ int main(int argc, char** argv) {
   }
   run.forkShorterRuns = options.checkpoints.has_value();
 
-  laia::headless::RunResult result;
-  try {
-    // A bad key script is refused before the game starts (and before any file is touched).
-    result = laia::headless::Run(
-        [] {
-          laia::gameState = {};  // the record is zero-filled when the program starts
-          laia::RunGame();
-        },
-        run);
-  } catch (const laia::headless::ScriptError& error) {
-    if (transcript) transcript->Abandon();  // nothing is left of a run that never started
-    if (madeCheckpointFolder) rmdir(options.checkpoints->c_str());
-    Refuse(error.what());
-  }
+  const laia::headless::RunResult result = laia::headless::Run(
+      [] {
+        laia::gameState = {};  // the record is zero-filled when the program starts
+        laia::RunGame();
+      },
+      run);
   if (result.shorterRun) EndShorterRun(*options.checkpoints, result);
 
   int status = 0;
