@@ -45,6 +45,7 @@ constexpr std::size_t kLongestInputLine = 255;
 
 KeyEvent TakeKeyWaiting() {
   Machine& m = M();
+  EndPacing();
   while (m.keys.empty()) {
     Present();
     NeedBackend().Wait(WaitReason::KeyPress, -1.0);
@@ -143,6 +144,7 @@ Parsed ParseNumber(const std::string& line, std::int16_t& value) {
 
 std::string PollKey() {
   auto& m = platform::internal::M();
+  platform::internal::EndPacing();
   platform::internal::Present();
   platform::internal::NeedBackend().Wait(platform::WaitReason::Poll,
                                          m.keys.empty() ? 1.0 / 60.0 : 0.0);
@@ -158,6 +160,7 @@ std::string PollKey() {
 void Pause(std::int32_t seconds) {
   using namespace platform::internal;
   platform::internal::Note("pause " + std::to_string(seconds));
+  EndPacing();
   auto& m = M();
   platform::Backend& backend = NeedBackend();
   const std::uint64_t pressesAtStart = m.keyPresses;

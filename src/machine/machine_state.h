@@ -75,6 +75,15 @@ struct Machine {
   std::optional<OpenFile> file;
 
   bool inFatalPath = false;
+
+  // The animation being paced (PaceStep): its steps keep deadlines counted from its first
+  // step, so a late step does not push back the ones after it. Any other wait ends it.
+  struct Pacing {
+    bool active = false;
+    double start = 0;  // the clock at the first step
+    double step = 0;   // seconds per step
+    std::int64_t steps = 0;
+  } pacing;
 };
 
 Machine& M();
@@ -111,8 +120,13 @@ std::int64_t TickAt(double seconds);
 // Backend time at which tick number `tick` (counted on from this midnight) begins.
 double TickStart(std::int64_t tick);
 
-// Waits `seconds` of backend time for nothing but the clock (the fatal path's delay and
-// the animation steps), showing the screen first.
+// Waits `seconds` of backend time for nothing but the clock (the fatal path's delay),
+// showing the screen first.
 void WaitTimed(double seconds);
+
+// Every wait but an animation step calls this: the animation, if one ran, is over.
+inline void EndPacing() {
+  M().pacing.active = false;
+}
 
 }  // namespace laia::platform::internal
