@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/backend.h"
@@ -14,6 +15,18 @@ namespace laia {
 namespace platform {
 
 void KeyDown(const KeyEvent& key) {
+  if (internal::M().keyTap) {
+    internal::M().keyTap(key);
+    return;
+  }
+  PressKey(key);
+}
+
+void DivertKeys(std::function<void(const KeyEvent&)> tap) {
+  internal::M().keyTap = std::move(tap);
+}
+
+void PressKey(const KeyEvent& key) {
   internal::Machine& m = internal::M();
   ++m.keyPresses;  // every press counts for a pause, Shift alone and repeats too
   if (key.character == 0 && key.scanCode == 0) return;

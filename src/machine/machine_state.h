@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,6 +44,7 @@ struct OpenFile {
 
 struct Machine {
   Backend* backend = nullptr;
+  std::function<void(const KeyEvent&)> keyTap;  // DivertKeys
 
   // Adapter.
   int mode = 0x03;

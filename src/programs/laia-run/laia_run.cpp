@@ -18,6 +18,7 @@
 
 #include "backends/headless/headless.h"
 #include "game/game_state.h"
+#include "present/recorder.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ constexpr const char* kUsage =
     "\n"
     "  --dir DIR            the game's current directory, where its pictures are (default .)\n"
     "  --keys FILE|-        the key script, or - for standard input (default: no keys)\n"
-    "  --clock HH:MM:SS.ss  the machine's time of day at the start (default 12:00:00.00)\n"
+    "  --clock HH:MM:SS.ss  the machine's time of day at the start (default: the clock named\n"
+    "                       by a replay's first line, else 12:00:00.00)\n"
     "  --screenshot OUT.png the screen at the stop, as an indexed-colour PNG\n"
     "  --text OUT.txt       the text grid at the stop, one UTF-8 line per row\n"
     "  --state OUT.txt      the game record at the stop, as name=value lines\n"
@@ -53,6 +55,7 @@ struct Options {
   std::string directory = ".";
   std::optional<std::string> keysFile;
   std::string clock = "12:00:00.00";
+  bool clockGiven = false;  // else a replay's first line may name it
   std::optional<std::string> screenshot, text, state, transcript;
   double maxSeconds = kDefaultMaxSeconds;
 };
@@ -104,6 +107,7 @@ Options ParseArguments(int argc, char** argv) {
       options.keysFile = value;
     } else if (name == "--clock") {
       options.clock = value;
+      options.clockGiven = true;
     } else {
       const auto seconds = ParseSeconds(value);
       if (!seconds) Refuse("bad --max-seconds '" + value + "' (want a number above 0)");
@@ -159,6 +163,10 @@ int main(int argc, char** argv) {
   try {
     run.startClock = laia::headless::ParseClock(options.clock);
     if (options.keysFile) run.keys = ReadKeys(*options.keysFile);
+    // A replay recorded by the game names the clock it started at in its first line.
+    const auto replayClock = laia::platform::ReplayClock(run.keys);
+    if (!options.clockGiven && replayClock)
+      run.startClock = laia::headless::ParseClock(*replayClock);
     laia::headless::CheckScript(run.keys);
   } catch (const laia::headless::ScriptError& error) {
     Refuse(error.what());
