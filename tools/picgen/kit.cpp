@@ -287,15 +287,15 @@ void TalkBand(Scene& s) {
 
 void BattlePanel(Scene& s) {
   Ramp rim = s.Get("rim", 4, {{20, 12, 4}, {44, 32, 8}, {63, 52, 20}, {63, 60, 44}});
-  s.c.FillRect(0, 0, 247, 119, ink::kBlack);
-  s.c.FillRect(248, 0, 248, 120, rim.first + 3);
-  s.c.FillRect(249, 0, 249, 121, rim.first + 1);
-  s.c.FillRect(250, 0, 250, 122, rim.first);
-  s.c.FillRect(0, 120, 248, 120, rim.first + 3);
-  s.c.FillRect(0, 121, 249, 121, rim.first + 1);
-  s.c.FillRect(0, 122, 250, 122, rim.first);
-  for (int y = 6; y < 120; y += 16) s.c.Put(249, y, rim.first + 3);
-  for (int x = 6; x < 248; x += 16) s.c.Put(x, 121, rim.first + 3);
+  const int right = kBattlePanelColumns * 8, bottom = kBattlePanelRows * 8;  // first rim pixel
+  s.c.FillRect(0, 0, right - 1, bottom - 1, ink::kBlack);
+  for (int k = 0; k < 3; ++k) {  // bright inner edge, dark outer edge
+    int c = k == 0 ? rim.first + 3 : (k == 1 ? rim.first + 1 : rim.first);
+    s.c.FillRect(right + k, 0, right + k, bottom + k, c);
+    s.c.FillRect(0, bottom + k, right + k, bottom + k, c);
+  }
+  for (int y = 6; y < bottom; y += 16) s.c.Put(right + 1, y, rim.first + 3);
+  for (int x = 6; x < right; x += 16) s.c.Put(x, bottom + 1, rim.first + 3);
 }
 
 void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {

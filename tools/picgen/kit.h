@@ -57,7 +57,11 @@ void Cloud(Scene& s, double cx, double cy, double w, const std::string& ramp,
 
 // The calm dark band at the top of a conversation picture (rows 0..47 and its rim).
 void TalkBand(Scene& s);
-// The calm dark panel of the battle screen (0..247 x 0..119 and its rim).
+// The calm dark panel of the battle screen and its rim. The turn screen prints its rows 1 to
+// 11, the command line on row 12 and a refusal or the drink's line on row 13, the longest of
+// them "You have no uses left for this attack." in 38 columns: the panel holds those cells.
+inline constexpr int kBattlePanelColumns = 38;
+inline constexpr int kBattlePanelRows = 13;
 void BattlePanel(Scene& s);
 
 // The monster of the battles, a horned beast facing left, feet at `base`.

@@ -33,7 +33,8 @@ Scene CreditsScene(bool withPresents) {
   for (int k = 0; k < 26; ++k) s.Blend(58 + k * 2, 120 - k, ink::kWhite, 1.0 - k / 26.0);
   if (withPresents) {
     Ramp gold = s.Get("caption-gold", 3, {{63, 48, 20}, {63, 58, 36}, {63, 63, 52}});
-    DrawCaptionCentred(s.c, "MEBROK", 40, gold.At(1), ink::kBlack, 2);
+    // The makers in general words: a file name is no credit, and no picture names a person.
+    DrawCaptionCentred(s.c, "THE LAIA AND TANKY TEAM", 40, gold.At(1), ink::kBlack, 2);
     DrawCaptionCentred(s.c, "PRESENTS", 62, gold.At(0.5), ink::kBlack);
     DrawCaptionCentred(s.c, "A SMALL ADVENTURE", 186, SpriteInk('A'), ink::kBlack);
   }
@@ -44,9 +45,10 @@ Scene CreditsScene(bool withPresents) {
 
 Picture MakeCredits() {
   Scene s = CreditsScene(true);
-  Picture p = Still("mebrok1.gif", s, false,
-                    "Credits: a starry night over the hills; Laia and Tanky watch a falling "
-                    "star. \"MEBROK PRESENTS\" in the sky, where the title lands next.");
+  Picture p =
+      Still("mebrok1.gif", s, false,
+            "Credits: a starry night over the hills; Laia and Tanky watch a falling "
+            "star. \"THE LAIA AND TANKY TEAM PRESENTS\" in the sky, where the title lands next.");
   p.comment = "Laia and Tanky: pictures drawn by picgen";
   return p;
 }
