@@ -1,6 +1,7 @@
 // The two five-picture scenes after the trades (the fisherman's catch, the hungry man's
 // meal and his diamond) and the game-over picture. These carry their colours in local
 // tables only, with no global table in the file.
+#include <algorithm>
 #include <cmath>
 
 #include "kit.h"
@@ -267,53 +268,162 @@ std::vector<Picture> MakeTrades() {
   return all;
 }
 
+namespace {
+
+// A bolt of lightning: a white core with a pale glow around it, `width` pixels across,
+// zigzagging down from (x, y) by a fixed noise; branches fork off and thin out.
+void Bolt(Scene& s, const Ramp& glow, double x, double y, double yEnd, double drift, int width,
+          unsigned seed, int depth = 0) {
+  int step = 0;
+  while (y < yEnd) {
+    double nx = x + drift * 4 + (Hash01(step, 1, seed) - 0.5) * 10;
+    double ny = y + 4 + Hash01(step, 2, seed) * 3;
+    int segments = static_cast<int>(std::max(std::abs(nx - x), ny - y)) + 1;
+    for (int k = 0; k <= segments; ++k) {
+      double px = x + (nx - x) * k / segments, py = y + (ny - y) * k / segments;
+      for (int d = -width; d <= width; ++d)
+        for (int e = -width; e <= width; ++e) {
+          int r = std::max(std::abs(d), std::abs(e));
+          if (r == width && width > 1) {
+            s.Blend(static_cast<int>(px) + d, static_cast<int>(py) + e, glow.At(0.3), 0.5);
+          } else {
+            s.c.Put(static_cast<int>(px) + d, static_cast<int>(py) + e,
+                    r == 0 ? ink::kWhite : glow.At(1));
+          }
+        }
+    }
+    if (depth == 0 && (step == 3 || step == 7))  // a fork, thinner, off to one side
+      Bolt(s, glow, nx, ny, std::min(yEnd, ny + 22), step == 3 ? 1.2 : -1.1, 1, seed + 7 + step, 1);
+    x = nx;
+    y = ny;
+    ++step;
+  }
+}
+
+}  // namespace
+
 Picture MakeGameOver() {
   Scene s;
-  // Rows 0..31 and 96..143 carry the lines (from the top, or below a lost battle's text):
-  // both stay dark and plain.
-  Ramp sky = s.Sky({{0, 0, 0}, {2, 1, 4}, {8, 3, 10}, {18, 6, 14}, {30, 8, 12}});
-  s.c.VerticalRamp(0, 150, sky.first, sky.count, 0, 1);
-  s.c.FillRect(0, 0, 319, 33, ink::kBlack);
-  Ramp cloud = s.Get("storm-cloud", 6, {{6, 2, 8}, {12, 6, 14}, {20, 10, 20}});
-  for (int i = 0; i < 6; ++i)
-    s.c.ShadedEllipse(30 + i * 56, 44 + (i % 2) * 6, 40, 10, cloud.first, cloud.count, -0.3, -0.9);
-  s.c.Line(200, 50, 192, 66, SpriteInk('x'));
-  s.c.Line(192, 66, 200, 74, SpriteInk('x'));
-  s.c.Line(200, 74, 190, 92, SpriteInk('x'));
-  Ramp land = s.Get("far-hills", 8, {{1, 1, 2}, {4, 2, 6}, {8, 4, 10}});
-  s.c.Ridge(96, 6, 60, 97, land.first, land.count, 150);
-  Tower(s, 272, 100, 12, 30, TowerKind::Dark, false, true, 1.3);
-  Powerstone(s, 272, 44, 3, 0.6);  // far off, in the wizard's hands
-  // A dark, empty plain under the lines, a little mist lying on it.
-  for (int y = 100; y < 150; ++y)
+  // Rows 0..31 carry the lines from the map, rows 96..143 those below a lost battle's text:
+  // both are black, and the picture is designed around them: a storm sky between them, black
+  // hills under the lower lines, the grave lit by the lightning below.
+  Ramp sky = s.Sky({{0, 0, 0}, {2, 1, 5}, {5, 4, 11}, {9, 7, 17}, {14, 11, 23}});
+  Ramp cloud =
+      s.Get("storm-cloud", 8, {{2, 1, 4}, {6, 4, 10}, {12, 10, 20}, {22, 20, 34}, {38, 36, 52}});
+  Ramp glow = s.Get("bolt", 4, {{20, 22, 44}, {36, 38, 58}, {52, 54, 63}});
+  Ramp rain = s.Get("rain", 2, {{12, 14, 22}, {20, 22, 32}});
+  Ramp earth = s.Get("earth", 8, {{1, 1, 2}, {4, 4, 7}, {8, 8, 12}, {14, 14, 20}, {24, 24, 32}});
+  Ramp grass = s.Get("night-grass", 4, {{2, 5, 5}, {5, 10, 10}, {9, 16, 16}});
+  Ramp window = s.Get("window", 2, {{50, 34, 8}, {63, 54, 20}});
+  s.c.VerticalRamp(32, 100, sky.first, sky.count, 0.15, 1.0);
+  const double boltX = 86;
+  // Clouds: a low, heavy ceiling, lit from below near the bolt.
+  for (int y = 32; y < 74; ++y)
     for (int x = 0; x < 320; ++x) {
-      double mist = ValueNoise(x / 30.0, y / 6.0, 45);
-      s.c.Put(x, y, y < 146 && mist < 0.6 ? ink::kBlack : land.At(y < 146 ? 0.15 : 0.3));
+      double n = ValueNoise(x / 26.0, y / 7.0, 51) * 0.7 + ValueNoise(x / 9.0, y / 4.0, 52) * 0.3;
+      double cover = n - (y - 32) / 60.0;
+      if (cover < 0.25) continue;
+      double lightUp = std::max(0.0, 1 - std::hypot(x - boltX, (y - 50) * 2.5) / 150.0);
+      s.c.RampPut(x, y, cloud.first, cloud.count,
+                  0.15 + 0.25 * (cover - 0.25) + 0.7 * lightUp * lightUp + (y - 32) * 0.004);
     }
-  Ramp earth = s.Get("earth", 6, {{4, 3, 3}, {10, 7, 6}, {18, 12, 10}});
-  for (int y = 150; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      s.c.RampPut(x, y, earth.first, earth.count,
-                  0.2 + 0.4 * (y - 150) / 50.0 + (ValueNoise(x / 6.0, y / 3.0, 44) - 0.5) * 0.4);
-  // Laia's sword stands in a little mound; Tanky's antenna lies beside it.
-  s.c.ShadedEllipse(160, 190, 60, 12, earth.first, earth.count);
-  for (int w = -1; w <= 1; ++w) Sword(s, 160 + w, 150, -90, 36);
-  s.c.FillRect(157, 144, 163, 149, SpriteInk('b'));
-  s.c.FillRect(152, 150, 168, 151, SpriteInk('y'));
-  // Laia's hair ribbon tied to the hilt, moving in the wind.
-  s.c.Line(163, 146, 176, 150, SpriteInk('h'));
-  s.c.Line(163, 147, 174, 154, SpriteInk('H'));
-  // Tanky's antenna lies in the grass beside it.
-  s.c.Line(196, 188, 214, 183, SpriteInk('Y'));
-  s.c.FillEllipse(215, 183, 1.5, 1.5, SpriteInk('y'));
-  for (int i = 0; i < 9; ++i) {  // a few flowers
-    int fx = 108 + i * 13, fy = 186 + (i % 3) * 3;
-    s.c.Line(fx, fy, fx, fy + 4, SpriteInk('O'));
-    s.c.FillEllipse(fx, fy, 1.5, 1.5, SpriteInk(i % 2 ? 'x' : 'w'));
+  Bolt(s, glow, boltX, 40, 88, -0.4, 2, 33);
+  // The far tower of the wizard, a silhouette on the right with one lit window.
+  const int tx = 276;
+  s.c.FillRect(tx - 6, 58, tx + 6, 96, ink::kBlack);
+  for (int x = tx - 8; x <= tx + 8; x += 4) s.c.FillRect(x, 54, x + 1, 58, ink::kBlack);
+  s.c.FillPolygon({{tx - 5.0, 54.0}, {tx + 5.0, 54.0}, {tx + 0.0, 40.0}}, ink::kBlack);
+  s.c.FillRect(tx - 1, 66, tx, 69, window.At(1));
+  s.c.Put(tx - 1, 66, window.At(0));
+  // Black hills under the lower lines, their crests rimmed by the lightning's light.
+  for (int x = 0; x < 320; ++x) {
+    double n = ValueNoise(x / 46.0, 3.5, 61) * 0.7 + ValueNoise(x / 15.0, 4.5, 62) * 0.3;
+    int crest = 80 + static_cast<int>(n * 16);
+    for (int y = crest; y < 150; ++y) s.c.Put(x, y, ink::kBlack);
+    double rim = std::max(0.0, 1 - std::abs(x - boltX) / 140.0);
+    if (rim > 0.1) s.c.Put(x, crest, cloud.At(0.2 + 0.5 * rim));
   }
+  // A dead tree on the left hill, its bare branches against the storm.
+  auto branch = [&](double x0, double y0, double x1, double y1, int w) {
+    for (int d = 0; d < w; ++d)
+      s.c.Line(static_cast<int>(x0) + d, static_cast<int>(y0), static_cast<int>(x1) + d,
+               static_cast<int>(y1), ink::kBlack);
+  };
+  branch(30, 100, 34, 60, 4);
+  branch(33, 72, 18, 52, 2);
+  branch(34, 66, 52, 46, 2);
+  branch(20, 56, 12, 48, 1);
+  branch(46, 52, 58, 44, 1);
+  branch(34, 62, 36, 42, 2);
+  branch(48, 50, 44, 40, 1);
+  // Rain, slanting in the wind, kept out of the text rows.
+  for (int i = 0; i < 220; ++i) {
+    int x = static_cast<int>(Hash01(i, 1, 71) * 340);
+    int y = static_cast<int>(Hash01(i, 2, 71) * 200);
+    int c = rain.At(Hash01(i, 3, 71));
+    for (int k = 0; k < 5; ++k) {
+      int px = x - k, py = y + k * 2;
+      bool sky = py >= 32 && py < 96 && s.c.At(px, py) != ink::kBlack;
+      if (sky || py >= 150) s.c.Put(px, py, c);
+    }
+  }
+  // The near ground below the lines, lit from the upper left by the flash.
+  for (int y = 144; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      double crest = 146 + 4 * std::sin(x / 40.0);
+      if (y < crest) continue;
+      double lightHere = 0.42 - std::abs(x - 150.0) / 420.0 - (y - 150) * 0.002;
+      s.c.RampPut(x, y, earth.first, earth.count,
+                  lightHere + (ValueNoise(x / 6.0, y / 3.0, 44) - 0.5) * 0.16);
+    }
+  // The grave: a mound of fresh earth, the light on its left shoulder, a soft shadow to
+  // the right; Laia's sword stands in it with her ribbon tied to the hilt.
+  for (int y = 166; y < 200; ++y)
+    for (int x = 96; x < 236; ++x) {
+      double u = (x - 162.0) / 62.0, v = (y - 192.0) / 22.0;
+      double d = u * u + v * v;
+      if (d > 1 || y > 194) continue;
+      double shade = 0.95 - 0.45 * (u + 1) - 0.25 * (v + 1) + (Hash01(x, y, 6) - 0.5) * 0.12;
+      s.c.RampPut(x, y, earth.first, earth.count, shade);
+    }
+  for (int x = 206; x < 260; ++x)  // its shadow on the ground
+    for (int y = 190; y < 196; ++y)
+      if (Hash01(x, y, 9) < 0.7 - (x - 206) / 80.0) s.c.Put(x, y, earth.At(0.05));
+  for (int w = -1; w <= 1; ++w) Sword(s, 162 + w, 158, -90, 20);  // blade down into the earth
+  s.c.FillRect(160, 149, 164, 156, SpriteInk('b'));               // the grip
+  s.c.FillRect(161, 150, 161, 155, SpriteInk('B'));
+  s.c.FillRect(155, 157, 169, 158, SpriteInk('y'));  // the cross-guard
+  s.c.FillRect(155, 159, 169, 159, SpriteInk('Y'));
+  s.c.FillEllipse(162, 148, 2.2, 1.8, SpriteInk('y'));
+  for (int k = 0; k < 18; ++k) {  // the ribbon, blowing out to the right
+    int rx = 165 + k, ry = 152 + static_cast<int>(std::sin(k * 0.5) * 2.5 + k * 0.35);
+    s.c.Put(rx, ry, SpriteInk('h'));
+    s.c.Put(rx, ry + 1, SpriteInk(k < 10 ? 'h' : 'H'));
+    s.c.Put(rx, ry + 2, SpriteInk('H'));
+  }
+  // Grass tufts and a few flowers laid at the mound.
+  for (int i = 0; i < 60; ++i) {
+    int x = static_cast<int>(Hash01(i, 1, 81) * 320),
+        y = 152 + static_cast<int>(Hash01(i, 2, 81) * 46);
+    if (s.c.At(x, y) < earth.first || s.c.At(x, y) >= earth.first + earth.count) continue;
+    for (int k = 0; k < 3; ++k) s.c.Put(x + (k == 2 ? 1 : 0), y - k, grass.At(k / 2.0));
+  }
+  const int flowers[][2] = {{118, 188}, {128, 184}, {138, 190}, {190, 187}, {200, 183}, {210, 189}};
+  for (int i = 0; i < 6; ++i) {
+    int fx = flowers[i][0], fy = flowers[i][1];
+    s.c.Line(fx, fy, fx, fy + 5, SpriteInk('O'));
+    s.c.Put(fx + 1, fy + 3, SpriteInk('o'));
+    s.c.FillEllipse(fx, fy, 1.6, 1.6, SpriteInk(i % 2 ? 'x' : 'w'));
+    s.c.Put(fx, fy, SpriteInk('y'));
+  }
+  // The text rows, black to the last pixel.
+  s.c.FillRect(0, 0, 319, 31, ink::kBlack);
+  s.c.FillRect(0, 96, 319, 143, ink::kBlack);
   return Local("gm1.gif", s,
-               "Game over: a stormy night, the wizard's tower far off, Laia's sword standing "
-               "in a small mound with flowers. Dark bands keep the lines readable.");
+               "Game over: a storm at night; a branching bolt lights the low clouds over black "
+               "hills and a dead tree, the wizard's tower far off with one lit window; below, "
+               "lit by the flash, Laia's sword stands in a fresh grave mound with her ribbon "
+               "and a few flowers. Rows 1 to 4 and 13 to 18 are black for the lines.");
 }
 
 }  // namespace laia::picgen
