@@ -114,21 +114,31 @@ std::vector<Picture> MakeFinale() {
     Hall(s);
     Ramp magic =
         s.Get("magic", 8, {{20, 4, 30}, {40, 12, 54}, {56, 30, 63}, {63, 52, 63}, {63, 63, 63}});
-    for (int i = 0; i < 40; ++i)  // what is left of the monster
-      Sparkle(s, 190 + static_cast<int>((Hash01(i, 1, 3) - 0.5) * 90),
-              90 + static_cast<int>(Hash01(i, 2, 3) * 80), 1 + i % 3,
-              i % 2 ? magic.At(1) : magic.At(0.6));
-    // The wizard on his knees, beaten.
-    DrawSprite(s.c, sprites::Wizard(), 250, 160 - 30, 2, true);
-    s.c.FillRect(246, 160, 290, 162, SpriteInk('P'));
-    Powerstone(s, 170, 120, 6);
-    for (int k = 1; k < 5; ++k) s.Blend(176 + k * 6, 112 - k * 6, magic.At(0.7), 0.6);
+    for (int i = 0; i < 18; ++i)  // the last of the monster's sparkles, fading high up
+      Sparkle(s, 190 + static_cast<int>((Hash01(i, 1, 3) - 0.5) * 120),
+              66 + static_cast<int>(Hash01(i, 2, 3) * 40), 1 + i % 2, magic.At(0.35 + i % 3 * 0.1));
+    // The wizard on his knees, head bowed, hands on the floor; a soft shadow under him.
+    s.c.FillEllipse(261, 178, 29, 3, s.ramps.at("hall-floor").first);
+    DrawSprite(s.c, sprites::WizardKneel(), 241, 178 - 34, 2, true);
+    // The Powerstone has left his hands: a trail of sparkles arcs from him, up over the
+    // hall and down to Laia's raised hand, where the stone floats.
+    const double x0 = 244, y0 = 150, cx = 196, cy = 52, x1 = 143, y1 = 130;
+    for (int k = 0; k <= 40; ++k) {
+      double t = k / 40.0;
+      double x = (1 - t) * (1 - t) * x0 + 2 * (1 - t) * t * cx + t * t * x1;
+      double y = (1 - t) * (1 - t) * y0 + 2 * (1 - t) * t * cy + t * t * y1;
+      s.Glow(x, y, 3 + 4 * t, magic, 0.5 + 0.4 * t);
+      if (k % 4 == 2) Sparkle(s, static_cast<int>(x), static_cast<int>(y), 1 + k / 14, ink::kWhite);
+    }
+    Powerstone(s, 143, 128, 6);
     DrawSprite(s.c, sprites::TankyCheer(), 50, 196 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaCast(), 110, 198 - 52, 2);
+    DrawSprite(s.c, sprites::LaiaReach(), 112, 198 - 56, 2);
     StoryCaption(s, "THE MONSTER IS GONE AND THE WIZARD", "LETS GO OF THE POWERSTONE!", true);
     out.push_back(Interlaced("tt1.gif", s,
-                             "After the battle: the monster's sparkles fade, the beaten wizard "
-                             "kneels, and the Powerstone floats down to Laia."));
+                             "After the battle: the monster's last sparkles fade, the beaten "
+                             "wizard kneels with bowed head, eyes shut and hands on the floor, "
+                             "and a trail of sparkles carries the Powerstone from him down to "
+                             "Laia's raised hand."));
   }
   {  // tt2: back on its tower.
     Scene s;

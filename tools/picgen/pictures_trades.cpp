@@ -179,13 +179,42 @@ std::vector<Picture> DiamondScene() {
     VillageBackdrop(s);
     DrawSprite(s.c, sprites::TankyCheer(), 14, 186 - 36, 2);
     DrawSprite(s.c, sprites::LaiaStand(), 72, 186 - 52, 2);
-    DrawSprite(s.c, sprites::Villager(), manX, manY, 2, true);
-    FishBones(s, 150, 182);
-    Heart(s, 190, 120);
-    Heart(s, 238, 112);
+    // The fire has burnt down: charred logs, a few embers and one thin wisp of smoke.
+    Ramp fire =
+        s.Get("fire", 8, {{30, 4, 2}, {52, 14, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
+    Ramp smoke = s.Get("smoke", 4, {{24, 22, 24}, {36, 34, 36}, {48, 46, 48}});
+    const int fx = 140, fb = 188;
+    s.Glow(fx, fb - 3, 16, fire, 0.35);
+    for (int d = 0; d < 2; ++d) {
+      s.c.Line(fx - 11, fb - 5 + d, fx + 11, fb + d, SpriteInk('B'));
+      s.c.Line(fx + 11, fb - 5 + d, fx - 11, fb + d, SpriteInk('k'));
+    }
+    for (int i = 0; i < 9; ++i)
+      s.c.Put(fx - 6 + static_cast<int>(Hash01(i, 1, 17) * 12),
+              fb - 3 + static_cast<int>(Hash01(i, 2, 17) * 3), fire.At(0.3 + 0.5 * (i % 3) / 2.0));
+    for (int k = 0; k < 30; ++k) {  // the wisp curls up and thins out
+      int wx = fx + static_cast<int>(std::sin(k * 0.3) * 4), wy = fb - 6 - k * 2;
+      s.Blend(wx, wy, smoke.At(0.5 + k / 60.0), 1 - k / 34.0);
+      s.Blend(wx + 1, wy, smoke.At(0.3), 0.6 - k / 60.0);
+    }
+    // The bones on a plate beside it.
+    Ramp plate = s.Get("plate", 4, {{12, 22, 40}, {26, 38, 52}, {40, 48, 58}});
+    s.c.FillEllipse(179, 189, 24, 5, SpriteInk('N'));  // its shadow on the street
+    s.c.FillEllipse(178, 187, 23, 5, plate.At(0));
+    s.c.FillEllipse(178, 186, 21, 4, plate.At(0.55));
+    s.c.FillEllipse(178, 186, 14, 2.5, plate.At(1));
+    FishBones(s, 164, 185);
+    // The villager, full and happy, a hand on his belly; hearts rise over his head.
+    DrawSprite(s.c, sprites::VillagerFull(), manX + 8, manY, 2, true);
+    Heart(s, 236, 122);
+    Heart(s, 222, 108);
+    Heart(s, 242, 96);
     StoryCaption(s, "...AND EATS IT ALL UP!", nullptr, true);
     out.push_back(
-        Local("mouse23.gif", s, "Full and happy, hearts over his head, only bones left."));
+        Local("mouse23.gif", s,
+              "Full and happy: the villager smiles with his eyes shut, a hand on his rounder "
+              "belly, hearts rising over his head; the bones lie on a plate by the burnt-down "
+              "fire."));
   }
   {
     Scene s;
