@@ -421,6 +421,18 @@ void Sword(Scene& s, int hx, int hy, double angle, int length) {
           SpriteInk('B'));
 }
 
+void Hand(Scene& s, int x, int y) {
+  for (int dy = -1; dy <= 4; ++dy)
+    for (int dx = -1; dx <= 4; ++dx) {
+      bool inside = dx >= 0 && dx < 4 && dy >= 0 && dy < 4;
+      bool corner = (dx == -1 || dx == 4) && (dy == -1 || dy == 4);
+      if (!inside && !corner) s.c.Put(x + dx, y + dy, ink::kOutline);
+    }
+  s.c.FillRect(x, y, x + 3, y + 1, SpriteInk('s'));
+  s.c.FillRect(x, y + 2, x + 3, y + 3, SpriteInk('S'));
+  s.c.Put(x + 1, y, SpriteInk('s'));
+}
+
 void Heroes(Scene& s, int laiaX, int tankyX, int base, int scale) {
   const Sprite& laia = sprites::LaiaStand();
   const Sprite& tanky = sprites::TankyIdle();

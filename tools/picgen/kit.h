@@ -81,6 +81,10 @@ void Sparkle(Scene& s, int x, int y, int size, int colour);
 // Laia's sword from her hand, pointing at `angle` degrees (0 = right, 90 = up).
 void Sword(Scene& s, int hx, int hy, double angle, int length);
 
+// A hand of a character drawn twice size, 4 x 4 pixels with its top left at (x, y), laid
+// over what it holds so the thing sits in the hand.
+void Hand(Scene& s, int x, int y);
+
 // Laia at (x, y) top left of her 1x grid, Tanky beside her to the left.
 void Heroes(Scene& s, int laiaX, int tankyX, int base, int scale = 1);
 

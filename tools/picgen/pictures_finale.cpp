@@ -77,8 +77,12 @@ std::vector<Picture> MakeFinale() {
     Ramp step = s.Get("dais", 4, {{16, 8, 24}, {30, 18, 40}, {44, 30, 54}});
     s.c.RampPolygon({{110, 160}, {210, 160}, {226, 176}, {94, 176}}, step.first, step.count, 160,
                     176, true);
-    DrawSprite(s.c, sprites::Wizard(), 136, 160 - 66, 3);
-    Powerstone(s, 160, 78, 8);
+    // He holds the Powerstone before his chest in both hands.
+    Powerstone(s, 160, 143, 6);  // its glow behind him on the wall
+    DrawSprite(s.c, sprites::Wizard(), 144, 160 - 44, 2);
+    Powerstone(s, 160, 143, 6, 0.0);
+    Hand(s, 149, 144);
+    Hand(s, 167, 144);
     DrawSprite(s.c, sprites::TankyIdle(), 60, 196 - 36, 2);
     DrawSprite(s.c, sprites::LaiaStand(), 16, 198 - 52, 2);
     StoryCaption(s, "THE WIZARD! AND HE HAS THE POWERSTONE!", nullptr, true);

@@ -118,9 +118,13 @@ std::vector<Picture> FishScene() {
     Scene s;
     LakeBackdrop(s);
     DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 86, 190 - 52, 2);
-    DrawSprite(s.c, sprites::OldMan(), 170, 190 - 48, 2, true);
-    DrawSprite(s.c, sprites::BigFish(), 120, 150, 2);
+    // He holds the fish out by its tail; Laia reaches for it with both hands.
+    DrawSprite(s.c, sprites::OldMan(), 164, 190 - 48, 2, true);
+    DrawSprite(s.c, sprites::LaiaCast(), 96, 190 - 52, 2);
+    DrawSprite(s.c, sprites::BigFish(), 118, 150, 2);
+    Hand(s, 119, 158);  // Laia's hands under its head
+    Hand(s, 123, 162);
+    Hand(s, 160, 160);  // his hand round the tail
     StoryCaption(s, "HERE IS A BIG FISH! PLEASE TAKE IT.", nullptr, true);
     out.push_back(Local("mouse4.gif", s, "On the shore the fisherman hands the big fish to Laia."));
   }
@@ -147,8 +151,11 @@ std::vector<Picture> DiamondScene() {
     VillageBackdrop(s);
     DrawSprite(s.c, sprites::TankyIdle(), 14, 186 - 36, 2);
     DrawSprite(s.c, sprites::LaiaStand(), 72, 186 - 52, 2);
+    // He holds the big fish across his chest in both hands, amazed at its size.
     DrawSprite(s.c, sprites::Villager(), manX, manY, 2, true);
-    DrawSprite(s.c, sprites::BigFish(), manX - 34, manY + 26, 2);
+    DrawSprite(s.c, sprites::BigFish(), manX - 8, manY + 24, 2, true);
+    Hand(s, manX + 3, manY + 34);
+    Hand(s, manX + 25, manY + 34);
     Surprise(s, manX + 12, manY - 28);
     StoryCaption(s, "THE HUNGRY MAN TAKES THE FISH.", nullptr, true);
     out.push_back(Local("mouse21.gif", s, "The hungry villager takes the big fish, amazed."));
@@ -270,8 +277,8 @@ std::vector<Picture> DiamondScene() {
     Tree(s, 30, 170, 30, true);
     // The diamond's beam points the way across the land.
     Ramp beam = s.Get("beam", 3, {{30, 44, 60}, {46, 58, 63}, {63, 63, 63}});
-    const double bx = 120, by = 136;
-    for (int x = 124; x < 258; ++x) {
+    const double bx = 129, by = 126;
+    for (int x = 134; x < 258; ++x) {
       double t = (x - bx) / (258 - bx);
       int y = static_cast<int>(by + (100 - by) * t);
       for (int d = -2; d <= 2; ++d)
@@ -279,8 +286,9 @@ std::vector<Picture> DiamondScene() {
     }
     s.Glow(262, 100, 24, beam, 0.7);
     DrawSprite(s.c, sprites::TankyIdle(), 40, 190 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaCast(), 96, 192 - 52, 2);
-    DrawSprite(s.c, sprites::Diamond(), 118, 130, 1);
+    DrawSprite(s.c, sprites::LaiaReach(), 96, 192 - 56, 2);
+    DrawSprite(s.c, sprites::Diamond(), 120, 120, 2);  // held high in her hand
+    Hand(s, 124, 134);
     StoryCaption(s, "THE DIAMOND'S LIGHT SHOWS A NEW TOWER!", nullptr, true);
     out.push_back(Local("mouse25.gif", s,
                         "Night: Laia holds up the diamond; its beam points to a new dark "
