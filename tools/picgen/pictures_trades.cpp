@@ -131,16 +131,42 @@ std::vector<Picture> FishScene() {
   {
     Scene s;
     LakeBackdrop(s);
-    DrawSprite(s.c, sprites::OldMan(), 250, 156 - 24, 1, true);
+    DrawSprite(s.c, sprites::OldMan(), 262, 156 - 48, 2, true);  // back on his pier
     DrawSprite(s.c, sprites::TankyCheer(), 60, 190 - 36, 2);
     DrawSprite(s.c, sprites::BigFish(), 62, 190 - 36 - 14, 2);
     DrawSprite(s.c, sprites::LaiaWalk(), 130, 190 - 52, 2);
-    StoryCaption(s, "LAIA AND TANKY CARRY THE FISH AWAY.", "WHO COULD NEED IT?", true);
+    StoryCaption(s, "LAIA AND TANKY CARRY THE FISH AWAY.", "WHO MIGHT NEED IT?", true);
     out.push_back(Local("mouse5.gif", s,
                         "Laia walks on, the big fish riding on Tanky's turret; the fisherman "
                         "stays on his pier."));
   }
   return out;
+}
+
+// The diamond seen close, drawn at the picture's own pixel size: a brilliant cut with a
+// table on top, four crown facets and four pavilion facets down to the point, each facet a
+// tone of its own with bright edges, and white fire at the girdle.
+void Gem(Scene& s, double cx, double top, double width, double height) {
+  Ramp gem = s.Get("gem", 6, {{8, 20, 46}, {18, 36, 58}, {32, 52, 63}, {48, 62, 63}, {63, 63, 63}});
+  const double girdle = top + height * 0.3, point = top + height;
+  const double table = width * 0.5;
+  const double crownTones[] = {0.95, 0.7, 0.5, 0.3};
+  const double pavilionTones[] = {0.55, 0.25, 0.8, 0.15};
+  for (int i = 0; i < 4; ++i) {
+    double g0 = cx - width / 2 + width * i / 4, g1 = cx - width / 2 + width * (i + 1) / 4;
+    double t0 = cx - table / 2 + table * i / 4, t1 = cx - table / 2 + table * (i + 1) / 4;
+    s.c.FillPolygon({{g0, girdle}, {t0, top}, {t1, top}, {g1, girdle}}, gem.At(crownTones[i]));
+    s.c.FillPolygon({{g0, girdle}, {g1, girdle}, {cx, point}}, gem.At(pavilionTones[i]));
+    s.c.Line(static_cast<int>(t0), static_cast<int>(top), static_cast<int>(g0),
+             static_cast<int>(girdle), gem.At(1));
+    s.c.Line(static_cast<int>(g0), static_cast<int>(girdle), static_cast<int>(cx),
+             static_cast<int>(point), gem.At(0.85));
+  }
+  s.c.Line(static_cast<int>(cx - table / 2), static_cast<int>(top),
+           static_cast<int>(cx + table / 2), static_cast<int>(top), gem.At(1));
+  s.c.Line(static_cast<int>(cx - width / 2), static_cast<int>(girdle),
+           static_cast<int>(cx + width / 2), static_cast<int>(girdle), ink::kWhite);
+  Sparkle(s, static_cast<int>(cx - table / 4), static_cast<int>(top + 4), 4, ink::kWhite);
 }
 
 std::vector<Picture> DiamondScene() {
@@ -251,7 +277,7 @@ std::vector<Picture> DiamondScene() {
       s.c.ShadedEllipse(px, 150, 26, 12, skin.first, skin.count, -0.2 * side, -0.8);
       s.c.ShadedEllipse(px + side * 20, 142, 4, 8, skin.first, skin.count, -0.3, -0.7);  // thumb
     }
-    DrawSprite(s.c, sprites::Diamond(), 133, 96, 6);
+    Gem(s, 160, 97, 54, 42);
     for (int side : {-1, 1}) {
       double px = 160 + side * 24;
       for (int f = 0; f < 4; ++f) {  // fingers curling up around the stone
@@ -263,7 +289,7 @@ std::vector<Picture> DiamondScene() {
     Sparkle(s, 130, 96, 5, ink::kWhite);
     Sparkle(s, 194, 108, 4, ink::kWhite);
     Sparkle(s, 150, 70, 3, ink::kWhite);
-    StoryCaption(s, "O THANKS, HERE TAKE THIS DIAMOND.", "I DON'T NEED IT!", true);
+    StoryCaption(s, "OH THANKS, HERE, TAKE THIS DIAMOND.", "I DON'T NEED IT!", true);
     out.push_back(Local("mouse24.gif", s, "Close up: the shining diamond in Laia's hands."));
   }
   {
