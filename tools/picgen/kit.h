@@ -74,6 +74,10 @@ void Monster(Scene& s, int cx, int base, double scale, const MonsterPose& pose =
 
 // The Powerstone: a glowing gem.
 void Powerstone(Scene& s, int cx, int cy, int r, double glow = 1.0);
+// A bolt of lightning from (x, y) down to row yEnd: a white core inside a pale glow,
+// `width` pixels to each side, with two thinner forks (at depth 0).
+void Bolt(Scene& s, const Ramp& glow, double x, double y, double yEnd, double drift, int width,
+          unsigned seed, int depth = 0);
 // A small red heart.
 void Heart(Scene& s, int x, int y);
 // A four-pointed sparkle.

@@ -511,7 +511,7 @@ std::vector<Step> Combo(const Scene& s) {
   Hold(v, 1);
   a.tankyLift = 0;
   // Laia leaps from Tanky's back high over the field...
-  const int jumps[][2] = {{40, 24}, {80, 52}, {120, 74}, {160, 86}, {190, 92}};
+  const int jumps[][2] = {{30, 24}, {60, 52}, {90, 74}, {120, 86}, {150, 92}};
   a.laia = &sprites::LaiaSwing();
   for (const auto& j : jumps) {
     a.laiaX = kLaiaX + j[0];
@@ -532,8 +532,8 @@ std::vector<Step> Combo(const Scene& s) {
     }
   };
   for (int i = 0; i < 3; ++i) {
-    a.laiaLift = 92 - i * 40;
-    a.laiaX = kLaiaX + 190 - i * 6;
+    a.laiaLift = 92 - i * 22;  // she comes down over the beam, the blade in the monster
+    a.laiaX = kLaiaX + 146 - i * 12;
     a.sword = 40 - i * 50;
     a.monsterShift = i == 2 ? 4 : 0;
     v.push_back({a,
@@ -546,6 +546,7 @@ std::vector<Step> Combo(const Scene& s) {
   Hold(v, 3);  // the white flash holds
   Shake(v, {{5, 2}, {-4, -2}, {4, 1}, {-3, 0}, {2, -1}, {-1, 0}});
   a.monsterShift = 8;
+  a.laiaLift = 0;  // she lands
   for (int i = 0; i < 5; ++i) {
     v.push_back({a,
                  [=](Scene& sc) {
@@ -559,9 +560,9 @@ std::vector<Step> Combo(const Scene& s) {
   a.tanky = nullptr;
   a.sword = -999;
   a.laia = &sprites::LaiaWalk();
-  for (int x : {220, 180, 140, 100}) {
+  for (int x : {190, 160, 130, 100}) {
     a.laiaX = x;
-    a.laiaLift = x == 180 ? 12 : (x == 140 ? 8 : 3);
+    a.laiaLift = x == 160 ? 12 : (x == 130 ? 8 : 3);
     a.monsterShift = a.monsterShift > 1 ? a.monsterShift - 2 : 0;
     v.push_back({a, nullptr, std::nullopt});
   }

@@ -57,9 +57,9 @@ std::vector<Picture> MakeFinale() {
     for (int i = 0; i < 6; ++i)
       s.c.ShadedEllipse(20 + i * 60, 20 + (i % 3) * 8, 44, 12, cloud.first, cloud.count, -0.3,
                         -0.9);
-    s.c.Line(70, 30, 62, 52, ink::kWhite);
-    s.c.Line(62, 52, 72, 60, ink::kWhite);
-    s.c.Line(72, 60, 58, 92, ink::kWhite);
+    Ramp bolt = s.Get("bolt", 4, {{20, 22, 44}, {36, 38, 58}, {52, 54, 63}});
+    s.Glow(70, 36, 44, cloud, 0.8);  // the flash lights the clouds round the bolt
+    Bolt(s, bolt, 70, 30, 96, -0.3, 1, 12);
     Hills(s, 150, 8, 60, 71, "far-hills", {{3, 1, 6}, {8, 3, 12}, {14, 6, 18}});
     Tower(s, 200, 180, 60, 110, TowerKind::Dark, false, true, 0.9);
     Meadow(s, 176, true);

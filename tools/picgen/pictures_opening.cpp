@@ -30,7 +30,17 @@ Scene CreditsScene(bool withPresents) {
   // Laia and Tanky on the hill, watching the sky.
   Heroes(s, 150, 128, 176);
   // A falling star.
-  for (int k = 0; k < 26; ++k) s.Blend(58 + k * 2, 120 - k, ink::kWhite, 1.0 - k / 26.0);
+  // A falling star: a white head with a pale glow, its tail thinning out behind it.
+  for (int k = 44; k >= 0; --k) {
+    double x = 58 + k * 1.6, y = 120 - k * 0.8, t = k / 44.0;
+    int half = t < 0.35 ? 1 : 0;
+    for (int d = -half - 1; d <= half + 1; ++d) {
+      bool edge = d < -half || d > half;
+      s.Blend(static_cast<int>(x), static_cast<int>(y) + d, edge ? SpriteInk('A') : ink::kWhite,
+              (1.0 - t) * (edge ? 0.6 : 1.1));
+    }
+  }
+  Sparkle(s, 57, 121, 2, ink::kWhite);
   if (withPresents) {
     Ramp gold = s.Get("caption-gold", 3, {{63, 48, 20}, {63, 58, 36}, {63, 63, 52}});
     // The makers in general words: a file name is no credit, and no picture names a person.

@@ -331,40 +331,6 @@ std::vector<Picture> MakeTrades() {
   return all;
 }
 
-namespace {
-
-// A bolt of lightning: a white core with a pale glow around it, `width` pixels across,
-// zigzagging down from (x, y) by a fixed noise; branches fork off and thin out.
-void Bolt(Scene& s, const Ramp& glow, double x, double y, double yEnd, double drift, int width,
-          unsigned seed, int depth = 0) {
-  int step = 0;
-  while (y < yEnd) {
-    double nx = x + drift * 4 + (Hash01(step, 1, seed) - 0.5) * 10;
-    double ny = y + 4 + Hash01(step, 2, seed) * 3;
-    int segments = static_cast<int>(std::max(std::abs(nx - x), ny - y)) + 1;
-    for (int k = 0; k <= segments; ++k) {
-      double px = x + (nx - x) * k / segments, py = y + (ny - y) * k / segments;
-      for (int d = -width; d <= width; ++d)
-        for (int e = -width; e <= width; ++e) {
-          int r = std::max(std::abs(d), std::abs(e));
-          if (r == width && width > 1) {
-            s.Blend(static_cast<int>(px) + d, static_cast<int>(py) + e, glow.At(0.3), 0.5);
-          } else {
-            s.c.Put(static_cast<int>(px) + d, static_cast<int>(py) + e,
-                    r == 0 ? ink::kWhite : glow.At(1));
-          }
-        }
-    }
-    if (depth == 0 && (step == 3 || step == 7))  // a fork, thinner, off to one side
-      Bolt(s, glow, nx, ny, std::min(yEnd, ny + 22), step == 3 ? 1.2 : -1.1, 1, seed + 7 + step, 1);
-    x = nx;
-    y = ny;
-    ++step;
-  }
-}
-
-}  // namespace
-
 Picture MakeGameOver() {
   Scene s;
   // Rows 0..31 carry the lines from the map, rows 96..143 those below a lost battle's text:
