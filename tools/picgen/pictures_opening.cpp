@@ -185,8 +185,10 @@ std::vector<Picture> MakeIntro() {
     s.c.VerticalRamp(0, 120, sky.first, sky.count);
     Sun(s, 250, 104, 16);
     Hills(s, 104, 10, 70, 51, "far-hills", {{20, 14, 34}, {30, 20, 40}, {40, 28, 44}});
-    Tower(s, 214, 108, 10, 34, TowerKind::Stone, false, false);
-    Tower(s, 282, 106, 8, 28, TowerKind::Stone, false, false);
+    // The Powerstone's tower and the big tower: the one stone design, flat tops behind
+    // battlements.
+    Tower(s, 214, 108, 10, 34, TowerKind::Stone, false, false, 0.0);
+    Tower(s, 282, 106, 8, 28, TowerKind::Stone, false, false, 0.0);
     Meadow(s, 112);
     // The road runs off to the sunrise.
     Ramp road = s.Get("road", 5, {{30, 22, 12}, {44, 34, 20}, {58, 48, 30}});

@@ -298,7 +298,7 @@ std::vector<Picture> DiamondScene() {
     s.c.VerticalRamp(0, 150, sky.first, sky.count);
     s.c.Stars(0, 120, 80, 61, SpriteInk('A'), ink::kWhite);
     Hills(s, 132, 8, 70, 62, "far-hills", {{2, 3, 10}, {5, 7, 18}, {9, 11, 24}});
-    Tower(s, 262, 138, 14, 50, TowerKind::Dark, false, true, 1.3);
+    Tower(s, 262, 138, 14, 50, TowerKind::Dark, false, true, 0.9);  // the new tower, as in t1
     Meadow(s, 150, true);
     Tree(s, 30, 170, 30, true);
     // The diamond's beam points the way across the land.
@@ -361,7 +361,7 @@ Picture MakeGameOver() {
   const int tx = 276;
   s.c.FillRect(tx - 6, 58, tx + 6, 96, ink::kBlack);
   for (int x = tx - 8; x <= tx + 8; x += 4) s.c.FillRect(x, 54, x + 1, 58, ink::kBlack);
-  s.c.FillPolygon({{tx - 5.0, 54.0}, {tx + 5.0, 54.0}, {tx + 0.0, 40.0}}, ink::kBlack);
+  s.c.FillPolygon({{tx - 9.0, 54.0}, {tx + 9.0, 54.0}, {tx + 0.0, 40.0}}, ink::kBlack);
   s.c.FillRect(tx - 1, 66, tx, 69, window.At(1));
   s.c.Put(tx - 1, 66, window.At(0));
   // Black hills under the lower lines, their crests rimmed by the lightning's light.
