@@ -515,6 +515,52 @@ void Sword(Scene& s, int hx, int hy, double angle, int length) {
           SpriteInk('B'));
 }
 
+void TimeOfDay(Scene& s, Rgb6 tint, double share, double dim) {
+  for (int i = ink::kFirstScene; i < s.next; ++i) {
+    Rgb6& e = s.pal.entry[static_cast<std::size_t>(i)];
+    auto mix = [&](int v, int t) {
+      return std::clamp(static_cast<int>(std::lround(v * (1 - dim) * (1 - share) + t * share)), 0,
+                        63);
+    };
+    e = {mix(e.r, tint.r), mix(e.g, tint.g), mix(e.b, tint.b)};
+  }
+}
+
+void GroundShadow(Scene& s, int x0, int x1, int ground) {
+  const double cx = (x0 + x1) / 2.0, rx = (x1 - x0) / 2.0 + 3, ry = 2.6;
+  for (int y = ground - 3; y <= ground + 3; ++y)
+    for (int x = static_cast<int>(cx - rx); x <= static_cast<int>(cx + rx); ++x) {
+      double d = std::hypot((x + 0.5 - cx) / rx, (y + 0.5 - ground) / ry);
+      if (d > 1 || x < 0 || x >= kWidth || y < 0 || y >= kHeight) continue;
+      const int c = s.c.At(x, y);
+      for (const auto& [name, r] : s.ramps)
+        if (c >= r.first && c < r.first + r.count) {
+          s.c.Put(x, y, std::max(r.first, c - (d < 0.6 ? 2 : 1)));
+          break;
+        }
+    }
+}
+
+void Actor(Scene& s, const Sprite& sprite, int x, int y, int scale, bool flip) {
+  // The feet: the lowest row of the grid that holds anything.
+  int left = sprite.Width(), right = -1;
+  const auto& last = sprite.rows.back();
+  for (int i = 0; i < sprite.Width(); ++i)
+    if (last[static_cast<std::size_t>(i)] != '.') {
+      left = std::min(left, i);
+      right = std::max(right, i);
+    }
+  if (right >= 0) {
+    if (flip) {
+      std::swap(left, right);
+      left = sprite.Width() - 1 - left;
+      right = sprite.Width() - 1 - right;
+    }
+    GroundShadow(s, x + left * scale, x + (right + 1) * scale - 1, y + sprite.Height() * scale);
+  }
+  DrawSprite(s.c, sprite, x, y, scale, flip);
+}
+
 void Hand(Scene& s, int x, int y) {
   for (int dy = -1; dy <= 4; ++dy)
     for (int dx = -1; dx <= 4; ++dx) {

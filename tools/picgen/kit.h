@@ -85,6 +85,20 @@ void Sparkle(Scene& s, int x, int y, int size, int colour);
 // Laia's sword from her hand, pointing at `angle` degrees (0 = right, 90 = up).
 void Sword(Scene& s, int hx, int hy, double angle, int length);
 
+// The light of the time of day over a finished scene: every scene colour claimed so far
+// (entries 96 up; not the sky, nor the shared character colours) dimmed by `dim` and moved
+// towards `tint` by `share`. Colours claimed after it (captions) keep their own.
+void TimeOfDay(Scene& s, Rgb6 tint, double share, double dim);
+inline void LateAfternoon(Scene& s) {
+  TimeOfDay(s, {63, 40, 18}, 0.12, 0.06);
+}
+
+// A soft shadow on the ground under someone standing there: the ground's own colours two
+// steps darker inside a flat ellipse from x0 to x1 at row `ground` (colours of no ramp stay).
+void GroundShadow(Scene& s, int x0, int x1, int ground);
+// A character standing on the ground: its shadow, then the sprite (as DrawSprite).
+void Actor(Scene& s, const Sprite& sprite, int x, int y, int scale = 1, bool flip = false);
+
 // A hand of a character drawn twice size, 4 x 4 pixels with its top left at (x, y), laid
 // over what it holds so the thing sits in the hand.
 void Hand(Scene& s, int x, int y);

@@ -49,10 +49,16 @@ void ClaimColours(Scene& s) {
   s.Get("victory", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
 }
 
-// The field at nightfall in plain bands of colour, as the copper-bar skies of the day: flat
-// rows keep the many animation frames small.
+// The field at nightfall: the sky, far hills with the old tower, the grass in bands.
 void Field(Scene& s) {
-  for (int y = 0; y < 150; ++y) s.c.FillRect(0, y, kWidth - 1, y, 16 + y * 16 / 150);
+  // The sky in bands of its ramp that meet in a row of fine dither: no hard stripes, and the
+  // plain rows between keep the many animation frames small.
+  for (int y = 0; y < 150; ++y) {
+    double p = y * 15.0 / 149.0;
+    int band = static_cast<int>(p);
+    bool seam = p - band > 0.8 && band < 15;
+    for (int x = 0; x < kWidth; ++x) s.c.Put(x, y, 16 + band + (seam && (x + y) % 2 ? 1 : 0));
+  }
   for (int i = 0; i < 24; ++i)
     s.c.Put(static_cast<int>(Hash01(i, 1, 55) * kWidth), static_cast<int>(Hash01(i, 2, 55) * 50),
             i % 3 ? SpriteInk('A') : ink::kWhite);

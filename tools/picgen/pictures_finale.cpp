@@ -64,8 +64,8 @@ std::vector<Picture> MakeFinale() {
     Tower(s, 200, 180, 60, 110, TowerKind::Dark, false, true, 0.9);
     Meadow(s, 176, true);
     Tree(s, 40, 186, 30, true);
-    DrawSprite(s.c, sprites::TankyIdle(), 96, 196 - 18, 1);
-    DrawSprite(s.c, sprites::LaiaStand(), 120, 197 - 26, 1);
+    Actor(s, sprites::TankyIdle(), 96, 196 - 18, 1);
+    Actor(s, sprites::LaiaStand(), 120, 197 - 26, 1);
     StoryCaption(s, "THE NEW TOWER.", "THE POWERSTONE MUST BE INSIDE!", true);
     out.push_back(Interlaced("t1.gif", s,
                              "The new tower: black stone with glowing runes under a storm; Laia "
@@ -79,12 +79,12 @@ std::vector<Picture> MakeFinale() {
                     176, true);
     // He holds the Powerstone before his chest in both hands.
     Powerstone(s, 160, 143, 6);  // its glow behind him on the wall
-    DrawSprite(s.c, sprites::Wizard(), 144, 160 - 44, 2);
+    Actor(s, sprites::Wizard(), 144, 160 - 44, 2);
     Powerstone(s, 160, 143, 6, 0.0);
     Hand(s, 149, 144);
     Hand(s, 167, 144);
-    DrawSprite(s.c, sprites::TankyIdle(), 60, 196 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 16, 198 - 52, 2);
+    Actor(s, sprites::TankyIdle(), 60, 196 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 16, 198 - 52, 2);
     StoryCaption(s, "THE WIZARD! AND HE HAS THE POWERSTONE!", nullptr, true);
     out.push_back(Interlaced("t2.gif", s,
                              "Inside: the wizard on his dais in a torch-lit hall, holding the "
@@ -105,8 +105,8 @@ std::vector<Picture> MakeFinale() {
     Monster(s, 204, 182, 1.3, MonsterPose{0.8, 0, true});
     DrawSprite(s.c, sprites::Wizard(), 270, 60, 2, true);
     Powerstone(s, 262, 56, 4);
-    DrawSprite(s.c, sprites::TankyIdle(), 50, 196 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaSwing(), 6, 198 - 52, 2);
+    Actor(s, sprites::TankyIdle(), 50, 196 - 36, 2);
+    Actor(s, sprites::LaiaSwing(), 6, 198 - 52, 2);
     Sword(s, 36, 198 - 52 + 24, 30, 26);
     StoryCaption(s, "HE CALLS HIS STRONGEST MONSTER.", "THE LAST BATTLE BEGINS!", true);
     out.push_back(Interlaced("t3.gif", s,
@@ -123,7 +123,7 @@ std::vector<Picture> MakeFinale() {
               66 + static_cast<int>(Hash01(i, 2, 3) * 40), 1 + i % 2, magic.At(0.35 + i % 3 * 0.1));
     // The wizard on his knees, head bowed, hands on the floor; a soft shadow under him.
     s.c.FillEllipse(261, 178, 29, 3, s.ramps.at("hall-floor").first);
-    DrawSprite(s.c, sprites::WizardKneel(), 241, 178 - 34, 2, true);
+    Actor(s, sprites::WizardKneel(), 241, 178 - 34, 2, true);
     // The Powerstone has left his hands: a trail of sparkles arcs from him, up over the
     // hall and down to Laia's raised hand, where the stone floats.
     const double x0 = 244, y0 = 150, cx = 196, cy = 52, x1 = 143, y1 = 130;
@@ -135,8 +135,8 @@ std::vector<Picture> MakeFinale() {
       if (k % 4 == 2) Sparkle(s, static_cast<int>(x), static_cast<int>(y), 1 + k / 14, ink::kWhite);
     }
     Powerstone(s, 143, 128, 6);
-    DrawSprite(s.c, sprites::TankyCheer(), 50, 196 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaReach(), 112, 198 - 56, 2);
+    Actor(s, sprites::TankyCheer(), 50, 196 - 36, 2);
+    Actor(s, sprites::LaiaReach(), 112, 198 - 56, 2);
     StoryCaption(s, "THE MONSTER IS GONE AND THE WIZARD", "LETS GO OF THE POWERSTONE!", true);
     out.push_back(Interlaced("tt1.gif", s,
                              "After the battle: the monster's last sparkles fade, the beaten "
@@ -159,8 +159,8 @@ std::vector<Picture> MakeFinale() {
         if (d > 14) s.Blend(x, y, ray.At(beam), beam * 0.7 * std::max(0.0, 1 - d / 260));
       }
     Tower(s, 160, 200, 60, 130, TowerKind::Stone, true, true);
-    DrawSprite(s.c, sprites::LaiaCheer(), 174, 62 - 28, 1);
-    DrawSprite(s.c, sprites::TankyCheer(), 124, 62 - 18, 1);
+    Actor(s, sprites::LaiaCheer(), 174, 62 - 28, 1);
+    Actor(s, sprites::TankyCheer(), 124, 62 - 18, 1);
     StoryCaption(s, "THE POWERSTONE SHINES ON ITS TOWER AGAIN!", nullptr);
     out.push_back(Interlaced("tt2.gif", s,
                              "Laia and Tanky on top of the old tower: the Powerstone is back "
@@ -178,10 +178,10 @@ std::vector<Picture> MakeFinale() {
     Meadow(s, 138);
     House(s, 20, 150, 40, 22, false);
     Tree(s, 230, 156, 26);
-    DrawSprite(s.c, sprites::Villager(), 90, 190 - 52, 2, true);
-    DrawSprite(s.c, sprites::OldMan(), 130, 190 - 48, 2, true);
-    DrawSprite(s.c, sprites::LaiaCheer(), 196, 190 - 56, 2);
-    DrawSprite(s.c, sprites::TankyCheer(), 240, 190 - 36, 2);
+    Actor(s, sprites::Villager(), 90, 190 - 52, 2, true);
+    Actor(s, sprites::OldMan(), 130, 190 - 48, 2, true);
+    Actor(s, sprites::LaiaCheer(), 196, 190 - 56, 2);
+    Actor(s, sprites::TankyCheer(), 240, 190 - 36, 2);
     Heart(s, 112, 126);
     Heart(s, 226, 120);
     StoryCaption(s, "THE MONSTERS ARE GONE.", "PEACE HAS COME BACK TO OUR WORLD!", true);
@@ -218,11 +218,12 @@ std::vector<Picture> MakeFinale() {
     Sun(s, 160, 150, 18);
     Hills(s, 150, 10, 60, 73, "far-hills", {{16, 8, 20}, {26, 12, 26}, {36, 18, 30}});
     Hills(s, 172, 8, 40, 74, "mid-hills", {{6, 10, 6}, {12, 18, 8}, {20, 26, 10}});
-    DrawSprite(s.c, sprites::TankyCheer(), 110, 186 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaCheer(), 156, 186 - 56, 2);
+    Actor(s, sprites::TankyCheer(), 110, 186 - 36, 2);
+    Actor(s, sprites::LaiaCheer(), 156, 186 - 56, 2);
     Ramp gold = s.Get("title-gold", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
     DrawRampCaption(s.c, "THE END", (kWidth - CaptionWidth("THE END", 5)) / 2, 24, gold.first,
                     gold.count, SpriteInk('k'), 5);
+    TimeOfDay(s, {60, 30, 40}, 0.16, 0.1);  // sunset
     Picture p = Interlaced("tt4.gif", s,
                            "The end: Laia and Tanky on a hill at sunset under a rainbow, THE "
                            "END in gold. Entries 16-31 hold the evening glow, violet to warm "

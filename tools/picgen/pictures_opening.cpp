@@ -171,8 +171,9 @@ std::vector<Picture> MakeIntro() {
     House(s, 216, 150, 70, 40, true);
     Meadow(s, 146);
     Tree(s, 22, 160, 34);
-    DrawSprite(s.c, sprites::TankyIdle(), 30, 166 - 18 * 3, 3);
-    DrawSprite(s.c, sprites::LaiaStand(), 110, 172 - 26 * 4, 4);
+    Actor(s, sprites::TankyIdle(), 30, 166 - 18 * 3, 3);
+    Actor(s, sprites::LaiaStand(), 110, 172 - 26 * 4, 4);
+    TimeOfDay(s, {40, 20, 44}, 0.18, 0.18);  // dusk
     StoryCaption(s, "LAIA AND HER FRIEND TANKY, A LITTLE TANK ROBOT,",
                  "WOULD NOT JUST SIT AND WAIT.");
     out.push_back(Still("intro4.gif", s, true,
@@ -196,8 +197,9 @@ std::vector<Picture> MakeIntro() {
                     200, true);
     Tree(s, 290, 160, 36);
     Tree(s, 20, 140, 22);
-    DrawSprite(s.c, sprites::TankyIdle(), 70, 166 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaWalk(), 118, 168 - 52, 2);
+    Actor(s, sprites::TankyIdle(), 70, 166 - 36, 2);
+    Actor(s, sprites::LaiaWalk(), 118, 168 - 52, 2);
+    TimeOfDay(s, {63, 36, 24}, 0.14, 0.08);  // sunrise
     StoryCaption(s, "SO THEY SET OUT TO FIND THE POWERSTONE", "AND SAVE THE WORLD!");
     out.push_back(Still("intro5.gif", s, true,
                         "Sunrise: Laia and Tanky set out on the road towards the far towers. "

@@ -18,15 +18,15 @@ Picture Still(const std::string& name, Scene& s, const std::string& story) {
 
 // Laia and Tanky seen close, on the left, facing the person they talk to.
 void HeroesClose(Scene& s, int base) {
-  DrawSprite(s.c, sprites::TankyIdle(), 14, base - 36, 2);
-  DrawSprite(s.c, sprites::LaiaStand(), 72, base - 52, 2);
+  Actor(s, sprites::TankyIdle(), 14, base - 36, 2);
+  Actor(s, sprites::LaiaStand(), 72, base - 52, 2);
 }
 
 Picture Village() {
   Scene s;
   VillageBackdrop(s);
   HeroesClose(s, 186);
-  DrawSprite(s.c, sprites::Villager(), 200, 186 - 52, 2, true);
+  Actor(s, sprites::Villager(), 200, 186 - 52, 2, true);
   TalkBand(s);
   return Still("talk1.gif", s,
                "A village street by day: Laia and Tanky face a villager in a brown hat and "
@@ -38,7 +38,8 @@ Picture Lakeside() {
   Scene s;
   LakeBackdrop(s);
   HeroesClose(s, 190);
-  DrawSprite(s.c, sprites::OldMan(), 220, 156 - 48, 2, true);
+  Actor(s, sprites::OldMan(), 220, 156 - 48, 2, true);
+  LateAfternoon(s);
   TalkBand(s);
   return Still("talk2.gif", s,
                "A lake in the late afternoon: an old bearded man in a blue robe on the pier, "
@@ -160,8 +161,8 @@ Picture Cave() {
   s.c.Put(static_cast<int>(mx + 1), static_cast<int>(my - 1), glass.At(1));
   Sparkle(s, static_cast<int>(mx - 6), static_cast<int>(my - 4), 3, ink::kWhite);
   // Laia and Tanky at the mouth, his lens shining.
-  DrawSprite(s.c, sprites::LaiaStand(), 26, 190 - 52, 2);
-  DrawSprite(s.c, sprites::TankyIdle(), 70, 194 - 36, 2);
+  Actor(s, sprites::LaiaStand(), 26, 190 - 52, 2);
+  Actor(s, sprites::TankyIdle(), 70, 194 - 36, 2);
   s.c.Put(static_cast<int>(ex), static_cast<int>(ey), ink::kWhite);
   s.c.Put(static_cast<int>(ex) + 1, static_cast<int>(ey), lit.At(1));
   s.c.FillRect(0, 0, 319, 47, ink::kBlack);
@@ -185,8 +186,8 @@ Picture TowerVisit() {
   Meadow(s, 176, true);
   Tree(s, 40, 184, 30, true);
   Tree(s, 284, 186, 26, true);
-  DrawSprite(s.c, sprites::TankyIdle(), 84, 196 - 18, 1);
-  DrawSprite(s.c, sprites::LaiaStand(), 108, 197 - 26, 1);
+  Actor(s, sprites::TankyIdle(), 84, 196 - 18, 1);
+  Actor(s, sprites::LaiaStand(), 108, 197 - 26, 1);
   return Still("etower1.gif", s,
                "A great stone tower at dusk, its windows lit: a wizard lives there now; Laia "
                "and Tanky small at its foot. The dark sky holds the lines.");

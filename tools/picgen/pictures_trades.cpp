@@ -78,11 +78,12 @@ std::vector<Picture> FishScene() {
   {
     Scene s;
     LakeBackdrop(s);
-    DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 72, 190 - 52, 2);
-    DrawSprite(s.c, sprites::OldMan(), manX, manY, 2, true);
+    Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 72, 190 - 52, 2);
+    Actor(s, sprites::OldMan(), manX, manY, 2, true);
     Rod(s, manX + 6, manY + 30, manX - 30, manY - 18, 150, 126, 10);
     s.c.FillEllipse(150, 127, 2, 1, SpriteInk('r'));
+    LateAfternoon(s);
     StoryCaption(s, "THE FISHERMAN TRIES HIS NEW FISHING ROD.", nullptr, true);
     out.push_back(Local("mouse1.gif", s,
                         "The fisherman casts the new rod from the pier; Laia and Tanky watch."));
@@ -90,12 +91,13 @@ std::vector<Picture> FishScene() {
   {
     Scene s;
     LakeBackdrop(s);
-    DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 72, 190 - 52, 2);
-    DrawSprite(s.c, sprites::OldMan(), manX, manY, 2, true);
+    Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 72, 190 - 52, 2);
+    Actor(s, sprites::OldMan(), manX, manY, 2, true);
     Rod(s, manX + 6, manY + 30, manX - 24, manY - 8, 150, 128, 0);
     Splash(s, 150, 128, 16);
     Surprise(s, manX + 12, manY - 30);
+    LateAfternoon(s);
     StoryCaption(s, "SOMETHING BIG BITES!", nullptr, true);
     out.push_back(
         Local("mouse2.gif", s, "A bite: the rod bends, the water splashes, the old man starts."));
@@ -103,38 +105,41 @@ std::vector<Picture> FishScene() {
   {
     Scene s;
     LakeBackdrop(s);
-    DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaCheer(), 68, 190 - 56, 2);
-    DrawSprite(s.c, sprites::OldMan(), manX, manY, 2, true);
+    Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
+    Actor(s, sprites::LaiaCheer(), 68, 190 - 56, 2);
+    Actor(s, sprites::OldMan(), manX, manY, 2, true);
     Rod(s, manX + 6, manY + 30, manX - 20, manY - 30, 130, 78, 0);
     Splash(s, 150, 128, 22);
     DrawSprite(s.c, sprites::BigFish(), 100, 70, 3);
     for (int i = 0; i < 10; ++i)
       s.c.FillEllipse(96 + Hash01(i, 1, 8) * 80, 104 + Hash01(i, 2, 8) * 20, 1.2, 1.8, ink::kWhite);
+    LateAfternoon(s);
     StoryCaption(s, "AND OUT COMES A BIG FISH!", nullptr, true);
     out.push_back(Local("mouse3.gif", s, "A huge silver fish leaps out of the lake on the line."));
   }
   {
     Scene s;
     LakeBackdrop(s);
-    DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
+    Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
     // He holds the fish out by its tail; Laia reaches for it with both hands.
-    DrawSprite(s.c, sprites::OldMan(), 164, 190 - 48, 2, true);
-    DrawSprite(s.c, sprites::LaiaCast(), 96, 190 - 52, 2);
+    Actor(s, sprites::OldMan(), 164, 190 - 48, 2, true);
+    Actor(s, sprites::LaiaCast(), 96, 190 - 52, 2);
     DrawSprite(s.c, sprites::BigFish(), 118, 150, 2);
     Hand(s, 119, 158);  // Laia's hands under its head
     Hand(s, 123, 162);
     Hand(s, 160, 160);  // his hand round the tail
+    LateAfternoon(s);
     StoryCaption(s, "HERE IS A BIG FISH! PLEASE TAKE IT.", nullptr, true);
     out.push_back(Local("mouse4.gif", s, "On the shore the fisherman hands the big fish to Laia."));
   }
   {
     Scene s;
     LakeBackdrop(s);
-    DrawSprite(s.c, sprites::OldMan(), 262, 156 - 48, 2, true);  // back on his pier
-    DrawSprite(s.c, sprites::TankyCheer(), 60, 190 - 36, 2);
+    Actor(s, sprites::OldMan(), 262, 156 - 48, 2, true);  // back on his pier
+    Actor(s, sprites::TankyCheer(), 60, 190 - 36, 2);
     DrawSprite(s.c, sprites::BigFish(), 62, 190 - 36 - 14, 2);
-    DrawSprite(s.c, sprites::LaiaWalk(), 130, 190 - 52, 2);
+    Actor(s, sprites::LaiaWalk(), 130, 190 - 52, 2);
+    LateAfternoon(s);
     StoryCaption(s, "LAIA AND TANKY CARRY THE FISH AWAY.", "WHO MIGHT NEED IT?", true);
     out.push_back(Local("mouse5.gif", s,
                         "Laia walks on, the big fish riding on Tanky's turret; the fisherman "
@@ -175,10 +180,10 @@ std::vector<Picture> DiamondScene() {
   {
     Scene s;
     VillageBackdrop(s);
-    DrawSprite(s.c, sprites::TankyIdle(), 14, 186 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 72, 186 - 52, 2);
+    Actor(s, sprites::TankyIdle(), 14, 186 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 72, 186 - 52, 2);
     // He holds the big fish across his chest in both hands, amazed at its size.
-    DrawSprite(s.c, sprites::Villager(), manX, manY, 2, true);
+    Actor(s, sprites::Villager(), manX, manY, 2, true);
     DrawSprite(s.c, sprites::BigFish(), manX - 8, manY + 24, 2, true);
     Hand(s, manX + 3, manY + 34);
     Hand(s, manX + 25, manY + 34);
@@ -189,8 +194,8 @@ std::vector<Picture> DiamondScene() {
   {
     Scene s;
     VillageBackdrop(s);
-    DrawSprite(s.c, sprites::TankyIdle(), 14, 186 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 72, 186 - 52, 2);
+    Actor(s, sprites::TankyIdle(), 14, 186 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 72, 186 - 52, 2);
     Campfire(s, 160, 186);
     // The fish roasts on a spit between two forked sticks.
     for (int sx : {136, 184}) {
@@ -203,15 +208,15 @@ std::vector<Picture> DiamondScene() {
     Ramp smoke = s.Get("smoke", 4, {{24, 22, 24}, {36, 34, 36}, {48, 46, 48}});
     for (int i = 0; i < 4; ++i)
       s.c.ShadedEllipse(162 + i * 6, 140 - i * 15, 5.0 + i * 2, 3.5 + i, smoke.first, smoke.count);
-    DrawSprite(s.c, sprites::Villager(), 214, manY, 2, true);
+    Actor(s, sprites::Villager(), 214, manY, 2, true);
     StoryCaption(s, "HE COOKS IT OVER A FIRE...", nullptr, true);
     out.push_back(Local("mouse22.gif", s, "He roasts the fish on a stick over a campfire."));
   }
   {
     Scene s;
     VillageBackdrop(s);
-    DrawSprite(s.c, sprites::TankyCheer(), 14, 186 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 72, 186 - 52, 2);
+    Actor(s, sprites::TankyCheer(), 14, 186 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 72, 186 - 52, 2);
     // The fire has burnt down: charred logs, a few embers and one thin wisp of smoke.
     Ramp fire =
         s.Get("fire", 8, {{30, 4, 2}, {52, 14, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
@@ -238,7 +243,7 @@ std::vector<Picture> DiamondScene() {
     s.c.FillEllipse(178, 186, 14, 2.5, plate.At(1));
     FishBones(s, 164, 185);
     // The villager, full and happy, a hand on his belly; hearts rise over his head.
-    DrawSprite(s.c, sprites::VillagerFull(), manX + 8, manY, 2, true);
+    Actor(s, sprites::VillagerFull(), manX + 8, manY, 2, true);
     Heart(s, 236, 122);
     Heart(s, 222, 108);
     Heart(s, 242, 96);
@@ -311,8 +316,8 @@ std::vector<Picture> DiamondScene() {
         s.Blend(x, y + d, beam.At(1 - std::abs(d) / 3.0), 1 - std::abs(d) * 0.3);
     }
     s.Glow(262, 100, 24, beam, 0.7);
-    DrawSprite(s.c, sprites::TankyIdle(), 40, 190 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaReach(), 96, 192 - 56, 2);
+    Actor(s, sprites::TankyIdle(), 40, 190 - 36, 2);
+    Actor(s, sprites::LaiaReach(), 96, 192 - 56, 2);
     DrawSprite(s.c, sprites::Diamond(), 120, 120, 2);  // held high in her hand
     Hand(s, 124, 134);
     StoryCaption(s, "THE DIAMOND'S LIGHT SHOWS A NEW TOWER!", nullptr, true);
