@@ -263,8 +263,9 @@ Picture TurnScreen() {
   p.globalPalette = s.pal;
   p.frames.push_back(FullFrame(s.c));
   p.story =
-      "The turn screen: a dark framed panel at the top left for the hit points and the "
-      "seven commands, the horned monster on the right, Laia and Tanky at the lower left.";
+      "The turn screen: a black panel with a gold rim, 38 columns by 13 rows, holds the hit "
+      "points, the seven commands, the command line and the turn's message; below it the "
+      "horned monster on the right faces Laia and Tanky at the lower left.";
   return p;
 }
 
@@ -674,12 +675,13 @@ std::vector<Picture> MakeBattle() {
   return {
       TurnScreen(),
       Animate("laiaatck.gif",
-              "Laia runs at the monster and cuts it with her sword; it blinks "
-              "white and staggers; she hops back.",
+              "Laia leans back with her sword raised, runs at the monster and cuts it; it "
+              "blinks white and staggers, the screen shakes; she hops back.",
               LaiaAttack),
       Animate("tankyatc.gif",
-              "Tanky fires his cannon: the shell arcs over the field and "
-              "bursts on the monster.",
+              "Tanky rolls up and fires: a muzzle flash, the recoil slides him back in "
+              "smoke, the shell climbs high over Laia and bursts on the monster, which is "
+              "knocked back; the screen shakes.",
               TankyAttack),
       Animate("laiaspec.gif",
               "Laia's special: a magic ring gathers at her feet, a violet orb "
@@ -690,8 +692,10 @@ std::vector<Picture> MakeBattle() {
               "monster, then one big blast.",
               TankySpecial),
       Animate("combatck.gif",
-              "The combo: Laia leaps high while Tanky fires a beam; she comes "
-              "down slashing and the screen flashes white.",
+              "The combo, the strongest and longest: Tanky's cannon charges while Laia "
+              "climbs on him and leaps high; he fires a white-cored beam, she comes down "
+              "over it slashing, the screen flashes white and shakes hard, and the monster "
+              "reels in bursts of fire and magic.",
               Combo),
       Animate("enmatck.gif",
               "The monster rears with burning eyes and rolls a wave of fire over "

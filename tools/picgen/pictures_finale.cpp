@@ -88,7 +88,8 @@ std::vector<Picture> MakeFinale() {
     StoryCaption(s, "THE WIZARD! AND HE HAS THE POWERSTONE!", nullptr, true);
     out.push_back(Interlaced("t2.gif", s,
                              "Inside: the wizard on his dais in a torch-lit hall, holding the "
-                             "glowing Powerstone; Laia and Tanky face him."));
+                             "glowing Powerstone before his chest in both hands; Laia and "
+                             "Tanky face him."));
   }
   {  // t3: he calls his monster.
     Scene s;

@@ -130,7 +130,10 @@ std::vector<Picture> FishScene() {
     Hand(s, 160, 160);  // his hand round the tail
     LateAfternoon(s);
     StoryCaption(s, "HERE IS A BIG FISH! PLEASE TAKE IT.", nullptr, true);
-    out.push_back(Local("mouse4.gif", s, "On the shore the fisherman hands the big fish to Laia."));
+    out.push_back(
+        Local("mouse4.gif", s,
+              "On the shore the fisherman holds the big fish out by its tail and Laia takes "
+              "it in both hands."));
   }
   {
     Scene s;
@@ -189,7 +192,9 @@ std::vector<Picture> DiamondScene() {
     Hand(s, manX + 25, manY + 34);
     Surprise(s, manX + 12, manY - 28);
     StoryCaption(s, "THE HUNGRY MAN TAKES THE FISH.", nullptr, true);
-    out.push_back(Local("mouse21.gif", s, "The hungry villager takes the big fish, amazed."));
+    out.push_back(Local("mouse21.gif", s,
+                        "The hungry villager holds the big fish across his chest in both hands, "
+                        "amazed."));
   }
   {
     Scene s;
@@ -295,7 +300,9 @@ std::vector<Picture> DiamondScene() {
     Sparkle(s, 194, 108, 4, ink::kWhite);
     Sparkle(s, 150, 70, 3, ink::kWhite);
     StoryCaption(s, "OH THANKS, HERE, TAKE THIS DIAMOND.", "I DON'T NEED IT!", true);
-    out.push_back(Local("mouse24.gif", s, "Close up: the shining diamond in Laia's hands."));
+    out.push_back(Local("mouse24.gif", s,
+                        "Close up: the diamond, a brilliant cut drawn at the picture's own size, "
+                        "shining in Laia's cupped hands."));
   }
   {
     Scene s;
@@ -322,8 +329,8 @@ std::vector<Picture> DiamondScene() {
     Hand(s, 124, 134);
     StoryCaption(s, "THE DIAMOND'S LIGHT SHOWS A NEW TOWER!", nullptr, true);
     out.push_back(Local("mouse25.gif", s,
-                        "Night: Laia holds up the diamond; its beam points to a new dark "
-                        "tower that has risen on the horizon."));
+                        "Night: Laia holds the diamond high in one hand; its beam points to "
+                        "the new dark tower that has risen on the horizon."));
   }
   return out;
 }
