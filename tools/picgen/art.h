@@ -127,6 +127,7 @@ const Sprite& LaiaSwing();
 const Sprite& LaiaCast();
 const Sprite& LaiaCheer();
 const Sprite& LaiaReach();
+const Sprite& LaiaHurt();
 const Sprite& TankyIdle();
 const Sprite& TankyFire();
 const Sprite& TankyCheer();

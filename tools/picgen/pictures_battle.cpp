@@ -605,6 +605,7 @@ std::vector<Step> EnemyAttack(const Scene& s) {
   a.monster = MonsterPose{};
   a.monsterShift = 0;
   Palette red = Tint(s.pal, {63, 0, 0}, 0.4);
+  a.laia = &sprites::LaiaHurt();
   for (int i = 0; i < 4; ++i) {  // the hit: the heroes shake, the screen flashes red
     a.laiaX = kLaiaX + (i % 2 ? 4 : -4);
     a.tankyX = kTankyX + (i % 2 ? -3 : 3);

@@ -171,14 +171,18 @@ std::vector<Picture> MakeIntro() {
     House(s, 216, 150, 70, 40, true);
     Meadow(s, 146);
     Tree(s, 22, 160, 34);
-    Actor(s, sprites::TankyIdle(), 30, 166 - 18 * 3, 3);
-    Actor(s, sprites::LaiaStand(), 110, 172 - 26 * 4, 4);
+    // At the size of every other picture: Laia raises her sword, Tanky his cannon, ready to
+    // set out.
+    Actor(s, sprites::TankyIdle(), 70, 162 - 36, 2);
+    Actor(s, sprites::LaiaSwing(), 130, 162 - 52, 2);
+    Sword(s, 130 + 30, 162 - 52 + 24, 70, 26);
     TimeOfDay(s, {40, 20, 44}, 0.18, 0.18);  // dusk
     StoryCaption(s, "LAIA AND HER FRIEND TANKY, A LITTLE TANK ROBOT,",
                  "WOULD NOT JUST SIT AND WAIT.");
     out.push_back(Still("intro4.gif", s, true,
-                        "Close up at dusk before Laia's home: Laia with her copper ponytail and "
-                        "teal tunic, and Tanky, her little blue tank robot."));
+                        "Dusk before Laia's home: Laia with her copper ponytail and teal tunic "
+                        "raises her sword beside Tanky, her little blue tank robot: they will "
+                        "not sit and wait."));
   }
   {  // 5: setting out.
     Scene s;

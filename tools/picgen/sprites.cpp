@@ -245,6 +245,25 @@ const Sprite& LaiaCheer() {
   return s;
 }
 
+// Hit: eyes screwed shut, both arms up before her face against the blow.
+const Sprite& LaiaHurt() {
+  static const Sprite& s = []() -> const Sprite& {
+    auto head = LaiaHead();
+    head[6] = "hHhHhhhsssssS.";
+    head[7] = "hH.HhhhSsseess";
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < head.size(); ++i)
+      rows.push_back(head[i] + (i >= 6 && i <= 8 ? "ss" : (i > 8 ? "t." : "..")));
+    for (const auto& r : std::vector<std::string>{"....ttuuttt.", "...tttuuttt.", "...tTtuuttt.",
+                                                  "...tTttuttt.", "....Tttttt.."})
+      rows.push_back(r);
+    for (const auto& r : kLaiaSkirt) rows.push_back(r);
+    for (const auto& r : kLaiaLegs) rows.push_back(r);
+    return Make(rows);
+  }();
+  return s;
+}
+
 // One hand stretched high over her head, reaching for something that floats down to her.
 const Sprite& LaiaReach() {
   static const Sprite& s = []() -> const Sprite& {
