@@ -38,13 +38,43 @@ void Scene::Blend(int x, int y, int colour, double t) {
 }
 
 void Scene::Glow(double cx, double cy, double radius, const Ramp& ramp, double strength) {
+  const int over = ramp.At(1);
   for (int y = static_cast<int>(cy - radius); y <= static_cast<int>(cy + radius); ++y)
     for (int x = static_cast<int>(cx - radius); x <= static_cast<int>(cx + radius); ++x) {
+      if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
       double d = std::hypot(x + 0.5 - cx, (y + 0.5 - cy) * 1.2) / radius;
       if (d >= 1) continue;
       double f = (1 - d) * (1 - d);
-      Blend(x, y, ramp.At(f * 1.3), std::min(1.0, f * 2.2 * strength));
+      double t = std::min(1.0, f * 2.2 * strength);
+      int level = static_cast<int>(std::lround(t * 8));
+      if (level <= 0) continue;
+      if (level >= 8) {
+        c.Put(x, y, ramp.At(f * 1.3));
+        continue;
+      }
+      int m = Mix(c.At(x, y), over, level);
+      if (m >= 0) {
+        c.Put(x, y, m);
+      } else {
+        Blend(x, y, ramp.At(f * 1.3), t);
+      }
     }
+}
+
+int Scene::Mix(int under, int over, int level) {
+  auto key = std::make_tuple(under, over, level);
+  auto it = mixes.find(key);
+  if (it != mixes.end()) return it->second;
+  if (next >= 256 - 48) return -1;  // room kept for the ramps drawn after the glow
+  const Rgb6 a = pal.entry[static_cast<std::size_t>(under)];
+  const Rgb6 b = pal.entry[static_cast<std::size_t>(over)];
+  auto lerp = [&](int u, int v) {
+    return static_cast<int>(std::lround(u + (v - u) * level / 8.0));
+  };
+  int index = next++;
+  pal.Set(index, {lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)});
+  mixes[key] = index;
+  return index;
 }
 
 std::vector<Rgb6> DaySky() {

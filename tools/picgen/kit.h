@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "art.h"
 
@@ -28,8 +29,14 @@ struct Scene {
   Ramp Sky(const std::vector<Rgb6>& stops);
   // Lays `colour` over what is there with a dithered share `t` (0 keeps, 1 covers).
   void Blend(int x, int y, int colour, double t);
-  // A round glow of a ramp (centre bright) laid over the picture.
+  // A round glow of a ramp (centre bright) laid over the picture. The glow fades into what
+  // lies under it in eight steps of colours mixed for it (dithered only once the table is
+  // full), so a halo is smooth instead of a pattern of dots.
   void Glow(double cx, double cy, double radius, const Ramp& ramp, double strength = 1.0);
+  // The entry for `level` eighths of colour `over` laid on colour `under`, claimed on first
+  // use; -1 when the table is full.
+  int Mix(int under, int over, int level);
+  std::map<std::tuple<int, int, int>, int> mixes;
 };
 
 // Sky gradients for the times of day.
