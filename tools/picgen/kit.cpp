@@ -61,6 +61,22 @@ void Scene::Glow(double cx, double cy, double radius, const Ramp& ramp, double s
     }
 }
 
+void Scene::Light(int x, int y, int colour, double t) {
+  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+  int level = static_cast<int>(std::lround(std::min(1.0, t) * 8));
+  if (level <= 0) return;
+  if (level >= 8) {
+    c.Put(x, y, colour);
+    return;
+  }
+  int m = Mix(c.At(x, y), colour, level);
+  if (m >= 0) {
+    c.Put(x, y, m);
+  } else {
+    Blend(x, y, colour, t);
+  }
+}
+
 int Scene::Mix(int under, int over, int level) {
   auto key = std::make_tuple(under, over, level);
   auto it = mixes.find(key);

@@ -33,6 +33,9 @@ struct Scene {
   // lies under it in eight steps of colours mixed for it (dithered only once the table is
   // full), so a halo is smooth instead of a pattern of dots.
   void Glow(double cx, double cy, double radius, const Ramp& ramp, double strength = 1.0);
+  // Lays `colour` over what is there by a share `t`, in a mixed colour where the table has
+  // room (see Mix), dithered where it has none.
+  void Light(int x, int y, int colour, double t);
   // The entry for `level` eighths of colour `over` laid on colour `under`, claimed on first
   // use; -1 when the table is full.
   int Mix(int under, int over, int level);

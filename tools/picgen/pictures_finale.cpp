@@ -157,7 +157,7 @@ std::vector<Picture> MakeFinale() {
         double a = std::atan2(y - 44.0, x - 160.0);
         double beam = std::pow(std::abs(std::cos(a * 5)), 14);
         double d = std::hypot(x - 160.0, y - 44.0);
-        if (d > 14) s.Blend(x, y, ray.At(beam), beam * 0.7 * std::max(0.0, 1 - d / 260));
+        if (d > 14) s.Light(x, y, ray.At(1), beam * 0.7 * std::max(0.0, 1 - d / 260));
       }
     Tower(s, 160, 200, 60, 130, TowerKind::Stone, true, true);
     Actor(s, sprites::LaiaCheer(), 174, 62 - 28, 1);
@@ -214,7 +214,7 @@ std::vector<Picture> MakeFinale() {
     for (int y = 0; y < 200; ++y)  // the rainbow arc
       for (int x = 0; x < 320; ++x) {
         double d = std::hypot(x - 160.0, (y - 190.0) * 1.1);
-        if (d >= 124 && d < 152) s.Blend(x, y, rainbow.At((152 - d) / 28.0), 0.7);
+        if (d >= 124 && d < 152) s.Light(x, y, rainbow.At((152 - d) / 28.0), 0.7);
       }
     Sun(s, 160, 150, 18);
     Hills(s, 150, 10, 60, 73, "far-hills", {{16, 8, 20}, {26, 12, 26}, {36, 18, 30}});

@@ -271,7 +271,7 @@ std::vector<Picture> DiamondScene() {
         double a = std::atan2(y - 112.0, x - 160.0);
         double d = std::hypot(x - 160.0, y - 112.0);
         double beam = std::pow(std::abs(std::cos(a * 6)), 12);
-        if (d > 20) s.Blend(x, y, ray.At(beam), beam * 0.8 * std::max(0.0, 1 - d / 190));
+        if (d > 20) s.Light(x, y, ray.At(1), beam * 0.8 * std::max(0.0, 1 - d / 190));
       }
     Ramp halo = s.Get("diamond-halo", 3, {{30, 44, 60}, {46, 58, 63}, {63, 63, 63}});
     s.Glow(160, 112, 60, halo, 0.9);
@@ -320,7 +320,7 @@ std::vector<Picture> DiamondScene() {
       double t = (x - bx) / (258 - bx);
       int y = static_cast<int>(by + (100 - by) * t);
       for (int d = -2; d <= 2; ++d)
-        s.Blend(x, y + d, beam.At(1 - std::abs(d) / 3.0), 1 - std::abs(d) * 0.3);
+        s.Light(x, y + d, beam.At(1 - std::abs(d) / 3.0), 1 - std::abs(d) * 0.3);
     }
     s.Glow(262, 100, 24, beam, 0.7);
     Actor(s, sprites::TankyIdle(), 40, 190 - 36, 2);
