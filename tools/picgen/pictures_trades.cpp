@@ -108,9 +108,9 @@ std::vector<Picture> FishScene() {
     Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
     Actor(s, sprites::LaiaCheer(), 68, 190 - 56, 2);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);
-    Rod(s, manX + 6, manY + 30, manX - 20, manY - 30, 130, 78, 0);
+    Rod(s, manX + 6, manY + 30, manX - 20, manY - 30, 110, 80, 0);
     Splash(s, 150, 128, 22);
-    DrawSprite(s.c, sprites::BigFish(), 100, 70, 3);
+    DrawSprite(s.c, sprites::BigFish(), 106, 72, 2);  // at the size of the others
     for (int i = 0; i < 10; ++i)
       s.c.FillEllipse(96 + Hash01(i, 1, 8) * 80, 104 + Hash01(i, 2, 8) * 20, 1.2, 1.8, ink::kWhite);
     LateAfternoon(s);
@@ -203,13 +203,13 @@ std::vector<Picture> DiamondScene() {
     Actor(s, sprites::LaiaStand(), 72, 186 - 52, 2);
     Campfire(s, 160, 186);
     // The fish roasts on a spit between two forked sticks.
+    DrawSprite(s.c, sprites::BigFish(), 137, 151, 2);
     for (int sx : {136, 184}) {
       s.c.Line(sx, 186, sx, 160, SpriteInk('B'));
       s.c.Line(sx, 162, sx - 3, 157, SpriteInk('B'));
       s.c.Line(sx, 162, sx + 3, 157, SpriteInk('B'));
     }
     s.c.Line(132, 161, 190, 161, SpriteInk('b'));
-    DrawSprite(s.c, sprites::BigFish(), 148, 156, 1);
     Ramp smoke = s.Get("smoke", 4, {{24, 22, 24}, {36, 34, 36}, {48, 46, 48}});
     for (int i = 0; i < 4; ++i)
       s.c.ShadedEllipse(162 + i * 6, 140 - i * 15, 5.0 + i * 2, 3.5 + i, smoke.first, smoke.count);
