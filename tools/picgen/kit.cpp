@@ -38,7 +38,7 @@ void Scene::Blend(int x, int y, int colour, double t) {
 }
 
 void Scene::Glow(double cx, double cy, double radius, const Ramp& ramp, double strength) {
-  const int over = ramp.At(1);
+  const int over = ramp.At(0.75);  // the glow's own hue, not its white-hot core
   for (int y = static_cast<int>(cy - radius); y <= static_cast<int>(cy + radius); ++y)
     for (int x = static_cast<int>(cx - radius); x <= static_cast<int>(cx + radius); ++x) {
       if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
