@@ -404,8 +404,8 @@ Picture MakeGameOver() {
     int c = rain.At(Hash01(i, 3, 71));
     for (int k = 0; k < 5; ++k) {
       int px = x - k, py = y + k * 2;
-      bool sky = py >= 32 && py < 96 && s.c.At(px, py) != ink::kBlack;
-      if (sky || py >= 150) s.c.Put(px, py, c);
+      bool inSky = py >= 32 && py < 96 && s.c.At(px, py) != ink::kBlack;
+      if (inSky || py >= 150) s.c.Put(px, py, c);
     }
   }
   // The near ground below the lines, lit from the upper left by the flash.
