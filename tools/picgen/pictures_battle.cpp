@@ -92,6 +92,12 @@ void Draw(Scene& s, const Actors& a) {
   Field(s);
   const Sprite& tanky = a.tanky != nullptr ? *a.tanky : sprites::TankyIdle();
   const Sprite& laia = a.laia != nullptr ? *a.laia : sprites::LaiaStand();
+  // Shadows stay on the ground, smaller the higher Laia leaps.
+  GroundShadow(s, a.tankyX + 2, a.tankyX + 40, kGround);
+  const int shrink = std::min(8, a.laiaLift / 12);
+  GroundShadow(s, a.laiaX + 6 + shrink, a.laiaX + 24 - shrink, kGround);
+  if (a.monsterLeft > 0)
+    GroundShadow(s, kMonsterX - 30 + a.monsterShift, kMonsterX + 22 + a.monsterShift, kGround);
   DrawSprite(s.c, tanky, a.tankyX, kGround - 36 - a.tankyLift, 2);
   // Wider poses (arms up) stay centred where Laia stands, feet on the ground.
   DrawSprite(s.c, laia, a.laiaX - (laia.Width() - 14), kGround - laia.Height() * 2 - a.laiaLift, 2);
