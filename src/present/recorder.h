@@ -73,11 +73,11 @@ class Recorder final : public Backend {
   Backend& real_;
   std::string clockText_;
   double startClock_ = 0;
-  double elapsed_ = 0;                 // the game's clock: seconds since the start
-  std::optional<double> idleFrom_;     // since when the game has gone on without a key
-  double idleEnd_ = 0;                 // where the replay ends the last wait token
-  std::deque<KeyEvent> held_;          // keys typed, waiting for a moment to press them
-  std::string text_;                   // the script so far
+  double elapsed_ = 0;              // the game's clock: seconds since the start
+  std::optional<double> idleFrom_;  // since when the game has gone on without a key
+  double idleEnd_ = 0;              // where the replay ends the last wait token
+  std::deque<KeyEvent> held_;       // keys typed, waiting for a moment to press them
+  std::string text_;                // the script so far
   std::size_t lineLength_ = 0;
   std::function<void(std::string_view)> sink_;
 };

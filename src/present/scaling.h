@@ -1,4 +1,4 @@
-// Where the adapter's picture goes inside the window, and how big the window starts.
+// Where the adapter's picture goes inside the window, and where the window starts.
 //
 // A VGA monitor shows every mode on the same 4:3 tube: 640x480 with square pixels, 320x200
 // and the 640x400 text mode with pixels 1.2 times as tall as wide. The window copies that: the
@@ -27,9 +27,18 @@ struct ImagePlacement {
 // as wide and as tall as the image, so the smooth step only ever shrinks.
 ImagePlacement PlaceImage(int outputWidth, int outputHeight, int screenWidth, int screenHeight);
 
-// The whole multiple of 640x480 for the window at start: the largest k for which the window
-// of 640k x 480k plus its decorations fits the desktop's usable area; at least 1.
-int DefaultWindowScale(int usableWidth, int usableHeight, int decorationWidth,
-                       int decorationHeight);
+// The window's decorations (title bar, borders) in pixels, as the window manager draws them.
+struct Frame {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The smallest window the game allows: 320x240, a quarter of the world screen.
+inline constexpr int kMinimumWindowWidth = 320;
+inline constexpr int kMinimumWindowHeight = 240;
+
+// The window at start, its drawable area in desktop coordinates: the largest 4n x 3n for
+// which the window with its frame fits the desktop's usable area (at least 320x240), placed
+// so that the framed window is centred on that area (the odd pixel to the right or bottom).
+Rect StartWindow(const Rect& usable, const Frame& frame);
 
 }  // namespace laia::platform::sdl

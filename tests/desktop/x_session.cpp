@@ -317,6 +317,43 @@ bool XSession::IconSize(unsigned long window, int& width, int& height) {
   return ok;
 }
 
+bool XSession::Placement(unsigned long window, int& x, int& y, int& width, int& height,
+                         int& frameLeft, int& frameRight, int& frameTop, int& frameBottom) {
+  Display* d = D(display_);
+  if (!Geometry(window, width, height)) return false;
+  Window child = 0;
+  if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child)) return false;
+  frameLeft = frameRight = frameTop = frameBottom = 0;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  if (XGetWindowProperty(d, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    if (items == 4) {
+      const auto* v = reinterpret_cast<unsigned long*>(data);
+      frameLeft = static_cast<int>(v[0]);
+      frameRight = static_cast<int>(v[1]);
+      frameTop = static_cast<int>(v[2]);
+      frameBottom = static_cast<int>(v[3]);
+    }
+    XFree(data);
+  }
+  return true;
+}
+
+bool XSession::MinimumSize(unsigned long window, int& width, int& height) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(D(display_), window, &hints, &supplied) == 0) return false;
+  if ((hints.flags & PMinSize) == 0) return false;
+  width = hints.min_width;
+  height = hints.min_height;
+  return true;
+}
+
 void XSession::Focus(unsigned long window) {
   XSetInputFocus(D(display_), window, RevertToParent, CurrentTime);
   XSync(D(display_), False);

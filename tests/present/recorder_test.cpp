@@ -65,8 +65,8 @@ class PlayerAtAScreen final : public Backend {
 
 struct RecordCase {
   const char* name;
-  double clock;     // the wall clock at the start
-  unsigned seed;    // of the player's keys and their times
+  double clock;   // the wall clock at the start
+  unsigned seed;  // of the player's keys and their times
   double drawSeconds;
 };
 
@@ -74,10 +74,10 @@ class Replay : public ::testing::TestWithParam<RecordCase> {};
 
 // Keys a player might type: moves mostly, battle commands, and keys the game passes over.
 std::vector<PlayerAtAScreen::TimedKey> PlayerKeys(unsigned seed) {
-  const KeyEvent choices[] = {{'6', 0x07}, {'6', 0x07}, {'2', 0x03}, {'4', 0x05}, {'8', 0x09},
-                              {'6', 0x48}, {'1', 0x02}, {'3', 0x04}, {0x0D, 0x1C}, {0x0D, 0x1C},
-                              {0x08, 0x0E}, {' ', 0x39}, {0, 0},     {0, 0x47},   {0x01, 0x1E},
-                              {0, 0x48}};
+  const KeyEvent choices[] = {{'6', 0x07},  {'6', 0x07},  {'2', 0x03},  {'4', 0x05},
+                              {'8', 0x09},  {'6', 0x48},  {'1', 0x02},  {'3', 0x04},
+                              {0x0D, 0x1C}, {0x0D, 0x1C}, {0x08, 0x0E}, {' ', 0x39},
+                              {0, 0},       {0, 0x47},    {0x01, 0x1E}, {0, 0x48}};
   std::mt19937 random(seed);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(choices) - 1);
   std::exponential_distribution<double> gap(2.0);  // half a second apart on average
@@ -143,13 +143,13 @@ TEST_P(Replay, TheHeadlessRunnerReplaysTheRecordedRun) {
   EXPECT_EQ(gameState.encounterRoll, record.encounterRoll);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, Replay,
-    ::testing::Values(RecordCase{"morning", 10 * 3600 + 20 * 60 + 30.456, 1, 0.0004},
-                      RecordCase{"slowDrawing", 15 * 3600 + 0.5, 2, 0.003},
-                      RecordCase{"overMidnight", 86400 - 50.123, 3, 0.001},
-                      RecordCase{"instantDrawing", 8 * 3600, 4, 0.0}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, Replay,
+                         ::testing::Values(RecordCase{"morning", 10 * 3600 + 20 * 60 + 30.456, 1,
+                                                      0.0004},
+                                           RecordCase{"slowDrawing", 15 * 3600 + 0.5, 2, 0.003},
+                                           RecordCase{"overMidnight", 86400 - 50.123, 3, 0.001},
+                                           RecordCase{"instantDrawing", 8 * 3600, 4, 0.0}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ReplayClock, ReadsTheClockFromTheFirstLineOnly) {
   EXPECT_EQ(ReplayClock("# laia replay: laia-run --keys FILE --clock 14:03:27.51\n6 6\n"),
