@@ -686,6 +686,82 @@ TEST_F(WindowTest, ARecordedGameReplaysScreenForScreen) {
 }
 #endif
 
+#if defined(LAIA_GAME)
+// What `laia` says on its command line, before any window opens (there is no display here).
+struct Said {
+  int status = -1;
+  std::string out, err;
+};
+
+Said RunLaia(const std::string& program, const std::vector<std::string>& arguments,
+             const std::string& folder) {
+  const std::string base = testing::TempDir() + "laia_cli_" + std::to_string(getpid());
+  std::string command =
+      "cd '" + folder + "' && DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= '" + program + "'";
+  for (const std::string& a : arguments) command += " '" + a + "'";
+  command += " >'" + base + ".out' 2>'" + base + ".err' </dev/null";
+  Said said;
+  said.status =
+      RunCommand({"sh", "-c", command}, {"LSAN_OPTIONS=suppressions=" LAIA_LSAN_SUPPRESSIONS});
+  auto slurp = [](const std::string& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), {});
+  };
+  said.out = slurp(base + ".out");
+  said.err = slurp(base + ".err");
+  std::remove((base + ".out").c_str());
+  std::remove((base + ".err").c_str());
+  return said;
+}
+
+TEST(LaiaCommandLine, AnswersHelpAndVersionAndSaysWhereThePicturesAreMissing) {
+  namespace fs = std::filesystem;
+  const fs::path scratch = fs::path(testing::TempDir()) / ("laia_cli_" + std::to_string(getpid()));
+  fs::remove_all(scratch);
+  fs::create_directories(scratch / "empty");
+  fs::create_directories(scratch / "alone");
+  fs::create_directories(scratch / "capitals");
+  std::ofstream(scratch / "capitals" / "TITLE.GIF") << "GIF89a";
+  const std::string empty = (scratch / "empty").string();
+
+  Said said = RunLaia(LAIA_GAME, {"--help"}, empty);
+  EXPECT_EQ(said.status, 0);
+  EXPECT_EQ(said.out.rfind("usage: laia [--dir DIR] [--record FILE]", 0), 0u) << said.out;
+  said = RunLaia(LAIA_GAME, {"--version"}, empty);
+  EXPECT_EQ(said.status, 0);
+  EXPECT_EQ(said.out.rfind("laia ", 0), 0u) << said.out;
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--bogus"}, {"--dir"}, {"--dir", empty + "/none"}, {"--record"}}) {
+    said = RunLaia(LAIA_GAME, bad, empty);
+    EXPECT_EQ(said.status, 2) << bad[0];
+    EXPECT_NE(said.err.find("laia --help"), std::string::npos) << said.err;
+  }
+
+  // --dir naming a folder without pictures: one line naming it, then the game starts (and
+  // here finds no display).
+  said = RunLaia(LAIA_GAME, {"--dir", empty}, empty);
+  EXPECT_EQ(said.status, 1);
+  EXPECT_NE(said.err.find("none of the game's pictures"), std::string::npos) << said.err;
+  EXPECT_NE(said.err.find("'" + empty + "'"), std::string::npos) << said.err;
+  // In a folder without pictures the game finds those beside it (the build's), silently; a
+  // picture in capitals counts as one.
+  for (const fs::path& folder : {scratch / "empty", scratch / "capitals"}) {
+    said = RunLaia(LAIA_GAME, {}, folder.string());
+    EXPECT_EQ(said.err.find("pictures"), std::string::npos) << folder << ": " << said.err;
+  }
+  said = RunLaia(LAIA_GAME, {"--dir", (scratch / "capitals").string()}, empty);
+  EXPECT_EQ(said.err.find("pictures"), std::string::npos) << said.err;
+  // A program with no pictures anywhere names the current folder and where else it looked.
+  fs::copy_file(LAIA_GAME, scratch / "alone" / "laia");
+  said = RunLaia((scratch / "alone" / "laia").string(), {}, empty);
+  EXPECT_EQ(said.status, 1);
+  EXPECT_NE(said.err.find("current folder '" + empty + "'"), std::string::npos) << said.err;
+  EXPECT_NE(said.err.find((scratch / "alone").string()), std::string::npos) << said.err;
+  EXPECT_NE(said.err.find("share/laia/pictures"), std::string::npos) << said.err;
+  fs::remove_all(scratch);
+}
+#endif
+
 #if defined(LAIA_RUN) && defined(LAIA_PICTURES) && defined(LAIA_CMAKE) && defined(LAIA_BUILD_DIR)
 // `cmake --install` into a fresh prefix: the launcher starts the game from any directory
 // with the installed pictures, and the desktop entry and the icon are there.
