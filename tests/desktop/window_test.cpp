@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -320,11 +321,13 @@ TEST_F(WindowTest, ShowsBothScreensAsTheHeadlessMachineDoesAt43) {
   const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
   ASSERT_NE(window, 0u) << "no window appeared";
 
-  // The window carries its icon, 16 cells of 4 pixels.
+  // The window carries the game's icon, 16 cells of 4 pixels.
   int iconWidth = 0, iconHeight = 0;
   EXPECT_TRUE(session_->IconSize(window, iconWidth, iconHeight));
   EXPECT_EQ(iconWidth, 64);
   EXPECT_EQ(iconHeight, 64);
+  EXPECT_TRUE(session_->IconPixels(window) == platform::sdl::WindowIcon(4))
+      << "not the game's icon";
 
   // At 640x480 the world screen's pixels are the window's.
   session_->Resize(window, 640, 480);
@@ -483,8 +486,17 @@ TEST_F(WindowTest, OpensCentredAtTheLargest43ThatFitsAndKeepsItsMinimum) {
   auto child = StartProbe("keys");
   const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
   ASSERT_NE(window, 0u) << "no window appeared";
+  // Once shown, the window learns the frame the window manager drew and moves to fit it:
+  // look when it has stood still for a moment.
   int x = 0, y = 0, w = 0, h = 0, left = 0, right = 0, top = 0, bottom = 0;
-  ASSERT_TRUE(session_->Placement(window, x, y, w, h, left, right, top, bottom));
+  std::array<int, 8> last{};
+  for (int look = 0; look < 50; ++look) {
+    ASSERT_TRUE(session_->Placement(window, x, y, w, h, left, right, top, bottom));
+    const std::array<int, 8> now{x, y, w, h, left, right, top, bottom};
+    if (look > 0 && now == last) break;
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
   if (session_->HasWindowManager()) {
     EXPECT_GT(top, 0) << "the window manager drew no title bar";
   }
@@ -771,10 +783,12 @@ TEST_F(WindowTest, TheInstalledGameStartsFromAnyDirectory) {
   std::filesystem::remove_all(prefix);
   ASSERT_EQ(RunCommand({LAIA_CMAKE, "--install", LAIA_BUILD_DIR, "--prefix", prefix.string()}, {}),
             0);
-  for (const char* file : {"bin/laia", "libexec/laia/laia", "share/laia/pictures/title.gif",
-                           "share/laia/pictures/intro5.gif", "share/applications/laia.desktop",
-                           "share/icons/hicolor/scalable/apps/laia.svg",
-                           "share/icons/hicolor/128x128/apps/laia.png"}) {
+  for (const char* file :
+       {"bin/laia", "libexec/laia/laia", "share/laia/pictures/title.gif",
+        "share/laia/pictures/intro5.gif", "share/applications/laia.desktop",
+        "share/icons/hicolor/scalable/apps/laia.svg", "share/icons/hicolor/16x16/apps/laia.png",
+        "share/icons/hicolor/48x48/apps/laia.png", "share/icons/hicolor/256x256/apps/laia.png",
+        "share/icons/hicolor/128x128/apps/laia.png"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file;
   }
   std::ifstream entryFile(prefix / "share/applications/laia.desktop");

@@ -354,6 +354,29 @@ bool XSession::MinimumSize(unsigned long window, int& width, int& height) {
   return true;
 }
 
+std::vector<std::uint32_t> XSession::IconPixels(unsigned long window) {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  if (!IconSize(window, width, height) || width <= 0 || height <= 0) return pixels;
+  Display* d = D(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const long count = 2L + static_cast<long>(width) * height;
+  if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_ICON", False), 0, count, False,
+                         XA_CARDINAL, &type, &format, &items, &after, &data) != Success ||
+      data == nullptr) {
+    return pixels;
+  }
+  if (items == static_cast<unsigned long>(count)) {
+    const auto* values = reinterpret_cast<unsigned long*>(data);
+    for (long i = 2; i < count; ++i) pixels.push_back(static_cast<std::uint32_t>(values[i]));
+  }
+  XFree(data);
+  return pixels;
+}
+
 void XSession::Focus(unsigned long window) {
   XSetInputFocus(D(display_), window, RevertToParent, CurrentTime);
   XSync(D(display_), False);
