@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "platform/services.h"
 
@@ -14,48 +15,116 @@ namespace {
 constexpr std::int64_t kWidth = kPictureWidth;
 constexpr std::int64_t kHeight = kPictureHeight;
 
-// Room for the longest sub-block, plus 8 zero bytes so the bit reader may always load a
-// whole 64-bit word.
+// ---- Where the rules leave a damaged stream's outcome to us (docs/choices.md) -------------
+
+// "minCodeSize above 11": codes wider than 12 bits would reach past the string table, so
+// such a stream is broken, and none of it is read.
+constexpr int kWidestMinCodeSize = kMaxCodeSize - 1;
+
+// "A walk that would need more than 4096 stack entries": only a table that runs in a circle
+// through entries of a damaged stream can; the picture ends there as a broken stream does.
+constexpr std::size_t kStackEntries = kTableSize;
+
+// "A stream that does not begin with a clear code" decodes as if it began with one (see
+// DecodeImage), and "a stream that runs out before its end code" ends the image, keeping
+// what was drawn (see StreamRanOut).
+
+// ---- Reading codes ------------------------------------------------------------------------
+
+// Room for the longest sub-block and 8 zero bytes behind it, so the bit reader may always
+// load a whole 64-bit word.
 constexpr std::size_t kBlockRoom = 255 + 8;
 
-// Reads the next data sub-block, length byte and all its bytes in one piece; returns its
-// length (0: the terminator, or the file's end).
-[[gnu::noinline]] unsigned NextSubBlock(GifFile& file, std::uint8_t* bytes) {
-  const unsigned length = file.ReadByte();
-  file.ReadBlock(bytes, length);
-  return length;
+// Codes are packed from the least significant bit of each byte upward, across bytes and
+// sub-blocks. The reader keeps up to 63 bits in a 64-bit word and refills it with one
+// unaligned 8-byte load, taking as many whole bytes as fit: the branchless refill common in
+// LZ and Huffman decoders (F. Giesen, "Reading bits in far too many ways", 2018). The zero
+// padding behind each sub-block makes the load safe anywhere in it; only when a refill has
+// gone past the sub-block's end does the reader count its real bits again, and it reads the
+// next sub-block only when a code needs more bits than are left, so the file is read up to
+// the sub-block that holds the end code and no further.
+struct BitReader {
+  std::uint64_t bits = 0;
+  unsigned count = 0;  // bits of `bits` not yet taken; those above are zero, or the same
+                       // bits the bytes at `pos` will bring
+  const std::uint8_t* pos = nullptr;
+  const std::uint8_t* end = nullptr;
+
+  void LoadWord() {
+    std::uint64_t word;
+    std::memcpy(&word, pos, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    bits |= word << count;
+    pos += (63 - count) >> 3;
+    count |= 56;
+  }
+};
+
+// The refill past a sub-block's end: keeps the real bits only, and while a code of `need`
+// bits still wants more, reads the next sub-block (length byte and bytes in one piece).
+// False when the stream has run out: an empty sub-block (the terminator, or the zero read
+// past the end of the file) while bits are still needed. Works on a copy of the code loop's
+// reader, so the loop keeps its own in registers.
+[[gnu::noinline]] bool RefillPastBlockEnd(BitReader& reader, GifFile& file, std::uint8_t* block,
+                                          unsigned need) {
+  for (;;) {
+    if (reader.pos > reader.end) {
+      reader.count -= static_cast<unsigned>(8 * (reader.pos - reader.end));
+      reader.pos = reader.end;
+    }
+    reader.bits &= (std::uint64_t{1} << reader.count) - 1;
+    if (reader.count >= need) return true;
+    const unsigned length = file.ReadByte();
+    if (length == 0) return false;
+    file.ReadBlock(block, length);
+    std::memset(block + length, 0, 8);
+    reader.pos = block;
+    reader.end = block + length;
+    reader.LoadWord();
+  }
 }
 
-// The pen and its interlace passes. The code loop keeps the pen's column and row start in
-// registers and comes here only at the end of a row, or when a string does not fit the row
-// on the screen.
+// ---- The pen --------------------------------------------------------------------------------
+
+// Where the pen stands and what lies around it in its row, kept in registers by the code
+// loop; the pen itself is asked only at the end of a row or where a string does not fit.
+struct Row {
+  std::int64_t x;           // the pen's column
+  std::int64_t right;       // the image's right edge: the row ends there
+  std::int64_t fastLimit;   // strings ending at or before it go straight into the row; -1 when
+                            // the row is off the screen
+  std::int64_t hiddenFrom;  // from this column on the row is off the screen
+  std::uint32_t offset;     // the row's start in picture memory (when on the screen)
+};
+
+// The pen and its interlace passes.
 struct Pen {
   std::int64_t left, right, top, bottom;
   bool interlaced;
   std::int64_t x, y;
   int pass = 0;
   std::int64_t rowStep = 8;
-  // Strings that end at or before this column can be written straight into the row: the
-  // row lies on the screen and the string stays left of both the image's and the screen's
-  // right edge. -1 when the row is off the screen.
-  std::int64_t fastLimit = -1;
+  std::span<std::uint8_t> screen;
 
-  explicit Pen(const ImageDescriptor& d)
+  Pen(const ImageDescriptor& d, std::span<std::uint8_t> memory)
       : left(d.imageLeft),
         right(left + d.imageWidth),
         top(d.imageTop),
         bottom(top + d.imageHeight),
         interlaced(d.interlaced),
         x(left),
-        y(top) {
-    SetLimit();
-  }
-
-  void SetLimit() { fastLimit = y < kHeight ? std::min(right, kWidth) : -1; }
+        y(top),
+        screen(memory) {}
 
   // A damaged stream may deliver pixels far beyond the image's last row, or, for an image of
   // width 0, far right of it: the pen is 64-bit so it simply goes on, and nothing outside the
   // 320 x 200 screen is ever written.
+  Row Here() const {
+    const bool onScreen = y < kHeight;
+    return Row{x, right, onScreen && !screen.empty() ? std::min(right, kWidth) : -1,
+               onScreen ? kWidth : 0, static_cast<std::uint32_t>(onScreen ? kWidth * y : 0)};
+  }
+
   [[gnu::noinline]] void NextRow() {
     if (!interlaced) {
       y += 1;
@@ -70,50 +139,181 @@ struct Pen {
       }
     }
     x = left;
-    SetLimit();
   }
 
-  void PutPixel(unsigned value) {
+  // One pixel at the pen, the pen moved on. Returns where it was written, kNowhere when off
+  // the screen.
+  std::uint32_t Draw(unsigned value) {
+    std::uint32_t at = kNowhere;
     if (x < kWidth && y < kHeight) {
-      PutScreenByte(static_cast<std::uint32_t>(kWidth * y + x), static_cast<std::uint8_t>(value));
+      at = static_cast<std::uint32_t>(kWidth * y + x);
+      PutScreenByte(at, static_cast<std::uint8_t>(value));
     }
     if (++x == right) NextRow();
+    return at;
   }
 
-  [[gnu::noinline]] void PutString(const std::uint8_t* from, const std::uint8_t* to) {
-    while (from != to) PutPixel(*from++);
+  // A string pixel by pixel, across edges and rows. Returns where it lies in picture memory
+  // when it came out there whole and in one piece, else kNowhere.
+  [[gnu::noinline]] std::uint32_t DrawString(const std::uint8_t* from, std::size_t length) {
+    const std::uint32_t start = Draw(from[0]);
+    bool whole = start != kNowhere;
+    for (std::size_t i = 1; i < length; ++i) {
+      whole &= Draw(from[i]) == start + i;
+    }
+    return whole ? start : kNowhere;
   }
 };
 
-// Copies one string into screen memory with a few overlapping word stores: most strings of
-// a picture are short.
-inline void CopyString(std::uint8_t* out, const std::uint8_t* from, std::size_t n) {
-  if (n >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + n - 8, &tail, 8);
-  } else if (n >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + n - 4, &tail, 4);
-  } else {
-    out[0] = from[0];
-    out[n / 2] = from[n / 2];
-    out[n - 1] = from[n - 1];
+// ---- The string table -----------------------------------------------------------------------
+
+// The parts of the call's tables one image works with. Each entry made since the last clear
+// code whose walk ends at a root code without reaching older entries ("a clean string") also
+// has its length and first character, and where in picture memory it was drawn whole (if it
+// was): such a string is copied from there, or spelled backwards from its last character only
+// until an entry that was drawn. Strings of a damaged stream whose walk may reach entries from
+// before the clear code have length 0 and are walked as the rules say.
+struct Table {
+  static constexpr std::uint32_t kRecent = 256;
+  std::uint16_t* prefix;
+  std::uint8_t* suffix;
+  std::uint32_t* lengthAndFirst;
+  std::uint32_t* drawnAt;
+  unsigned firstFree;
+  std::uint8_t* screen;
+
+  static std::uint32_t Pack(unsigned length, unsigned first) { return length | (first << 16); }
+
+  // Copies `length` bytes (more than 3) with 8-byte words, the last word overlapping the one
+  // before it. The string was drawn earlier in this image and the place it goes to has not
+  // been, so the two never overlap.
+  static void CopyWords(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
+    std::uint64_t word;
+    if (length < 8) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + length - 4, 4);
+      std::memcpy(out, &head, 4);
+      std::memcpy(out + length - 4, &tail, 4);
+      return;
+    }
+    for (std::size_t i = 0; i + 8 < length; i += 8) {
+      std::memcpy(&word, from + i, 8);
+      std::memcpy(out + i, &word, 8);
+    }
+    std::memcpy(&word, from + length - 8, 8);
+    std::memcpy(out + length - 8, &word, 8);
   }
+
+  // A clean string of `length` characters (more than 3) into out[0, length), which lies at
+  // `outAt` in picture memory (kNowhere: elsewhere). A string drawn just before, in the last
+  // kRecent bytes before outAt, is spelled instead of copied: its bytes may still be on their
+  // way to the cache, and a word load of them would wait for them.
+  void Spell(std::uint8_t* out, unsigned code, std::size_t length, unsigned first,
+             std::uint32_t outAt) const {
+    for (;;) {
+      if (const std::uint32_t at = drawnAt[code];
+          at != kNowhere && outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent) {
+        CopyWords(out, screen + at, length);
+        return;
+      }
+      out[--length] = suffix[code];
+      code = prefix[code];
+      if (length <= 3) break;
+    }
+    WriteShort(out, code, length, first);
+  }
+
+  // A clean string of 1 to 3 characters, the most common in photographs, straight from two
+  // steps of the walk without a test: the root codes point to themselves meanwhile (see
+  // PointRootsToThemselves), so past a root the steps stay on it.
+  void WriteShort(std::uint8_t* out, unsigned code, std::size_t length, unsigned first) const {
+    const std::uint8_t last = suffix[code];
+    const std::uint8_t middle = suffix[prefix[code]];
+    out[length - 1] = last;
+    out[length >= 2 ? length - 2 : 0] = middle;
+    out[0] = static_cast<std::uint8_t>(first);
+  }
+
+  void Write(std::uint8_t* out, unsigned code, std::size_t length, unsigned first,
+             std::uint32_t outAt) const {
+    if (length <= 3) {
+      WriteShort(out, code, length, first);
+    } else {
+      Spell(out, code, length, first, outAt);
+    }
+  }
+};
+
+// The root codes (and the two control codes) point to themselves while an image is decoded;
+// what they held before is put back when it ends, for a later image with a wider root set.
+class PointRootsToThemselves {
+ public:
+  PointRootsToThemselves(DecoderState& state, unsigned firstFree)
+      : state_(state), count_(firstFree) {
+    std::memcpy(savedPrefix_, state.prefixTable.data(), count_ * sizeof(std::uint16_t));
+    std::memcpy(savedSuffix_, state.suffixTable.data(), count_);
+    for (unsigned c = 0; c < count_; ++c) {
+      state.prefixTable[c] = static_cast<std::uint16_t>(c);
+      state.suffixTable[c] = static_cast<std::uint8_t>(c);
+      state.lengthAndFirst[c] = Table::Pack(1, c & 0xFF);
+    }
+  }
+  ~PointRootsToThemselves() {
+    std::memcpy(state_.prefixTable.data(), savedPrefix_, count_ * sizeof(std::uint16_t));
+    std::memcpy(state_.suffixTable.data(), savedSuffix_, count_);
+  }
+  PointRootsToThemselves(const PointRootsToThemselves&) = delete;
+  PointRootsToThemselves& operator=(const PointRootsToThemselves&) = delete;
+
+ private:
+  DecoderState& state_;
+  unsigned count_;
+  std::uint16_t savedPrefix_[kTableSize / 2 + 2];
+  std::uint8_t savedSuffix_[kTableSize / 2 + 2];
+};
+
+// The walk exactly as the rules make it, for a string that may reach entries from before the
+// last clear code: collected last first into the pixel stack, ending at a root code. Returns
+// the string's start in the stack (it ends at the top), or nullptr when the walk would need
+// more room than the stack has.
+const std::uint8_t* WalkAsTheRulesSay(DecoderState& state, unsigned code, unsigned nextFree,
+                                      unsigned oldCode, unsigned firstChar, unsigned firstFree,
+                                      unsigned& root) {
+  std::uint8_t* const top = state.pixelStack.data() + kStackEntries + 1;
+  std::uint8_t* from = top;
+  unsigned current = code;
+  if (code == nextFree) {
+    // The code about to be defined: the string of oldCode and its own first character.
+    *--from = static_cast<std::uint8_t>(firstChar);
+    current = oldCode;
+  }
+  while (current >= firstFree) {
+    if (from == top - kStackEntries) return nullptr;
+    *--from = state.suffixTable[current];
+    current = state.prefixTable[current];
+  }
+  root = current;
+  *--from = static_cast<std::uint8_t>(current);
+  return from;
+}
+
+// Waits, after the first pixel of a frame at the screen's origin, for the time between
+// frames; the first such frame of the call does not wait.
+void FrameWait(DecoderState& state) {
+  if (!state.delayArmed) {
+    state.delayArmed = true;
+    return;
+  }
+  const float t0 = ReadTimer();
+  WaitForTimerPast(t0, state.frameDelay);
 }
 
 }  // namespace
 
 DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescriptor& descriptor,
                          int minCodeSize) {
-  // Codes wider than 12 bits would reach past the string table: such a stream cannot be
-  // decoded, and none of it is read.
-  if (minCodeSize < 0 || minCodeSize > kMaxCodeSize - 1) return DecodeResult::StreamBroken;
+  if (minCodeSize < 0 || minCodeSize > kWidestMinCodeSize) return DecodeResult::StreamBroken;
 
   const unsigned clearCode = 1u << minCodeSize;
   const unsigned endCode = clearCode + 1;
@@ -124,128 +324,77 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   unsigned codeSize = startCodeSize;
   unsigned codeMask = startCodeMask;
 
-  // The bit reader: codes are packed from the least significant bit of each byte upward,
-  // across bytes and sub-blocks. Bytes of the current sub-block are taken into a 64-bit
-  // accumulator several at a time; the next sub-block is read only when a code needs more
-  // bits than are left, so the file is read exactly up to the sub-block with the end code.
-  std::uint8_t blockBytes[kBlockRoom] = {};
-  const std::uint8_t* blockPos = blockBytes;
-  const std::uint8_t* blockEnd = blockBytes;
-  std::uint64_t bitBuffer = 0;
-  unsigned bitCount = 0;  // bits of bitBuffer not yet taken; those above are zero or the
-                          // same bits the next bytes will bring
-
-  // Makes at least codeSize bits ready; false when the stream has run out before its end code
-  // (an empty sub-block while bits are still needed: the image ends there, keeping what was
-  // drawn).
-  auto fill = [&]() -> bool {
-    while (bitCount < codeSize) {
-      if (blockEnd - blockPos >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, blockPos, 8);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        bitBuffer |= word << bitCount;
-        blockPos += (63 - bitCount) >> 3;
-        bitCount |= 56;
-        return true;
-      }
-      if (blockPos == blockEnd) {
-        const unsigned length = NextSubBlock(file, blockBytes);
-        if (length == 0) return false;
-        std::memset(blockBytes + length, 0, 8);
-        blockPos = blockBytes;
-        blockEnd = blockBytes + length;
-        continue;
-      }
-      while (bitCount <= 56 && blockPos < blockEnd) {
-        bitBuffer |= static_cast<std::uint64_t>(*blockPos++) << bitCount;
-        bitCount += 8;
+  std::uint8_t block[kBlockRoom] = {};
+  BitReader reader;
+  reader.pos = reader.end = block;
+  const auto readCode = [&](unsigned& code) __attribute__((always_inline))->bool {
+    if (reader.count < codeSize) [[unlikely]] {
+      reader.LoadWord();
+      if (reader.pos > reader.end) {
+        BitReader copy = reader;
+        const bool more = RefillPastBlockEnd(copy, file, block, codeSize);
+        reader = copy;
+        if (!more) return false;  // kStreamRanOut
       }
     }
-    return true;
-  };
-  auto ReadCode = [&](unsigned& code) -> bool {
-    if (bitCount < codeSize && !fill()) return false;
-    code = static_cast<unsigned>(bitBuffer) & codeMask;
-    bitBuffer >>= codeSize;
-    bitCount -= codeSize;
+    code = static_cast<unsigned>(reader.bits) & codeMask;
+    reader.bits >>= codeSize;
+    reader.count -= codeSize;
     return true;
   };
 
-  Pen pen(descriptor);
-  // Picture memory, written straight for strings that lie in the pen's row on the screen;
-  // without it (not in mode 13h) every pixel goes through PutScreenByte.
-  std::uint8_t* const screen = detail::pictureMemory;
-  // The pen's column, and up to where strings of its row may go straight to the screen.
-  std::int64_t penX = 0;
-  std::int64_t fastLimit = -1;
-  std::uint8_t* rowStart = nullptr;
-  auto syncRow = [&] {
-    penX = pen.x;
-    fastLimit = screen != nullptr ? pen.fastLimit : -1;
-    rowStart = fastLimit >= 0 ? screen + kWidth * pen.y : nullptr;
-  };
-  syncRow();
+  const std::span<std::uint8_t> screen = PictureMemory();
+  Pen pen(descriptor, screen);
+  Row row = pen.Here();
 
-  std::uint16_t* const prefixTable = state.prefixTable.data();
-  std::uint8_t* const suffixTable = state.suffixTable.data();
-  std::uint8_t* const stackLimit = state.pixelStack.data() + 1;
-  std::uint8_t* const stackTop = state.pixelStack.data() + kTableSize + 1;
+  const PointRootsToThemselves roots(state, firstFree);
+  const Table table{state.prefixTable.data(),
+                    state.suffixTable.data(),
+                    state.lengthAndFirst.data(),
+                    state.drawnAt.data(),
+                    firstFree,
+                    screen.data()};
+
+  // The previous code and its string: its length (0 when it is not clean) and where it was
+  // drawn whole.
   unsigned oldCode = state.oldCode;
   unsigned firstChar = state.firstChar;
-
-  // For this image the entries below firstFree (the root and control codes, which no walk
-  // reads) point to themselves, so the first steps of a walk need not test where it ends.
-  // What they held before is put back when the image ends.
-  std::uint16_t savedPrefix[kTableSize / 2 + 2];
-  std::uint8_t savedSuffix[kTableSize / 2 + 2];
-  std::memcpy(savedPrefix, prefixTable, firstFree * sizeof(std::uint16_t));
-  std::memcpy(savedSuffix, suffixTable, firstFree);
-  for (unsigned c = 0; c < firstFree; ++c) {
-    prefixTable[c] = static_cast<std::uint16_t>(c);
-    suffixTable[c] = static_cast<std::uint8_t>(c);
-  }
-  auto finish = [&](DecodeResult result) {
-    std::memcpy(prefixTable, savedPrefix, firstFree * sizeof(std::uint16_t));
-    std::memcpy(suffixTable, savedSuffix, firstFree);
+  unsigned oldLength = 0;
+  std::uint32_t oldAt = kNowhere;
+  const auto finish = [&](DecodeResult result) {
     state.oldCode = static_cast<std::uint16_t>(oldCode);
     state.firstChar = static_cast<std::uint16_t>(firstChar);
     return result;
   };
 
-  // A clear code (or the start of the image): a run of clear codes counts as one; the
-  // tables are not erased. The next code is a single pixel that makes no table entry. False
-  // when the image ends here.
-  auto afterClear = [&](unsigned code) -> bool {
+  // A clear code (or the start of the image): a run of clear codes counts as one; the tables
+  // are not erased. The next code is a single pixel that makes no table entry, and a frame
+  // that starts at the screen's origin waits after it. False when the image ends here.
+  const auto afterClear = [&](unsigned code) __attribute__((always_inline))->bool {
     while (code == clearCode) {
       nextFree = firstFree;
       codeSize = startCodeSize;
       codeMask = startCodeMask;
-      if (!ReadCode(code)) return false;
+      if (!readCode(code)) return false;
     }
     if (code == endCode) return false;
     oldCode = code;
     firstChar = code;
-    // The first pixel after a clear code; a frame that starts at the screen's origin waits
-    // here, after that pixel, for the time between frames (the first such frame does not).
-    pen.x = penX;
+    oldLength = code < clearCode ? 1 : 0;
+    pen.x = row.x;
+    const bool atOrigin = pen.x == 0 && pen.y == 0;
     if (pen.x < kWidth && pen.y < kHeight) {
-      PutScreenByte(static_cast<std::uint32_t>(kWidth * pen.y + pen.x),
-                    static_cast<std::uint8_t>(code));
+      oldAt = static_cast<std::uint32_t>(kWidth * pen.y + pen.x);
+      PutScreenByte(oldAt, static_cast<std::uint8_t>(code));
+    } else {
+      oldAt = kNowhere;
     }
-    if (pen.x == 0 && pen.y == 0) {
-      if (!state.delayArmed) {
-        state.delayArmed = true;
-      } else {
-        const float t0 = ReadTimer();
-        WaitForTimerPast(t0, state.frameDelay);
-      }
-    }
+    if (atOrigin) FrameWait(state);
     if (++pen.x == pen.right) pen.NextRow();
-    syncRow();
-    // With a minCodeSize of 0 or 1 the first free code does not fit the start width at
-    // all; the width grows at once, as files written for the common decoders expect.
-    // From a minCodeSize of 2 up this never happens.
+    row = pen.Here();
+    // With a minCodeSize of 0 or 1 the first free code does not fit the start width at all;
+    // the width grows at once, as files written for the common decoders expect. From a
+    // minCodeSize of 2 up this never happens.
     if (nextFree > codeMask && codeSize < kMaxCodeSize) {
       ++codeSize;
       codeMask = 2 * codeMask + 1;
@@ -253,127 +402,113 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     return true;
   };
 
+  // Once nextFree has reached 4096 no entry is made and the width stays 12 bits.
+  const auto growWidth = [&]() __attribute__((always_inline)) {
+    if (nextFree > codeMask && codeSize < kMaxCodeSize) {
+      ++codeSize;
+      codeMask = 2 * codeMask + 1;
+    }
+  };
+
+  // Puts a string of `length` pixels at the pen: straight into its row when it fits there on
+  // the screen, not at all when it stays in the row off the screen, else pixel by pixel
+  // through the pen (`spell` makes it in the pixel stack). Returns where it lies in picture
+  // memory when drawn whole in one piece.
+  const auto place = [&](std::size_t length, auto&& write, auto&& spell)
+                         __attribute__((always_inline))
+                             ->std::uint32_t {
+    const std::int64_t end = row.x + static_cast<std::int64_t>(length);
+    std::uint32_t at = kNowhere;
+    if (end <= row.fastLimit) {
+      at = row.offset + static_cast<std::uint32_t>(row.x);
+      write(screen.data() + at);
+    } else if (row.x < row.hiddenFrom || end > row.right) {
+      pen.x = row.x;
+      at = pen.DrawString(spell(), length);
+      row = pen.Here();
+      return at;
+    }
+    row.x = end;
+    if (end == row.right) {
+      pen.x = end;
+      pen.NextRow();
+      row = pen.Here();
+    }
+    return at;
+  };
+
   // Every image is decoded as though its stream began with a clear code, whether or not it
   // does: its first code is a single pixel that makes no table entry.
   unsigned code = 0;
-  if (!ReadCode(code) || !afterClear(code)) return finish(DecodeResult::ImageEnded);
+  if (!readCode(code) || !afterClear(code)) return finish(DecodeResult::ImageEnded);
+  std::uint8_t* const stackTop = state.pixelStack.data() + kStackEntries + 1;
   for (;;) {
-    if (!ReadCode(code)) return finish(DecodeResult::ImageEnded);
-    std::uint8_t* from = stackTop;
-    unsigned current = code;
+    if (!readCode(code)) return finish(DecodeResult::ImageEnded);
+    const unsigned oldFirst = firstChar;
+    bool defined = false;
     if (code >= nextFree || code - clearCode < 2u) [[unlikely]] {
       if (code - clearCode < 2u) {
         if (code == endCode || !afterClear(code)) return finish(DecodeResult::ImageEnded);
         continue;
       }
       if (code > nextFree) return finish(DecodeResult::StreamBroken);
-      // The code about to be defined: the string of oldCode and its own first character.
-      *--from = static_cast<std::uint8_t>(firstChar);
-      current = oldCode;
-    }
-    // Two steps of the walk without a test: past a root code they stay on it.
-    const unsigned suffix0 = suffixTable[current];
-    const unsigned next1 = prefixTable[current];
-    const unsigned suffix1 = suffixTable[next1];
-    const unsigned next2 = prefixTable[next1];
-    const unsigned steps =
-        static_cast<unsigned>(current >= firstFree) + static_cast<unsigned>(next1 >= firstFree);
-    const std::int64_t shortEnd = penX + steps + 1;
-    if (next2 < firstFree && from == stackTop) [[likely]] {
-      // A string of at most three characters, straight from the walk: its first character,
-      // then suffix1 (when there are three), then suffix0.
-      firstChar = next2;
-      const unsigned middle = steps - 1 + static_cast<unsigned>(steps == 0);
-      if (shortEnd <= fastLimit) {
-        // In the row, on the screen.
-        std::uint8_t* out = rowStart + penX;
-        out[middle] = static_cast<std::uint8_t>(suffix1);
-        out[steps] = static_cast<std::uint8_t>(suffix0);
-        out[0] = static_cast<std::uint8_t>(next2);
-      } else if ((penX >= kWidth || pen.fastLimit < 0) && shortEnd < pen.right) {
-        // In the row, off the screen: nothing to draw.
-      } else {
-        // Across the image's or the screen's right edge: pixel by pixel.
-        std::uint8_t string[3];
-        string[middle] = static_cast<std::uint8_t>(suffix1);
-        string[steps] = static_cast<std::uint8_t>(suffix0);
-        string[0] = static_cast<std::uint8_t>(next2);
-        pen.x = penX;
-        pen.PutString(string, string + steps + 1);
-        syncRow();
-        goto drawn;
-      }
-      penX = shortEnd;
-      if (shortEnd == pen.right) {
-        pen.x = penX;
-        pen.NextRow();
-        syncRow();
-      }
-      goto drawn;
-    }
-    {
-      // The two characters go onto the stack as one 16-bit store (suffix1 below suffix0).
-      const auto pair = static_cast<std::uint16_t>(std::endian::native == std::endian::little
-                                                       ? (suffix0 << 8) | suffix1
-                                                       : (suffix1 << 8) | suffix0);
-      std::memcpy(from - 2, &pair, 2);
-    }
-    from -= steps;
-    current = next2;
-    while (current >= firstFree) {
-      // Only a walk that runs in a circle through entries of a damaged stream can need more
-      // room than the stack has: such a stream cannot be decoded.
-      if (from == stackLimit) [[unlikely]] {
-        return finish(DecodeResult::StreamBroken);
-      }
-      *--from = suffixTable[current];
-      current = prefixTable[current];
-    }
-    {
-      // The walk ends at a root code: firstChar, drawn first, then the stack from the top
-      // down; [from, stackTop) holds them in drawing order.
-      firstChar = current;
-      *--from = static_cast<std::uint8_t>(current);
-      const auto length = static_cast<std::size_t>(stackTop - from);
-      const std::int64_t end = penX + static_cast<std::int64_t>(length);
-      if (end <= fastLimit) {
-        // In the row, on the screen.
-        if (length <= 16) {
-          CopyString(rowStart + penX, from, length);
-        } else {
-          std::memcpy(rowStart + penX, from, length);
-        }
-      } else if ((penX >= kWidth || pen.fastLimit < 0) && end < pen.right) {
-        // the whole string lies in the pen's row, off the screen: nothing to draw
-      } else {
-        pen.x = penX;
-        pen.PutString(from, stackTop);
-        syncRow();
-        goto drawn;
-      }
-      penX = end;
-      if (end == pen.right) {
-        pen.x = penX;
-        pen.NextRow();
-        syncRow();
+      if (oldLength != 0) {
+        // The code about to be defined, after a clean one: its entry is the string of oldCode
+        // and that string's first character, made now so it can be drawn like any other.
+        table.prefix[code] = static_cast<std::uint16_t>(oldCode);
+        table.suffix[code] = static_cast<std::uint8_t>(firstChar);
+        table.lengthAndFirst[code] = Table::Pack(oldLength + 1, firstChar & 0xFF);
+        table.drawnAt[code] = kNowhere;
+        defined = true;
       }
     }
-  drawn:
-    if (nextFree < codeMask) [[likely]] {
-      // A new entry that leaves the width as it is.
-      prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
-      suffixTable[nextFree] = static_cast<std::uint8_t>(firstChar);
+    const std::uint32_t lengthAndFirst =
+        code < nextFree || defined ? table.lengthAndFirst[code] : 0;
+    unsigned length = lengthAndFirst & 0xFFFF;
+    std::uint32_t at;
+    if (length != 0) [[likely]] {
+      firstChar = lengthAndFirst >> 16;
+      at = place(
+          length,
+          [&](std::uint8_t* out) {
+            table.Write(out, code, length, firstChar,
+                        static_cast<std::uint32_t>(out - screen.data()));
+          },
+          [&]() -> const std::uint8_t* {
+            table.Write(stackTop - length, code, length, firstChar, kNowhere);
+            return stackTop - length;
+          });
+    } else {
+      // A string that may reach entries from before the clear code.
+      unsigned root = 0;
+      const std::uint8_t* from =
+          WalkAsTheRulesSay(state, code, nextFree, oldCode, firstChar, firstFree, root);
+      if (from == nullptr) return finish(DecodeResult::StreamBroken);
+      firstChar = root;
+      pen.x = row.x;
+      pen.DrawString(from, static_cast<std::size_t>(stackTop - from));
+      row = pen.Here();
+      at = kNowhere;
+    }
+    if (defined) {
+      table.drawnAt[code] = at;
       ++nextFree;
+      growWidth();
     } else if (nextFree < kTableSize) {
-      prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
-      suffixTable[nextFree] = static_cast<std::uint8_t>(firstChar);
+      // The new entry: the previous string and this one's first character. It is clean when
+      // the previous string was, and lies where that was drawn when this one followed it
+      // there.
+      table.prefix[nextFree] = static_cast<std::uint16_t>(oldCode);
+      table.suffix[nextFree] = static_cast<std::uint8_t>(firstChar);
+      table.lengthAndFirst[nextFree] =
+          oldLength != 0 ? Table::Pack(oldLength + 1, oldFirst & 0xFF) : 0;
+      table.drawnAt[nextFree] = oldAt != kNowhere && oldAt + oldLength == at ? oldAt : kNowhere;
       ++nextFree;
-      if (nextFree > codeMask && codeSize < kMaxCodeSize) {
-        ++codeSize;
-        codeMask = 2 * codeMask + 1;
-      }
+      growWidth();
     }
     oldCode = code;
+    oldLength = length;
+    oldAt = at;
   }
 }
 

@@ -35,14 +35,21 @@ struct DecoderState {
   std::array<std::uint16_t, kTableSize> prefixTable{};
   std::array<std::uint8_t, kTableSize> suffixTable{};
   // Grows downward from the top: kTableSize entries for a walk, one more below them for the
-  // character the walk ends at, so a string lies in it in drawing order; 16 spare bytes
-  // above the top let a string be loaded as one 16-byte word.
-  std::array<std::uint8_t, kTableSize + 1 + 16> pixelStack{};
+  // character the walk ends at, so a string lies in it in drawing order.
+  std::array<std::uint8_t, kTableSize + 1> pixelStack{};
   std::uint16_t oldCode = 0;
   std::uint16_t firstChar = 0;
   bool delayArmed = false;
   float frameDelay = 0;  // seconds between frames at the origin, the routine's argument
+
+  // What the decoder learns of each string it makes, valid only for the codes made since
+  // the image's last clear code (so left uninitialised): its length and first character, 0
+  // when its walk may reach entries made before that clear code; and where in picture memory
+  // it was last drawn whole, kNowhere when it was not.
+  std::array<std::uint32_t, kTableSize> lengthAndFirst;
+  std::array<std::uint32_t, kTableSize> drawnAt;
 };
+inline constexpr std::uint32_t kNowhere = 0xFFFFFFFFu;
 
 // Decodes the image whose data sub-blocks follow in `file` (its minCodeSize byte already
 // read). Reads exactly the sub-blocks up to the one holding the end code, or up to the empty

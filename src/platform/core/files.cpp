@@ -21,6 +21,7 @@ void SetCurrentDirectory(const std::string& directory) {
 }
 
 void ProvideMemoryFiles(std::optional<std::map<std::string, std::vector<std::uint8_t>>> files) {
+  internal::ResetFiles();  // an open file reads from the files it was opened from
   internal::M().memoryFiles = std::move(files);
 }
 
@@ -73,9 +74,9 @@ OpenFile& FileFor(FileNumber number, std::string_view place) {
 // Copies up to `count` bytes from the file into `destination`; returns how many it got.
 std::size_t TakeBytes(OpenFile& f, std::uint8_t* destination, std::size_t count) {
   if (f.fromMemory) {
-    const std::size_t left = f.memoryData.size() - f.memoryPosition;
+    const std::size_t left = f.memoryData->size() - f.memoryPosition;
     const std::size_t n = std::min(left, count);
-    if (n > 0) std::memcpy(destination, f.memoryData.data() + f.memoryPosition, n);
+    if (n > 0) std::memcpy(destination, f.memoryData->data() + f.memoryPosition, n);
     f.memoryPosition += n;
     return n;
   }
@@ -84,15 +85,15 @@ std::size_t TakeBytes(OpenFile& f, std::uint8_t* destination, std::size_t count)
     if (f.bufferStart == f.bufferEnd) {
       if (f.diskAtEnd) break;
       f.bufferStart = 0;
-      f.bufferEnd = std::fread(f.buffer.data(), 1, f.buffer.size(), f.disk);
-      if (f.bufferEnd < f.buffer.size()) {
+      f.bufferEnd = std::fread(f.buffer, 1, kFileBufferSize, f.disk);
+      if (f.bufferEnd < kFileBufferSize) {
         if (std::ferror(f.disk) != 0) FatalError("Device I/O error", "ReadFileNext");
         f.diskAtEnd = true;
       }
       if (f.bufferEnd == 0) break;
     }
     const std::size_t n = std::min(count - got, f.bufferEnd - f.bufferStart);
-    std::memcpy(destination + got, f.buffer.data() + f.bufferStart, n);
+    std::memcpy(destination + got, f.buffer + f.bufferStart, n);
     f.bufferStart += n;
     got += n;
   }
@@ -123,7 +124,7 @@ std::optional<FileNumber> OpenFileForReading(std::string_view name) {
     if (found == m.memoryFiles->end()) return std::nullopt;
     OpenFile f;
     f.fromMemory = true;
-    f.memoryData = found->second;
+    f.memoryData = &found->second;
     m.file = std::move(f);
     return kTheFileNumber;
   }
@@ -139,9 +140,12 @@ std::optional<FileNumber> OpenFileForReading(std::string_view name) {
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::FILE* disk = std::fopen(path.c_str(), "rb");
   if (disk == nullptr) return std::nullopt;
+  // The machine's own buffer does the read-ahead: no second one inside the C library.
+  std::setvbuf(disk, nullptr, _IONBF, 0);
+  if (!m.fileBuffer) m.fileBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBufferSize);
   OpenFile f;
   f.disk = disk;
-  f.buffer.resize(kFileBufferSize);
+  f.buffer = m.fileBuffer.get();
   m.file = std::move(f);
   return kTheFileNumber;
 }
