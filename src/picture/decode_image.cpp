@@ -16,18 +16,30 @@ constexpr std::int64_t kWidth = kPictureWidth;
 constexpr std::int64_t kHeight = kPictureHeight;
 
 // ---- Where the rules leave a damaged stream's outcome to us (docs/choices.md) -------------
+// Each choice has a name here, used where it is made, and a test case of the same words.
 
 // "minCodeSize above 11": codes wider than 12 bits would reach past the string table, so
 // such a stream is broken, and none of it is read.
 constexpr int kWidestMinCodeSize = kMaxCodeSize - 1;
+constexpr DecodeResult kCodesTooWide = DecodeResult::StreamBroken;
 
 // "A walk that would need more than 4096 stack entries": only a table that runs in a circle
 // through entries of a damaged stream can; the picture ends there as a broken stream does.
 constexpr std::size_t kStackEntries = kTableSize;
+constexpr DecodeResult kWalkLongerThanTheStack = DecodeResult::StreamBroken;
 
-// "A stream that does not begin with a clear code" decodes as if it began with one (see
-// DecodeImage), and "a stream that runs out before its end code" ends the image, keeping
-// what was drawn (see StreamRanOut).
+// "A stream that runs out before its end code" (an empty sub-block while a code still needs
+// bits) ends the image, keeping what was drawn; the block loop goes on behind that sub-block.
+constexpr DecodeResult kStreamRanOut = DecodeResult::ImageEnded;
+
+// "A stream that does not begin with a clear code" decodes as if it began with one: its
+// first code is a single pixel that makes no entry (the branch FirstCodeAsAfterAClear in
+// DecodeImage).
+
+// "minCodeSize 0 and 1": the first free code does not fit the start width at all, so the
+// width grows right after the first code that follows a clear code, as files written for the
+// common decoders expect. From a minCodeSize of 2 up this never happens.
+constexpr bool kTinyCodesWidenAtOnce = true;
 
 // ---- Reading codes ------------------------------------------------------------------------
 
@@ -313,7 +325,7 @@ void FrameWait(DecoderState& state) {
 
 DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescriptor& descriptor,
                          int minCodeSize) {
-  if (minCodeSize < 0 || minCodeSize > kWidestMinCodeSize) return DecodeResult::StreamBroken;
+  if (minCodeSize < 0 || minCodeSize > kWidestMinCodeSize) return kCodesTooWide;
 
   const unsigned clearCode = 1u << minCodeSize;
   const unsigned endCode = clearCode + 1;
@@ -334,7 +346,7 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
         BitReader copy = reader;
         const bool more = RefillPastBlockEnd(copy, file, block, codeSize);
         reader = copy;
-        if (!more) return false;  // kStreamRanOut
+        if (!more) return false;
       }
     }
     code = static_cast<unsigned>(reader.bits) & codeMask;
@@ -392,10 +404,7 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     if (atOrigin) FrameWait(state);
     if (++pen.x == pen.right) pen.NextRow();
     row = pen.Here();
-    // With a minCodeSize of 0 or 1 the first free code does not fit the start width at all;
-    // the width grows at once, as files written for the common decoders expect. From a
-    // minCodeSize of 2 up this never happens.
-    if (nextFree > codeMask && codeSize < kMaxCodeSize) {
+    if (kTinyCodesWidenAtOnce && nextFree > codeMask && codeSize < kMaxCodeSize) {
       ++codeSize;
       codeMask = 2 * codeMask + 1;
     }
@@ -437,13 +446,14 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     return at;
   };
 
-  // Every image is decoded as though its stream began with a clear code, whether or not it
-  // does: its first code is a single pixel that makes no table entry.
   unsigned code = 0;
-  if (!readCode(code) || !afterClear(code)) return finish(DecodeResult::ImageEnded);
+  if (!readCode(code)) return finish(kStreamRanOut);
+  // FirstCodeAsAfterAClear: whether or not the stream begins with a clear code, its first
+  // code is taken as the code that follows one.
+  if (!afterClear(code)) return finish(DecodeResult::ImageEnded);
   std::uint8_t* const stackTop = state.pixelStack.data() + kStackEntries + 1;
   for (;;) {
-    if (!readCode(code)) return finish(DecodeResult::ImageEnded);
+    if (!readCode(code)) return finish(kStreamRanOut);
     const unsigned oldFirst = firstChar;
     bool defined = false;
     if (code >= nextFree || code - clearCode < 2u) [[unlikely]] {
@@ -483,7 +493,7 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
       unsigned root = 0;
       const std::uint8_t* from =
           WalkAsTheRulesSay(state, code, nextFree, oldCode, firstChar, firstFree, root);
-      if (from == nullptr) return finish(DecodeResult::StreamBroken);
+      if (from == nullptr) return finish(kWalkLongerThanTheStack);
       firstChar = root;
       pen.x = row.x;
       pen.DrawString(from, static_cast<std::size_t>(stackTop - from));
