@@ -179,28 +179,26 @@ struct Pen {
 
 // ---- The string table -----------------------------------------------------------------------
 
-// The parts of the call's tables one image works with. Each entry made since the last clear
-// code whose walk ends at a root code without reaching older entries ("a clean string") also
-// has its length and first character, and where in picture memory it was drawn whole (if it
-// was): such a string is copied from there, or spelled backwards from its last character only
-// until an entry that was drawn. Strings of a damaged stream whose walk may reach entries from
-// before the clear code have length 0 and are walked as the rules say.
-struct Table {
-  static constexpr std::uint32_t kRecent = 256;
-  std::uint16_t* prefix;
-  std::uint8_t* suffix;
-  std::uint32_t* lengthAndFirst;
-  std::uint32_t* drawnAt;
-  unsigned firstFree;
-  std::uint8_t* screen;
+// Each entry made since the last clear code whose walk ends at a root code without reaching
+// older entries (a "clean" string) knows its length and first character, and where in picture
+// memory it was last drawn whole: such a string is copied from there with word copies, or
+// spelled backwards from its last character only as far as an entry that was drawn. Strings
+// of a damaged stream whose walk may reach entries from before the clear code have length 0
+// and are walked as the rules say.
+struct Strings {
+  const std::uint16_t* prefix;
+  const TableEntry* table;
+  const std::uint32_t* drawnAt;
+  const std::uint8_t* screen;
 
-  static std::uint32_t Pack(unsigned length, unsigned first) { return length | (first << 16); }
+  // A string drawn in the last kRecent bytes before the place it goes to is spelled, not
+  // copied: its bytes may still be on their way to the cache, and a word load of them waits.
+  static constexpr std::uint32_t kRecent = 64;
 
-  // Copies `length` bytes (more than 3) with 8-byte words, the last word overlapping the one
-  // before it. The string was drawn earlier in this image and the place it goes to has not
-  // been, so the two never overlap.
+  // Copies `length` bytes (more than 3) in words, the last word overlapping the one before.
+  // The string was drawn earlier in this image and the place it goes to has not been, so
+  // the two never overlap.
   static void CopyWords(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
-    std::uint64_t word;
     if (length < 8) {
       std::uint32_t head, tail;
       std::memcpy(&head, from, 4);
@@ -209,6 +207,7 @@ struct Table {
       std::memcpy(out + length - 4, &tail, 4);
       return;
     }
+    std::uint64_t word;
     for (std::size_t i = 0; i + 8 < length; i += 8) {
       std::memcpy(&word, from + i, 8);
       std::memcpy(out + i, &word, 8);
@@ -217,81 +216,77 @@ struct Table {
     std::memcpy(out + length - 8, &word, 8);
   }
 
-  // A clean string of `length` characters (more than 3) into out[0, length), which lies at
-  // `outAt` in picture memory (kNowhere: elsewhere). A string drawn just before, in the last
-  // kRecent bytes before outAt, is spelled instead of copied: its bytes may still be on their
-  // way to the cache, and a word load of them would wait for them.
-  void Spell(std::uint8_t* out, unsigned code, std::size_t length, unsigned first,
-             std::uint32_t outAt) const {
+  // A clean string of 1 to 3 characters, the most common in photographs, from two steps of
+  // the walk without a test: the root codes point to themselves meanwhile (see RootsAsEntries),
+  // so past a root the steps stay on it.
+  void WriteShort(std::uint8_t* out, unsigned code, TableEntry entry, std::size_t length) const {
+    const std::uint8_t middle = table[prefix[code]].Suffix();
+    out[length - 1] = entry.Suffix();
+    out[length >= 2 ? length - 2 : 0] = middle;
+    out[0] = entry.First();
+  }
+
+  // A clean string into out[0, length), which lies at `outAt` in picture memory (kNowhere:
+  // elsewhere).
+  [[gnu::noinline]] void WriteLong(std::uint8_t* out, unsigned code, std::size_t length,
+                                   std::uint32_t outAt) const {
     for (;;) {
       if (const std::uint32_t at = drawnAt[code];
           at != kNowhere && outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent) {
         CopyWords(out, screen + at, length);
         return;
       }
-      out[--length] = suffix[code];
+      out[--length] = table[code].Suffix();
       code = prefix[code];
       if (length <= 3) break;
     }
-    WriteShort(out, code, length, first);
+    WriteShort(out, code, table[code], length);
   }
 
-  // A clean string of 1 to 3 characters, the most common in photographs, straight from two
-  // steps of the walk without a test: the root codes point to themselves meanwhile (see
-  // PointRootsToThemselves), so past a root the steps stay on it.
-  void WriteShort(std::uint8_t* out, unsigned code, std::size_t length, unsigned first) const {
-    const std::uint8_t last = suffix[code];
-    const std::uint8_t middle = suffix[prefix[code]];
-    out[length - 1] = last;
-    out[length >= 2 ? length - 2 : 0] = middle;
-    out[0] = static_cast<std::uint8_t>(first);
-  }
-
-  void Write(std::uint8_t* out, unsigned code, std::size_t length, unsigned first,
-             std::uint32_t outAt) const {
-    if (length <= 3) {
-      WriteShort(out, code, length, first);
+  void Write(std::uint8_t* out, unsigned code, TableEntry entry, std::uint32_t outAt) const {
+    if (entry.Length() <= 3) [[likely]] {
+      WriteShort(out, code, entry, entry.Length());
     } else {
-      Spell(out, code, length, first, outAt);
+      WriteLong(out, code, entry.Length(), outAt);
     }
   }
 };
 
-// The root codes (and the two control codes) point to themselves while an image is decoded;
-// what they held before is put back when it ends, for a later image with a wider root set.
-class PointRootsToThemselves {
+// The root codes (and the two control codes) are entries of length 1 that point to
+// themselves while an image is decoded; what they held before is put back when it ends, for a
+// later image with more root codes, whose walks may read them.
+class RootsAsEntries {
  public:
-  PointRootsToThemselves(DecoderState& state, unsigned firstFree)
-      : state_(state), count_(firstFree) {
+  RootsAsEntries(DecoderState& state, unsigned firstFree) : state_(state), count_(firstFree) {
     std::memcpy(savedPrefix_, state.prefixTable.data(), count_ * sizeof(std::uint16_t));
-    std::memcpy(savedSuffix_, state.suffixTable.data(), count_);
+    std::memcpy(saved_, state.table.data(), count_ * sizeof(TableEntry));
     for (unsigned c = 0; c < count_; ++c) {
       state.prefixTable[c] = static_cast<std::uint16_t>(c);
-      state.suffixTable[c] = static_cast<std::uint8_t>(c);
-      state.lengthAndFirst[c] = Table::Pack(1, c & 0xFF);
+      state.table[c] = TableEntry::Make(c, c, 1);
     }
   }
-  ~PointRootsToThemselves() {
+  ~RootsAsEntries() {
     std::memcpy(state_.prefixTable.data(), savedPrefix_, count_ * sizeof(std::uint16_t));
-    std::memcpy(state_.suffixTable.data(), savedSuffix_, count_);
+    std::memcpy(state_.table.data(), saved_, count_ * sizeof(TableEntry));
   }
-  PointRootsToThemselves(const PointRootsToThemselves&) = delete;
-  PointRootsToThemselves& operator=(const PointRootsToThemselves&) = delete;
+  RootsAsEntries(const RootsAsEntries&) = delete;
+  RootsAsEntries& operator=(const RootsAsEntries&) = delete;
 
  private:
   DecoderState& state_;
   unsigned count_;
   std::uint16_t savedPrefix_[kTableSize / 2 + 2];
-  std::uint8_t savedSuffix_[kTableSize / 2 + 2];
+  TableEntry saved_[kTableSize / 2 + 2];
 };
 
 // The walk exactly as the rules make it, for a string that may reach entries from before the
 // last clear code: collected last first into the pixel stack, ending at a root code. Returns
 // the string's start in the stack (it ends at the top), or nullptr when the walk would need
 // more room than the stack has.
-const std::uint8_t* WalkAsTheRulesSay(DecoderState& state, unsigned code, unsigned nextFree,
-                                      unsigned oldCode, unsigned firstChar, unsigned firstFree,
-                                      unsigned& root) {
+[[gnu::noinline]] const std::uint8_t* WalkAsTheRulesSay(DecoderState& state, unsigned code,
+                                                        unsigned nextFree, unsigned oldCode,
+                                                        unsigned firstChar, unsigned firstFree,
+                                                        unsigned& root) {
   std::uint8_t* const top = state.pixelStack.data() + kStackEntries + 1;
   std::uint8_t* from = top;
   unsigned current = code;
@@ -302,7 +297,7 @@ const std::uint8_t* WalkAsTheRulesSay(DecoderState& state, unsigned code, unsign
   }
   while (current >= firstFree) {
     if (from == top - kStackEntries) return nullptr;
-    *--from = state.suffixTable[current];
+    *--from = state.table[current].Suffix();
     current = state.prefixTable[current];
   }
   root = current;
@@ -331,27 +326,31 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   const unsigned endCode = clearCode + 1;
   const unsigned firstFree = clearCode + 2;
   const unsigned startCodeSize = static_cast<unsigned>(minCodeSize) + 1;
-  const unsigned startCodeMask = (1u << startCodeSize) - 1;
   unsigned nextFree = firstFree;
-  unsigned codeSize = startCodeSize;
-  unsigned codeMask = startCodeMask;
+  unsigned codeSize = startCodeSize;  // the code mask is always 2^codeSize - 1
 
+  // The bit reader's state as plain locals, so it stays in registers; the refill past a
+  // sub-block's end works on a copy.
   std::uint8_t block[kBlockRoom] = {};
-  BitReader reader;
-  reader.pos = reader.end = block;
+  std::uint64_t bits = 0;
+  unsigned count = 0;
+  const std::uint8_t* pos = block;
+  const std::uint8_t* end = block;
   const auto readCode = [&](unsigned& code) __attribute__((always_inline))->bool {
-    if (reader.count < codeSize) [[unlikely]] {
+    if (count < codeSize) [[unlikely]] {
+      BitReader reader{bits, count, pos, end};
       reader.LoadWord();
-      if (reader.pos > reader.end) {
-        BitReader copy = reader;
-        const bool more = RefillPastBlockEnd(copy, file, block, codeSize);
-        reader = copy;
-        if (!more) return false;
+      if (reader.pos > reader.end && !RefillPastBlockEnd(reader, file, block, codeSize)) {
+        return false;
       }
+      bits = reader.bits;
+      count = reader.count;
+      pos = reader.pos;
+      end = reader.end;
     }
-    code = static_cast<unsigned>(reader.bits) & codeMask;
-    reader.bits >>= codeSize;
-    reader.count -= codeSize;
+    code = static_cast<unsigned>(bits) & ((1u << codeSize) - 1);
+    bits >>= codeSize;
+    count -= codeSize;
     return true;
   };
 
@@ -359,18 +358,17 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   Pen pen(descriptor, screen);
   Row row = pen.Here();
 
-  const PointRootsToThemselves roots(state, firstFree);
-  const Table table{state.prefixTable.data(),
-                    state.suffixTable.data(),
-                    state.lengthAndFirst.data(),
-                    state.drawnAt.data(),
-                    firstFree,
-                    screen.data()};
+  const RootsAsEntries roots(state, firstFree);
+  std::uint16_t* const prefix = state.prefixTable.data();
+  TableEntry* const table = state.table.data();
+  std::uint32_t* const drawnAt = state.drawnAt.data();
+  const Strings strings{prefix, table, drawnAt, screen.data()};
 
-  // The previous code and its string: its length (0 when it is not clean) and where it was
-  // drawn whole.
+  // The previous code; the first character and length of its string as the entry made from
+  // it takes them (length 0: not clean); where it was drawn whole.
   unsigned oldCode = state.oldCode;
   unsigned firstChar = state.firstChar;
+  unsigned oldFirst = 0;
   unsigned oldLength = 0;
   std::uint32_t oldAt = kNowhere;
   const auto finish = [&](DecodeResult result) {
@@ -386,12 +384,12 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     while (code == clearCode) {
       nextFree = firstFree;
       codeSize = startCodeSize;
-      codeMask = startCodeMask;
       if (!readCode(code)) return false;
     }
     if (code == endCode) return false;
     oldCode = code;
     firstChar = code;
+    oldFirst = code & 0xFF;
     oldLength = code < clearCode ? 1 : 0;
     pen.x = row.x;
     const bool atOrigin = pen.x == 0 && pen.y == 0;
@@ -404,19 +402,10 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     if (atOrigin) FrameWait(state);
     if (++pen.x == pen.right) pen.NextRow();
     row = pen.Here();
-    if (kTinyCodesWidenAtOnce && nextFree > codeMask && codeSize < kMaxCodeSize) {
+    if (kTinyCodesWidenAtOnce && nextFree >= (1u << codeSize) && codeSize < kMaxCodeSize) {
       ++codeSize;
-      codeMask = 2 * codeMask + 1;
     }
     return true;
-  };
-
-  // Once nextFree has reached 4096 no entry is made and the width stays 12 bits.
-  const auto growWidth = [&]() __attribute__((always_inline)) {
-    if (nextFree > codeMask && codeSize < kMaxCodeSize) {
-      ++codeSize;
-      codeMask = 2 * codeMask + 1;
-    }
   };
 
   // Puts a string of `length` pixels at the pen: straight into its row when it fits there on
@@ -426,20 +415,20 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   const auto place = [&](std::size_t length, auto&& write, auto&& spell)
                          __attribute__((always_inline))
                              ->std::uint32_t {
-    const std::int64_t end = row.x + static_cast<std::int64_t>(length);
+    const std::int64_t stop = row.x + static_cast<std::int64_t>(length);
     std::uint32_t at = kNowhere;
-    if (end <= row.fastLimit) {
+    if (stop <= row.fastLimit) {
       at = row.offset + static_cast<std::uint32_t>(row.x);
-      write(screen.data() + at);
-    } else if (row.x < row.hiddenFrom || end > row.right) {
+      write(screen.data() + at, at);
+    } else if (row.x < row.hiddenFrom || stop > row.right) {
       pen.x = row.x;
       at = pen.DrawString(spell(), length);
       row = pen.Here();
       return at;
     }
-    row.x = end;
-    if (end == row.right) {
-      pen.x = end;
+    row.x = stop;
+    if (stop == row.right) {
+      pen.x = stop;
       pen.NextRow();
       row = pen.Here();
     }
@@ -454,7 +443,6 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   std::uint8_t* const stackTop = state.pixelStack.data() + kStackEntries + 1;
   for (;;) {
     if (!readCode(code)) return finish(kStreamRanOut);
-    const unsigned oldFirst = firstChar;
     bool defined = false;
     if (code >= nextFree || code - clearCode < 2u) [[unlikely]] {
       if (code - clearCode < 2u) {
@@ -464,29 +452,23 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
       if (code > nextFree) return finish(DecodeResult::StreamBroken);
       if (oldLength != 0) {
         // The code about to be defined, after a clean one: its entry is the string of oldCode
-        // and that string's first character, made now so it can be drawn like any other.
-        table.prefix[code] = static_cast<std::uint16_t>(oldCode);
-        table.suffix[code] = static_cast<std::uint8_t>(firstChar);
-        table.lengthAndFirst[code] = Table::Pack(oldLength + 1, firstChar & 0xFF);
-        table.drawnAt[code] = kNowhere;
+        // and that string's first character, made now so it is drawn like any other.
+        prefix[code] = static_cast<std::uint16_t>(oldCode);
+        table[code] = TableEntry::Make(firstChar, oldFirst, oldLength + 1);
+        drawnAt[code] = kNowhere;
         defined = true;
       }
     }
-    const std::uint32_t lengthAndFirst =
-        code < nextFree || defined ? table.lengthAndFirst[code] : 0;
-    unsigned length = lengthAndFirst & 0xFFFF;
-    std::uint32_t at;
-    if (length != 0) [[likely]] {
-      firstChar = lengthAndFirst >> 16;
+    const TableEntry entry = code < nextFree || defined ? table[code] : TableEntry{};
+    std::uint32_t at = kNowhere;
+    if (entry.Length() != 0) [[likely]] {
+      firstChar = entry.First();
       at = place(
-          length,
-          [&](std::uint8_t* out) {
-            table.Write(out, code, length, firstChar,
-                        static_cast<std::uint32_t>(out - screen.data()));
-          },
+          entry.Length(),
+          [&](std::uint8_t* out, std::uint32_t outAt) { strings.Write(out, code, entry, outAt); },
           [&]() -> const std::uint8_t* {
-            table.Write(stackTop - length, code, length, firstChar, kNowhere);
-            return stackTop - length;
+            strings.Write(stackTop - entry.Length(), code, entry, kNowhere);
+            return stackTop - entry.Length();
           });
     } else {
       // A string that may reach entries from before the clear code.
@@ -498,26 +480,25 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
       pen.x = row.x;
       pen.DrawString(from, static_cast<std::size_t>(stackTop - from));
       row = pen.Here();
-      at = kNowhere;
     }
-    if (defined) {
-      table.drawnAt[code] = at;
+    if (defined || nextFree < kTableSize) {
+      if (!defined) {
+        // The new entry: the previous string and this one's first character. It is clean when
+        // the previous string was, and lies where that was drawn when this one followed it
+        // there.
+        prefix[nextFree] = static_cast<std::uint16_t>(oldCode);
+        table[nextFree] = TableEntry::Make(firstChar, oldFirst, oldLength != 0 ? oldLength + 1 : 0);
+        drawnAt[nextFree] = oldAt != kNowhere && oldAt + oldLength == at ? oldAt : kNowhere;
+      } else {
+        drawnAt[code] = at;
+      }
       ++nextFree;
-      growWidth();
-    } else if (nextFree < kTableSize) {
-      // The new entry: the previous string and this one's first character. It is clean when
-      // the previous string was, and lies where that was drawn when this one followed it
-      // there.
-      table.prefix[nextFree] = static_cast<std::uint16_t>(oldCode);
-      table.suffix[nextFree] = static_cast<std::uint8_t>(firstChar);
-      table.lengthAndFirst[nextFree] =
-          oldLength != 0 ? Table::Pack(oldLength + 1, oldFirst & 0xFF) : 0;
-      table.drawnAt[nextFree] = oldAt != kNowhere && oldAt + oldLength == at ? oldAt : kNowhere;
-      ++nextFree;
-      growWidth();
+      // Once nextFree has reached 4096 no entry is made and the width stays 12 bits.
+      if (nextFree >= (1u << codeSize) && codeSize < kMaxCodeSize) ++codeSize;
     }
     oldCode = code;
-    oldLength = length;
+    oldFirst = entry.First();
+    oldLength = entry.Length();
     oldAt = at;
   }
 }
