@@ -98,18 +98,9 @@ struct BitReader {
 
 // ---- The pen --------------------------------------------------------------------------------
 
-// Where the pen stands and what lies around it in its row, kept in registers by the code
-// loop; the pen itself is asked only at the end of a row or where a string does not fit.
-struct Row {
-  std::int64_t x;           // the pen's column
-  std::int64_t right;       // the image's right edge: the row ends there
-  std::int64_t fastLimit;   // strings ending at or before it go straight into the row; -1 when
-                            // the row is off the screen
-  std::int64_t hiddenFrom;  // from this column on the row is off the screen
-  std::uint32_t offset;     // the row's start in picture memory (when on the screen)
-};
-
-// The pen and its interlace passes.
+// The pen, its interlace passes and what lies around it in its row. The code loop keeps only
+// the pen's column in a register and reads the rest here; the pen moves on its own only at
+// the end of a row, or where a string does not fit its row.
 struct Pen {
   std::int64_t left, right, top, bottom;
   bool interlaced;
@@ -117,6 +108,12 @@ struct Pen {
   int pass = 0;
   std::int64_t rowStep = 8;
   std::span<std::uint8_t> screen;
+  // Strings that end at or before fastLimit go straight into the row; -1 when the row is off
+  // the screen. From hiddenFrom on the row is off the screen. rowOffset: the row's start in
+  // picture memory, when on the screen.
+  std::int64_t fastLimit = -1;
+  std::int64_t hiddenFrom = 0;
+  std::uint32_t rowOffset = 0;
 
   Pen(const ImageDescriptor& d, std::span<std::uint8_t> memory)
       : left(d.imageLeft),
@@ -126,15 +123,18 @@ struct Pen {
         interlaced(d.interlaced),
         x(left),
         y(top),
-        screen(memory) {}
+        screen(memory) {
+    SeeRow();
+  }
 
   // A damaged stream may deliver pixels far beyond the image's last row, or, for an image of
   // width 0, far right of it: the pen is 64-bit so it simply goes on, and nothing outside the
   // 320 x 200 screen is ever written.
-  Row Here() const {
+  void SeeRow() {
     const bool onScreen = y < kHeight;
-    return Row{x, right, onScreen && !screen.empty() ? std::min(right, kWidth) : -1,
-               onScreen ? kWidth : 0, static_cast<std::uint32_t>(onScreen ? kWidth * y : 0)};
+    fastLimit = onScreen && !screen.empty() ? std::min(right, kWidth) : -1;
+    hiddenFrom = onScreen ? kWidth : 0;
+    rowOffset = static_cast<std::uint32_t>(onScreen ? kWidth * y : 0);
   }
 
   [[gnu::noinline]] void NextRow() {
@@ -151,6 +151,7 @@ struct Pen {
       }
     }
     x = left;
+    SeeRow();
   }
 
   // One pixel at the pen, the pen moved on. Returns where it was written, kNowhere when off
@@ -194,6 +195,7 @@ struct Strings {
   // A string drawn in the last kRecent bytes before the place it goes to is spelled, not
   // copied: its bytes may still be on their way to the cache, and a word load of them waits.
   static constexpr std::uint32_t kRecent = 64;
+  static constexpr std::size_t kCopyFrom = 8;
 
   // Copies `length` bytes (more than 3) in words, the last word overlapping the one before.
   // The string was drawn earlier in this image and the place it goes to has not been, so
@@ -230,7 +232,7 @@ struct Strings {
   // elsewhere).
   [[gnu::noinline]] void WriteLong(std::uint8_t* out, unsigned code, std::size_t length,
                                    std::uint32_t outAt) const {
-    for (;;) {
+    while (length >= kCopyFrom) {
       if (const std::uint32_t at = drawnAt[code];
           at != kNowhere && outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent) {
         CopyWords(out, screen + at, length);
@@ -238,7 +240,10 @@ struct Strings {
       }
       out[--length] = table[code].Suffix();
       code = prefix[code];
-      if (length <= 3) break;
+    }
+    while (length > 3) {
+      out[--length] = table[code].Suffix();
+      code = prefix[code];
     }
     WriteShort(out, code, table[code], length);
   }
@@ -356,19 +361,16 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
 
   const std::span<std::uint8_t> screen = PictureMemory();
   Pen pen(descriptor, screen);
-  Row row = pen.Here();
+  std::int64_t x = pen.x;  // the pen's column, in a register; pen.x is set from it when asked
 
   const RootsAsEntries roots(state, firstFree);
-  std::uint16_t* const prefix = state.prefixTable.data();
-  TableEntry* const table = state.table.data();
-  std::uint32_t* const drawnAt = state.drawnAt.data();
-  const Strings strings{prefix, table, drawnAt, screen.data()};
+  const Strings strings{state.prefixTable.data(), state.table.data(), state.drawnAt.data(),
+                        screen.data()};
 
-  // The previous code; the first character and length of its string as the entry made from
-  // it takes them (length 0: not clean); where it was drawn whole.
+  // The previous code, the first character and length of its string (length 0: not clean)
+  // and where it was drawn whole.
   unsigned oldCode = state.oldCode;
   unsigned firstChar = state.firstChar;
-  unsigned oldFirst = 0;
   unsigned oldLength = 0;
   std::uint32_t oldAt = kNowhere;
   const auto finish = [&](DecodeResult result) {
@@ -389,9 +391,8 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     if (code == endCode) return false;
     oldCode = code;
     firstChar = code;
-    oldFirst = code & 0xFF;
     oldLength = code < clearCode ? 1 : 0;
-    pen.x = row.x;
+    pen.x = x;
     const bool atOrigin = pen.x == 0 && pen.y == 0;
     if (pen.x < kWidth && pen.y < kHeight) {
       oldAt = static_cast<std::uint32_t>(kWidth * pen.y + pen.x);
@@ -401,36 +402,37 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     }
     if (atOrigin) FrameWait(state);
     if (++pen.x == pen.right) pen.NextRow();
-    row = pen.Here();
+    x = pen.x;
     if (kTinyCodesWidenAtOnce && nextFree >= (1u << codeSize) && codeSize < kMaxCodeSize) {
       ++codeSize;
     }
     return true;
   };
 
-  // Puts a string of `length` pixels at the pen: straight into its row when it fits there on
-  // the screen, not at all when it stays in the row off the screen, else pixel by pixel
-  // through the pen (`spell` makes it in the pixel stack). Returns where it lies in picture
-  // memory when drawn whole in one piece.
-  const auto place = [&](std::size_t length, auto&& write, auto&& spell)
-                         __attribute__((always_inline))
-                             ->std::uint32_t {
-    const std::int64_t stop = row.x + static_cast<std::int64_t>(length);
+  // Puts a clean string at the pen: straight into its row when it fits there on the screen,
+  // not at all when it stays in the row off the screen, else made in the pixel stack and drawn
+  // pixel by pixel through the pen. Returns where it lies in picture memory when drawn whole
+  // in one piece.
+  std::uint8_t* const stackTop = state.pixelStack.data() + kStackEntries + 1;
+  const auto place = [&](unsigned code, TableEntry entry) __attribute__((always_inline))
+                         ->std::uint32_t {
+    const std::int64_t stop = x + entry.Length();
     std::uint32_t at = kNowhere;
-    if (stop <= row.fastLimit) {
-      at = row.offset + static_cast<std::uint32_t>(row.x);
-      write(screen.data() + at, at);
-    } else if (row.x < row.hiddenFrom || stop > row.right) {
-      pen.x = row.x;
-      at = pen.DrawString(spell(), length);
-      row = pen.Here();
+    if (stop <= pen.fastLimit) {
+      at = pen.rowOffset + static_cast<std::uint32_t>(x);
+      strings.Write(screen.data() + at, code, entry, at);
+    } else if (x < pen.hiddenFrom || stop > pen.right) {
+      std::uint8_t* const from = stackTop - entry.Length();
+      strings.Write(from, code, entry, kNowhere);
+      pen.x = x;
+      at = pen.DrawString(from, entry.Length());
+      x = pen.x;
       return at;
     }
-    row.x = stop;
-    if (stop == row.right) {
-      pen.x = stop;
+    x = stop;
+    if (stop == pen.right) {
       pen.NextRow();
-      row = pen.Here();
+      x = pen.x;
     }
     return at;
   };
@@ -440,36 +442,55 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   // FirstCodeAsAfterAClear: whether or not the stream begins with a clear code, its first
   // code is taken as the code that follows one.
   if (!afterClear(code)) return finish(DecodeResult::ImageEnded);
-  std::uint8_t* const stackTop = state.pixelStack.data() + kStackEntries + 1;
   for (;;) {
     if (!readCode(code)) return finish(kStreamRanOut);
-    bool defined = false;
-    if (code >= nextFree || code - clearCode < 2u) [[unlikely]] {
+    // While the pen stays in a row off the screen, a clean string only moves it on: the loop
+    // that pictures larger than the screen spend most of their time in, kept apart so it
+    // needs few registers.
+    while (x >= pen.hiddenFrom && code < nextFree && code - clearCode >= 2u) {
+      const TableEntry entry = state.table[code];
+      const std::int64_t stop = x + entry.Length();
+      if (entry.Length() == 0 || stop >= pen.right) break;
+      x = stop;
+      if (nextFree < kTableSize) {
+        state.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
+        state.table[nextFree] =
+            TableEntry::Make(entry.First(), firstChar, oldLength != 0 ? oldLength + 1 : 0);
+        state.drawnAt[nextFree] = kNowhere;
+        ++nextFree;
+        if (nextFree >= (1u << codeSize) && codeSize < kMaxCodeSize) ++codeSize;
+      }
+      firstChar = entry.First();
+      oldCode = code;
+      oldLength = entry.Length();
+      oldAt = kNowhere;
+      if (!readCode(code)) return finish(kStreamRanOut);
+    }
+    const unsigned oldFirst = firstChar;
+    TableEntry entry;
+    if (code < nextFree && code - clearCode >= 2u) [[likely]] {
+      entry = state.table[code];
+    } else {
       if (code - clearCode < 2u) {
         if (code == endCode || !afterClear(code)) return finish(DecodeResult::ImageEnded);
         continue;
       }
       if (code > nextFree) return finish(DecodeResult::StreamBroken);
+      // The code about to be defined. After a clean string its entry (the string of oldCode
+      // and that string's first character) is made now, so it is drawn like any other; the
+      // entry made below is the same.
+      entry = TableEntry{};
       if (oldLength != 0) {
-        // The code about to be defined, after a clean one: its entry is the string of oldCode
-        // and that string's first character, made now so it is drawn like any other.
-        prefix[code] = static_cast<std::uint16_t>(oldCode);
-        table[code] = TableEntry::Make(firstChar, oldFirst, oldLength + 1);
-        drawnAt[code] = kNowhere;
-        defined = true;
+        entry = TableEntry::Make(firstChar, firstChar, oldLength + 1);
+        state.prefixTable[code] = static_cast<std::uint16_t>(oldCode);
+        state.table[code] = entry;
+        state.drawnAt[code] = kNowhere;
       }
     }
-    const TableEntry entry = code < nextFree || defined ? table[code] : TableEntry{};
     std::uint32_t at = kNowhere;
     if (entry.Length() != 0) [[likely]] {
       firstChar = entry.First();
-      at = place(
-          entry.Length(),
-          [&](std::uint8_t* out, std::uint32_t outAt) { strings.Write(out, code, entry, outAt); },
-          [&]() -> const std::uint8_t* {
-            strings.Write(stackTop - entry.Length(), code, entry, kNowhere);
-            return stackTop - entry.Length();
-          });
+      at = place(code, entry);
     } else {
       // A string that may reach entries from before the clear code.
       unsigned root = 0;
@@ -477,27 +498,23 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
           WalkAsTheRulesSay(state, code, nextFree, oldCode, firstChar, firstFree, root);
       if (from == nullptr) return finish(kWalkLongerThanTheStack);
       firstChar = root;
-      pen.x = row.x;
+      pen.x = x;
       pen.DrawString(from, static_cast<std::size_t>(stackTop - from));
-      row = pen.Here();
+      x = pen.x;
     }
-    if (defined || nextFree < kTableSize) {
-      if (!defined) {
-        // The new entry: the previous string and this one's first character. It is clean when
-        // the previous string was, and lies where that was drawn when this one followed it
-        // there.
-        prefix[nextFree] = static_cast<std::uint16_t>(oldCode);
-        table[nextFree] = TableEntry::Make(firstChar, oldFirst, oldLength != 0 ? oldLength + 1 : 0);
-        drawnAt[nextFree] = oldAt != kNowhere && oldAt + oldLength == at ? oldAt : kNowhere;
-      } else {
-        drawnAt[code] = at;
-      }
+    if (nextFree < kTableSize) {
+      // The new entry: the previous string and this one's first character. It is clean when
+      // the previous string was, and lies where that was drawn when this one followed it
+      // there.
+      state.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
+      state.table[nextFree] =
+          TableEntry::Make(firstChar, oldFirst, oldLength != 0 ? oldLength + 1 : 0);
+      state.drawnAt[nextFree] = oldAt != kNowhere && oldAt + oldLength == at ? oldAt : kNowhere;
       ++nextFree;
       // Once nextFree has reached 4096 no entry is made and the width stays 12 bits.
       if (nextFree >= (1u << codeSize) && codeSize < kMaxCodeSize) ++codeSize;
     }
     oldCode = code;
-    oldFirst = entry.First();
     oldLength = entry.Length();
     oldAt = at;
   }
