@@ -114,6 +114,7 @@ struct Pen {
   std::int64_t fastLimit = -1;
   std::int64_t hiddenFrom = 0;
   std::uint32_t rowOffset = 0;
+  std::int64_t runLimit = -1;  // fastLimit, less one when that is the row's end
 
   Pen(const ImageDescriptor& d, std::span<std::uint8_t> memory)
       : left(d.imageLeft),
@@ -135,6 +136,7 @@ struct Pen {
     fastLimit = onScreen && !screen.empty() ? std::min(right, kWidth) : -1;
     hiddenFrom = onScreen ? kWidth : 0;
     rowOffset = static_cast<std::uint32_t>(onScreen ? kWidth * y : 0);
+    runLimit = fastLimit == right ? fastLimit - 1 : fastLimit;
   }
 
   [[gnu::noinline]] void NextRow() {
@@ -464,6 +466,34 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
       oldCode = code;
       oldLength = entry.Length();
       oldAt = kNowhere;
+      if (!readCode(code)) return finish(kStreamRanOut);
+    }
+    // While clean strings fit the pen's row on the screen without ending it, they go
+    // straight into picture memory: the loop that pictures on the screen spend most of their
+    // time in, kept apart so it needs few registers.
+    while (code < nextFree && code - clearCode >= 2u) {
+      const TableEntry entry = state.table[code];
+      const std::int64_t stop = x + entry.Length();
+      if (entry.Length() == 0 || stop > pen.runLimit) break;
+      const std::uint32_t at = pen.rowOffset + static_cast<std::uint32_t>(x);
+      if (entry.Length() <= 3) [[likely]] {
+        strings.WriteShort(screen.data() + at, code, entry, entry.Length());
+      } else {
+        strings.WriteLong(screen.data() + at, code, entry.Length(), at);
+      }
+      x = stop;
+      if (nextFree < kTableSize) {
+        state.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
+        state.table[nextFree] =
+            TableEntry::Make(entry.First(), firstChar, oldLength != 0 ? oldLength + 1 : 0);
+        state.drawnAt[nextFree] = oldAt + oldLength == at ? oldAt : kNowhere;
+        ++nextFree;
+        if (nextFree >= (1u << codeSize) && codeSize < kMaxCodeSize) ++codeSize;
+      }
+      firstChar = entry.First();
+      oldCode = code;
+      oldLength = entry.Length();
+      oldAt = at;
       if (!readCode(code)) return finish(kStreamRanOut);
     }
     const unsigned oldFirst = firstChar;
