@@ -1,6 +1,11 @@
 // DOS file reading: open an existing file, read onwards through a buffer with zero-fill past
 // the end and the end-of-file state, close. Nothing is ever written, created or removed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -59,9 +64,23 @@ std::filesystem::path FindOnDisk(const std::filesystem::path& folder, const std:
   return exact;
 }
 
+// Opens `path` for reading when it is a plain file, -1 otherwise: a folder (or anything
+// else) of that name counts as no file. Opened without waiting, so a pipe of that name cannot
+// hold the game.
+int OpenPlainFile(const std::filesystem::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (descriptor < 0) return -1;
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
 void CloseTheFile() {
   Machine& m = M();
-  if (m.file && m.file->disk != nullptr) std::fclose(m.file->disk);
+  if (m.file && m.file->disk >= 0) ::close(m.file->disk);
   m.file.reset();
 }
 
@@ -84,13 +103,19 @@ std::size_t TakeBytes(OpenFile& f, std::uint8_t* destination, std::size_t count)
   while (got < count) {
     if (f.bufferStart == f.bufferEnd) {
       if (f.diskAtEnd) break;
+      // One read of the disk for up to a buffer's worth; the end is known when one gets
+      // nothing.
+      ::ssize_t bytesRead;
+      do {
+        bytesRead = ::read(f.disk, f.buffer, kFileBufferSize);
+      } while (bytesRead < 0 && errno == EINTR);
+      if (bytesRead < 0) FatalError("Device I/O error", "ReadFileNext");
       f.bufferStart = 0;
-      f.bufferEnd = std::fread(f.buffer, 1, kFileBufferSize, f.disk);
-      if (f.bufferEnd < kFileBufferSize) {
-        if (std::ferror(f.disk) != 0) FatalError("Device I/O error", "ReadFileNext");
+      f.bufferEnd = static_cast<std::size_t>(bytesRead);
+      if (bytesRead == 0) {
         f.diskAtEnd = true;
+        break;
       }
-      if (f.bufferEnd == 0) break;
     }
     const std::size_t n = std::min(count - got, f.bufferEnd - f.bufferStart);
     std::memcpy(destination + got, f.buffer + f.bufferStart, n);
@@ -129,19 +154,19 @@ std::optional<FileNumber> OpenFileForReading(std::string_view name) {
     return kTheFileNumber;
   }
   if (fileName.empty()) return std::nullopt;
-  std::filesystem::path path(fileName);
+  const std::filesystem::path path(fileName);
+  int disk = -1;
   if (path.is_relative()) {
-    path = FindOnDisk(
-        m.currentDirectory ? std::filesystem::path(*m.currentDirectory) : std::filesystem::path(),
-        fileName);
+    const std::filesystem::path folder =
+        m.currentDirectory ? std::filesystem::path(*m.currentDirectory) : std::filesystem::path();
+    disk = OpenPlainFile(folder / fileName);  // the exact name first, in one step
+    if (disk < 0 && fileName.find('/') == std::string::npos) {
+      disk = OpenPlainFile(FindOnDisk(folder, fileName));
+    }
+  } else {
+    disk = OpenPlainFile(path);
   }
-  // Only an existing plain file opens; a folder of that name counts as no file.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::FILE* disk = std::fopen(path.c_str(), "rb");
-  if (disk == nullptr) return std::nullopt;
-  // The machine's own buffer does the read-ahead: no second one inside the C library.
-  std::setvbuf(disk, nullptr, _IONBF, 0);
+  if (disk < 0) return std::nullopt;
   if (!m.fileBuffer) m.fileBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBufferSize);
   OpenFile f;
   f.disk = disk;

@@ -35,7 +35,7 @@ struct OpenFile {
   const std::vector<std::uint8_t>* memoryData = nullptr;  // the whole file, when served from
                                                           // memory (not copied)
   std::size_t memoryPosition = 0;
-  std::FILE* disk = nullptr;
+  int disk = -1;                   // the file's descriptor when read from the disk
   std::uint8_t* buffer = nullptr;  // read-ahead from the disk: the machine's one file buffer
   std::size_t bufferStart = 0;     // next unread byte of `buffer`
   std::size_t bufferEnd = 0;       // bytes held in `buffer`
