@@ -197,7 +197,8 @@ struct Strings {
   // A string drawn in the last kRecent bytes before the place it goes to is spelled, not
   // copied: its bytes may still be on their way to the cache, and a word load of them waits.
   static constexpr std::uint32_t kRecent = 64;
-  static constexpr std::size_t kCopyFrom = 8;
+  static constexpr std::size_t kCopyFrom = 4;
+  static constexpr std::size_t kLongCopy = 8;
 
   // Copies `length` bytes (more than 3) in words, the last word overlapping the one before.
   // The string was drawn earlier in this image and the place it goes to has not been, so
@@ -236,7 +237,8 @@ struct Strings {
                                    std::uint32_t outAt) const {
     while (length >= kCopyFrom) {
       if (const std::uint32_t at = drawnAt[code];
-          at != kNowhere && outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent) {
+          at != kNowhere && (length >= kLongCopy ||
+                             outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent)) {
         CopyWords(out, screen + at, length);
         return;
       }
