@@ -188,78 +188,74 @@ struct Pen {
 // spelled backwards from its last character only as far as an entry that was drawn. Strings
 // of a damaged stream whose walk may reach entries from before the clear code have length 0
 // and are walked as the rules say.
-struct Strings {
-  const std::uint16_t* prefix;
-  const TableEntry* table;
-  const std::uint32_t* drawnAt;
-  const std::uint8_t* screen;
+// The string writers take the call's state and picture memory as plain values, so the code
+// loop keeps them in registers.
 
-  // A string drawn in the last kRecent bytes before the place it goes to is spelled, not
-  // copied: its bytes may still be on their way to the cache, and a word load of them waits.
-  static constexpr std::uint32_t kRecent = 64;
-  static constexpr std::size_t kCopyFrom = 4;
-  static constexpr std::size_t kLongCopy = 8;
+// A string drawn in the last kRecent bytes before the place it goes to is spelled, not copied,
+// unless it is kLongCopy characters or more: its bytes may still be on their way to the cache,
+// and a word load of them waits for them, which only a long string is worth.
+constexpr std::uint32_t kRecent = 64;
+constexpr std::size_t kLongCopy = 8;
 
-  // Copies `length` bytes (more than 3) in words, the last word overlapping the one before.
-  // The string was drawn earlier in this image and the place it goes to has not been, so
-  // the two never overlap.
-  static void CopyWords(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
-    if (length < 8) {
-      std::uint32_t head, tail;
-      std::memcpy(&head, from, 4);
-      std::memcpy(&tail, from + length - 4, 4);
-      std::memcpy(out, &head, 4);
-      std::memcpy(out + length - 4, &tail, 4);
+// Copies `length` bytes (more than 3) in words, the last word overlapping the one before.
+// The string was drawn earlier in this image and the place it goes to has not been, so the
+// two never overlap.
+void CopyWords(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
+  if (length < 8) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + length - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + length - 4, &tail, 4);
+    return;
+  }
+  std::uint64_t word;
+  for (std::size_t i = 0; i + 8 < length; i += 8) {
+    std::memcpy(&word, from + i, 8);
+    std::memcpy(out + i, &word, 8);
+  }
+  std::memcpy(&word, from + length - 8, 8);
+  std::memcpy(out + length - 8, &word, 8);
+}
+
+// A clean string of 1 to 3 characters, the most common in photographs, from two steps of the
+// walk without a test: the root codes point to themselves meanwhile (see RootsAsEntries), so
+// past a root the steps stay on it.
+inline void WriteShort(const DecoderState& state, std::uint8_t* out, unsigned code,
+                       TableEntry entry, std::size_t length) {
+  const std::uint8_t middle = state.table[state.prefixTable[code]].Suffix();
+  out[length - 1] = entry.Suffix();
+  out[length >= 2 ? length - 2 : 0] = middle;
+  out[0] = entry.First();
+}
+
+// A clean string of more than 3 characters into out[0, length), which lies at `outAt` in
+// picture memory (kNowhere: elsewhere): copied from where it or the string it begins with was
+// drawn, the rest spelled backwards from its last character.
+[[gnu::noinline]] void WriteLong(const DecoderState& state, const std::uint8_t* screen,
+                                 std::uint8_t* out, unsigned code, std::size_t length,
+                                 std::uint32_t outAt) {
+  while (length > 3) {
+    if (const std::uint32_t at = state.drawnAt[code];
+        at != kNowhere &&
+        (length >= kLongCopy || outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent)) {
+      CopyWords(out, screen + at, length);
       return;
     }
-    std::uint64_t word;
-    for (std::size_t i = 0; i + 8 < length; i += 8) {
-      std::memcpy(&word, from + i, 8);
-      std::memcpy(out + i, &word, 8);
-    }
-    std::memcpy(&word, from + length - 8, 8);
-    std::memcpy(out + length - 8, &word, 8);
+    out[--length] = state.table[code].Suffix();
+    code = state.prefixTable[code];
   }
+  WriteShort(state, out, code, state.table[code], length);
+}
 
-  // A clean string of 1 to 3 characters, the most common in photographs, from two steps of
-  // the walk without a test: the root codes point to themselves meanwhile (see RootsAsEntries),
-  // so past a root the steps stay on it.
-  void WriteShort(std::uint8_t* out, unsigned code, TableEntry entry, std::size_t length) const {
-    const std::uint8_t middle = table[prefix[code]].Suffix();
-    out[length - 1] = entry.Suffix();
-    out[length >= 2 ? length - 2 : 0] = middle;
-    out[0] = entry.First();
+inline void WriteString(const DecoderState& state, const std::uint8_t* screen, std::uint8_t* out,
+                        unsigned code, TableEntry entry, std::uint32_t outAt) {
+  if (entry.Length() <= 3) [[likely]] {
+    WriteShort(state, out, code, entry, entry.Length());
+  } else {
+    WriteLong(state, screen, out, code, entry.Length(), outAt);
   }
-
-  // A clean string into out[0, length), which lies at `outAt` in picture memory (kNowhere:
-  // elsewhere).
-  [[gnu::noinline]] void WriteLong(std::uint8_t* out, unsigned code, std::size_t length,
-                                   std::uint32_t outAt) const {
-    while (length >= kCopyFrom) {
-      if (const std::uint32_t at = drawnAt[code];
-          at != kNowhere && (length >= kLongCopy ||
-                             outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent)) {
-        CopyWords(out, screen + at, length);
-        return;
-      }
-      out[--length] = table[code].Suffix();
-      code = prefix[code];
-    }
-    while (length > 3) {
-      out[--length] = table[code].Suffix();
-      code = prefix[code];
-    }
-    WriteShort(out, code, table[code], length);
-  }
-
-  void Write(std::uint8_t* out, unsigned code, TableEntry entry, std::uint32_t outAt) const {
-    if (entry.Length() <= 3) [[likely]] {
-      WriteShort(out, code, entry, entry.Length());
-    } else {
-      WriteLong(out, code, entry.Length(), outAt);
-    }
-  }
-};
+}
 
 // The root codes (and the two control codes) are entries of length 1 that point to
 // themselves while an image is decoded; what they held before is put back when it ends, for a
@@ -368,8 +364,6 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   std::int64_t x = pen.x;  // the pen's column, in a register; pen.x is set from it when asked
 
   const RootsAsEntries roots(state, firstFree);
-  const Strings strings{state.prefixTable.data(), state.table.data(), state.drawnAt.data(),
-                        screen.data()};
 
   // The previous code, the first character and length of its string (length 0: not clean)
   // and where it was drawn whole.
@@ -424,10 +418,10 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     std::uint32_t at = kNowhere;
     if (stop <= pen.fastLimit) {
       at = pen.rowOffset + static_cast<std::uint32_t>(x);
-      strings.Write(screen.data() + at, code, entry, at);
+      WriteString(state, screen.data(), screen.data() + at, code, entry, at);
     } else if (x < pen.hiddenFrom || stop > pen.right) {
       std::uint8_t* const from = stackTop - entry.Length();
-      strings.Write(from, code, entry, kNowhere);
+      WriteString(state, screen.data(), from, code, entry, kNowhere);
       pen.x = x;
       at = pen.DrawString(from, entry.Length());
       x = pen.x;
@@ -479,9 +473,9 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
       if (entry.Length() == 0 || stop > pen.runLimit) break;
       const std::uint32_t at = pen.rowOffset + static_cast<std::uint32_t>(x);
       if (entry.Length() <= 3) [[likely]] {
-        strings.WriteShort(screen.data() + at, code, entry, entry.Length());
+        WriteShort(state, screen.data() + at, code, entry, entry.Length());
       } else {
-        strings.WriteLong(screen.data() + at, code, entry.Length(), at);
+        WriteLong(state, screen.data(), screen.data() + at, code, entry.Length(), at);
       }
       x = stop;
       if (nextFree < kTableSize) {
