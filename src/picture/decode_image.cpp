@@ -47,6 +47,12 @@ constexpr bool kTinyCodesWidenAtOnce = true;
 // load a whole 64-bit word.
 constexpr std::size_t kBlockRoom = 255 + 8;
 
+// The data sub-block being read: its bytes, the zero padding behind them, and its end.
+struct SubBlock {
+  std::uint8_t bytes[kBlockRoom] = {};
+  const std::uint8_t* end = bytes;
+};
+
 // Codes are packed from the least significant bit of each byte upward, across bytes and
 // sub-blocks. The reader keeps up to 63 bits in a 64-bit word and refills it with one
 // unaligned 8-byte load, taking as many whole bytes as fit: the branchless refill common in
@@ -60,7 +66,6 @@ struct BitReader {
   unsigned count = 0;  // bits of `bits` not yet taken; those above are zero, or the same
                        // bits the bytes at `pos` will bring
   const std::uint8_t* pos = nullptr;
-  const std::uint8_t* end = nullptr;
 
   void LoadWord() {
     std::uint64_t word;
@@ -75,23 +80,22 @@ struct BitReader {
 // The refill past a sub-block's end: keeps the real bits only, and while a code of `need`
 // bits still wants more, reads the next sub-block (length byte and bytes in one piece).
 // False when the stream has run out: an empty sub-block (the terminator, or the zero read
-// past the end of the file) while bits are still needed. Works on a copy of the code loop's
-// reader, so the loop keeps its own in registers.
-[[gnu::noinline]] bool RefillPastBlockEnd(BitReader& reader, GifFile& file, std::uint8_t* block,
+// past the end of the file) while bits are still needed.
+[[gnu::noinline]] bool RefillPastBlockEnd(BitReader& reader, GifFile& file, SubBlock& block,
                                           unsigned need) {
   for (;;) {
-    if (reader.pos > reader.end) {
-      reader.count -= static_cast<unsigned>(8 * (reader.pos - reader.end));
-      reader.pos = reader.end;
+    if (reader.pos > block.end) {
+      reader.count -= static_cast<unsigned>(8 * (reader.pos - block.end));
+      reader.pos = block.end;
     }
     reader.bits &= (std::uint64_t{1} << reader.count) - 1;
     if (reader.count >= need) return true;
     const unsigned length = file.ReadByte();
     if (length == 0) return false;
-    file.ReadBlock(block, length);
-    std::memset(block + length, 0, 8);
-    reader.pos = block;
-    reader.end = block + length;
+    file.ReadBlock(block.bytes, length);
+    std::memset(block.bytes + length, 0, 8);
+    reader.pos = block.bytes;
+    block.end = block.bytes + length;
     reader.LoadWord();
   }
 }
@@ -321,6 +325,226 @@ void FrameWait(DecoderState& state) {
   WaitForTimerPast(t0, state.frameDelay);
 }
 
+// ---- The code loop --------------------------------------------------------------------------
+
+// What the code loop carries from code to code. The loops below take it by value and give it
+// back, so within each loop it lives in registers, not in memory that every pixel written
+// might overwrite.
+struct Flow {
+  BitReader reader;
+  unsigned codeSize = 0;  // the code mask is always 2^codeSize - 1
+  unsigned nextFree = 0;
+  unsigned code = 0;  // the code read last, not yet drawn
+  // The previous code, the first character and length of its string (length 0: not clean)
+  // and where it was drawn whole.
+  unsigned oldCode = 0;
+  unsigned firstChar = 0;
+  unsigned oldLength = 0;
+  std::uint32_t oldAt = kNowhere;
+  std::int64_t x = 0;  // the pen's column; pen.x is set from it when the pen is asked
+  bool ranOut = false;
+};
+
+// What stays the same through one image, and the parts that move only now and then.
+struct Image {
+  DecoderState& state;
+  GifFile& file;
+  SubBlock& block;
+  Pen& pen;
+  std::uint8_t* screen;
+  unsigned clearCode, endCode, firstFree, startCodeSize;
+};
+
+// The next code into flow.code; false when the stream has run out (kStreamRanOut).
+inline bool ReadCode(Flow& flow, Image& image) {
+  if (flow.reader.count < flow.codeSize) [[unlikely]] {
+    flow.reader.LoadWord();
+    if (flow.reader.pos > image.block.end) {
+      BitReader copy = flow.reader;
+      if (!RefillPastBlockEnd(copy, image.file, image.block, flow.codeSize)) {
+        flow.ranOut = true;
+        return false;
+      }
+      flow.reader = copy;
+    }
+  }
+  flow.code = static_cast<unsigned>(flow.reader.bits) & ((1u << flow.codeSize) - 1);
+  flow.reader.bits >>= flow.codeSize;
+  flow.reader.count -= flow.codeSize;
+  return true;
+}
+
+inline bool IsTableCode(const Flow& flow, const Image& image) {
+  return flow.code < flow.nextFree && flow.code - image.clearCode >= 2u;
+}
+
+// The entry of flow.code when it is a clean string the loops below can take: a table code, or
+// the code about to be defined after a clean string, whose entry (the string of oldCode and
+// that string's first character) is made now so it is drawn like any other; the entry made
+// after it is the same. A zero entry when they cannot take it.
+inline TableEntry CleanEntry(Flow& flow, Image& image) {
+  DecoderState& state = image.state;
+  if (IsTableCode(flow, image)) [[likely]] {
+    return state.table[flow.code];
+  }
+  if (flow.code != flow.nextFree || flow.oldLength == 0) return TableEntry{};
+  const TableEntry entry = TableEntry::Make(flow.firstChar, flow.firstChar, flow.oldLength + 1);
+  state.prefixTable[flow.code] = static_cast<std::uint16_t>(flow.oldCode);
+  state.table[flow.code] = entry;
+  state.drawnAt[flow.code] = kNowhere;
+  return entry;
+}
+
+// After a string of `first`, `length` (0: not clean) drawn at `at`: the new entry, the
+// previous string and this one's first character, clean when the previous string was, and
+// lying where that was drawn when this one followed it there. Once nextFree has reached 4096
+// no entry is made and the width stays 12 bits.
+inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, unsigned length,
+                      std::uint32_t at) {
+  if (flow.nextFree < kTableSize) {
+    state.prefixTable[flow.nextFree] = static_cast<std::uint16_t>(flow.oldCode);
+    state.table[flow.nextFree] =
+        TableEntry::Make(first, flow.firstChar, flow.oldLength != 0 ? flow.oldLength + 1 : 0);
+    state.drawnAt[flow.nextFree] = flow.oldAt + flow.oldLength == at ? flow.oldAt : kNowhere;
+    ++flow.nextFree;
+    if (flow.nextFree >= (1u << flow.codeSize) && flow.codeSize < kMaxCodeSize) ++flow.codeSize;
+  }
+  flow.oldCode = flow.code;
+  flow.firstChar = first;
+  flow.oldLength = length;
+  flow.oldAt = at;
+}
+
+// While the pen stays in a row off the screen, a clean string only moves it on: the loop that
+// pictures larger than the screen spend most of their time in. Returns at the first code it
+// does not take (or at the end of the row, or when the stream runs out).
+[[gnu::noinline]] Flow SkipHidden(Flow flow, Image& image) {
+  const std::int64_t right = image.pen.right;
+  for (;;) {
+    const TableEntry entry = CleanEntry(flow, image);
+    const std::int64_t stop = flow.x + entry.Length();
+    if (entry.Length() == 0 || stop > right) break;
+    flow.x = stop;
+    MakeEntry(flow, image.state, entry.First(), entry.Length(), kNowhere);
+    if (stop == right) {
+      image.pen.NextRow();
+      flow.x = image.pen.x;
+      ReadCode(flow, image);
+      break;
+    }
+    if (!ReadCode(flow, image)) break;
+  }
+  return flow;
+}
+
+// While clean strings fit the pen's row on the screen, they go straight into picture memory:
+// the loop that pictures on the screen spend most of their time in. Returns as SkipHidden.
+[[gnu::noinline]] Flow DrawInRow(Flow flow, Image& image) {
+  const std::int64_t limit = image.pen.fastLimit;
+  const std::int64_t right = image.pen.right;
+  const std::uint32_t rowOffset = image.pen.rowOffset;
+  std::uint8_t* const screen = image.screen;
+  for (;;) {
+    const TableEntry entry = CleanEntry(flow, image);
+    const std::int64_t stop = flow.x + entry.Length();
+    if (entry.Length() == 0 || stop > limit) break;
+    const std::uint32_t at = rowOffset + static_cast<std::uint32_t>(flow.x);
+    WriteString(image.state, screen, screen + at, flow.code, entry, at);
+    flow.x = stop;
+    MakeEntry(flow, image.state, entry.First(), entry.Length(), at);
+    if (stop == right) {
+      image.pen.NextRow();
+      flow.x = image.pen.x;
+      ReadCode(flow, image);
+      break;
+    }
+    if (!ReadCode(flow, image)) break;
+  }
+  return flow;
+}
+
+// A clear code (or the start of the image): a run of clear codes counts as one; the tables
+// are not erased. The next code is a single pixel that makes no table entry, and a frame that
+// starts at the screen's origin waits after it. False when the image ends here.
+bool AfterClear(Flow& flow, Image& image) {
+  while (flow.code == image.clearCode) {
+    flow.nextFree = image.firstFree;
+    flow.codeSize = image.startCodeSize;
+    if (!ReadCode(flow, image)) return false;
+  }
+  if (flow.code == image.endCode) return false;
+  Pen& pen = image.pen;
+  flow.oldCode = flow.code;
+  flow.firstChar = flow.code;
+  flow.oldLength = flow.code < image.clearCode ? 1 : 0;
+  pen.x = flow.x;
+  const bool atOrigin = pen.x == 0 && pen.y == 0;
+  flow.oldAt = kNowhere;
+  if (pen.x < kWidth && pen.y < kHeight) {
+    flow.oldAt = static_cast<std::uint32_t>(kWidth * pen.y + pen.x);
+    PutScreenByte(flow.oldAt, static_cast<std::uint8_t>(flow.code));
+  }
+  if (atOrigin) FrameWait(image.state);
+  if (++pen.x == pen.right) pen.NextRow();
+  flow.x = pen.x;
+  if (kTinyCodesWidenAtOnce && flow.nextFree >= (1u << flow.codeSize) &&
+      flow.codeSize < kMaxCodeSize) {
+    ++flow.codeSize;
+  }
+  return true;
+}
+
+enum class Step { Drawn, Ended, Broken };
+
+// One code the loops above did not take, the careful way: control codes, the code about to be
+// defined, strings that do not fit the row or lie across the screen's edge, strings of a
+// damaged stream.
+Step DrawCarefully(Flow& flow, Image& image) {
+  DecoderState& state = image.state;
+  Pen& pen = image.pen;
+  const unsigned code = flow.code;
+  if (code - image.clearCode < 2u) {
+    return code == image.endCode || !AfterClear(flow, image) ? Step::Ended : Step::Drawn;
+  }
+  if (code > flow.nextFree) return Step::Broken;
+  const TableEntry entry = CleanEntry(flow, image);
+  std::uint8_t* const stackTop = state.pixelStack.data() + kStackEntries + 1;
+  if (entry.Length() == 0) {
+    // A string that may reach entries from before the clear code.
+    unsigned root = 0;
+    const std::uint8_t* from = WalkAsTheRulesSay(state, code, flow.nextFree, flow.oldCode,
+                                                 flow.firstChar, image.firstFree, root);
+    if (from == nullptr) return Step::Broken;  // kWalkLongerThanTheStack
+    pen.x = flow.x;
+    pen.DrawString(from, static_cast<std::size_t>(stackTop - from));
+    flow.x = pen.x;
+    MakeEntry(flow, state, root, 0, kNowhere);
+    return Step::Drawn;
+  }
+  // A clean string: in the row on the screen, in the row off the screen, or across an edge.
+  const std::int64_t stop = flow.x + entry.Length();
+  std::uint32_t at = kNowhere;
+  if (stop <= pen.fastLimit) {
+    at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
+    WriteString(state, image.screen, image.screen + at, code, entry, at);
+  } else if (flow.x < pen.hiddenFrom || stop > pen.right) {
+    std::uint8_t* const from = stackTop - entry.Length();
+    WriteString(state, image.screen, from, code, entry, kNowhere);
+    pen.x = flow.x;
+    at = pen.DrawString(from, entry.Length());
+    flow.x = pen.x;
+    MakeEntry(flow, state, entry.First(), entry.Length(), at);
+    return Step::Drawn;
+  }
+  flow.x = stop;
+  if (stop == pen.right) {
+    pen.NextRow();
+    flow.x = pen.x;
+  }
+  MakeEntry(flow, state, entry.First(), entry.Length(), at);
+  return Step::Drawn;
+}
+
 }  // namespace
 
 DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescriptor& descriptor,
@@ -328,221 +552,44 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   if (minCodeSize < 0 || minCodeSize > kWidestMinCodeSize) return kCodesTooWide;
 
   const unsigned clearCode = 1u << minCodeSize;
-  const unsigned endCode = clearCode + 1;
-  const unsigned firstFree = clearCode + 2;
-  const unsigned startCodeSize = static_cast<unsigned>(minCodeSize) + 1;
-  unsigned nextFree = firstFree;
-  unsigned codeSize = startCodeSize;  // the code mask is always 2^codeSize - 1
-
-  // The bit reader's state as plain locals, so it stays in registers; the refill past a
-  // sub-block's end works on a copy.
-  std::uint8_t block[kBlockRoom] = {};
-  std::uint64_t bits = 0;
-  unsigned count = 0;
-  const std::uint8_t* pos = block;
-  const std::uint8_t* end = block;
-  const auto readCode = [&](unsigned& code) __attribute__((always_inline))->bool {
-    if (count < codeSize) [[unlikely]] {
-      BitReader reader{bits, count, pos, end};
-      reader.LoadWord();
-      if (reader.pos > reader.end && !RefillPastBlockEnd(reader, file, block, codeSize)) {
-        return false;
-      }
-      bits = reader.bits;
-      count = reader.count;
-      pos = reader.pos;
-      end = reader.end;
-    }
-    code = static_cast<unsigned>(bits) & ((1u << codeSize) - 1);
-    bits >>= codeSize;
-    count -= codeSize;
-    return true;
-  };
-
   const std::span<std::uint8_t> screen = PictureMemory();
+  SubBlock block;
   Pen pen(descriptor, screen);
-  std::int64_t x = pen.x;  // the pen's column, in a register; pen.x is set from it when asked
+  Image image{state,         file,          block,
+              pen,           screen.data(), clearCode,
+              clearCode + 1, clearCode + 2, static_cast<unsigned>(minCodeSize) + 1};
+  const RootsAsEntries roots(state, image.firstFree);
 
-  const RootsAsEntries roots(state, firstFree);
-
-  // The previous code, the first character and length of its string (length 0: not clean)
-  // and where it was drawn whole.
-  unsigned oldCode = state.oldCode;
-  unsigned firstChar = state.firstChar;
-  unsigned oldLength = 0;
-  std::uint32_t oldAt = kNowhere;
+  Flow flow;
+  flow.reader.pos = block.bytes;
+  flow.codeSize = image.startCodeSize;
+  flow.nextFree = image.firstFree;
+  flow.oldCode = state.oldCode;
+  flow.firstChar = state.firstChar;
+  flow.x = pen.x;
   const auto finish = [&](DecodeResult result) {
-    state.oldCode = static_cast<std::uint16_t>(oldCode);
-    state.firstChar = static_cast<std::uint16_t>(firstChar);
+    state.oldCode = static_cast<std::uint16_t>(flow.oldCode);
+    state.firstChar = static_cast<std::uint16_t>(flow.firstChar);
     return result;
   };
 
-  // A clear code (or the start of the image): a run of clear codes counts as one; the tables
-  // are not erased. The next code is a single pixel that makes no table entry, and a frame
-  // that starts at the screen's origin waits after it. False when the image ends here.
-  const auto afterClear = [&](unsigned code) __attribute__((always_inline))->bool {
-    while (code == clearCode) {
-      nextFree = firstFree;
-      codeSize = startCodeSize;
-      if (!readCode(code)) return false;
-    }
-    if (code == endCode) return false;
-    oldCode = code;
-    firstChar = code;
-    oldLength = code < clearCode ? 1 : 0;
-    pen.x = x;
-    const bool atOrigin = pen.x == 0 && pen.y == 0;
-    if (pen.x < kWidth && pen.y < kHeight) {
-      oldAt = static_cast<std::uint32_t>(kWidth * pen.y + pen.x);
-      PutScreenByte(oldAt, static_cast<std::uint8_t>(code));
-    } else {
-      oldAt = kNowhere;
-    }
-    if (atOrigin) FrameWait(state);
-    if (++pen.x == pen.right) pen.NextRow();
-    x = pen.x;
-    if (kTinyCodesWidenAtOnce && nextFree >= (1u << codeSize) && codeSize < kMaxCodeSize) {
-      ++codeSize;
-    }
-    return true;
-  };
-
-  // Puts a clean string at the pen: straight into its row when it fits there on the screen,
-  // not at all when it stays in the row off the screen, else made in the pixel stack and drawn
-  // pixel by pixel through the pen. Returns where it lies in picture memory when drawn whole
-  // in one piece.
-  std::uint8_t* const stackTop = state.pixelStack.data() + kStackEntries + 1;
-  const auto place = [&](unsigned code, TableEntry entry) __attribute__((always_inline))
-                         ->std::uint32_t {
-    const std::int64_t stop = x + entry.Length();
-    std::uint32_t at = kNowhere;
-    if (stop <= pen.fastLimit) {
-      at = pen.rowOffset + static_cast<std::uint32_t>(x);
-      WriteString(state, screen.data(), screen.data() + at, code, entry, at);
-    } else if (x < pen.hiddenFrom || stop > pen.right) {
-      std::uint8_t* const from = stackTop - entry.Length();
-      WriteString(state, screen.data(), from, code, entry, kNowhere);
-      pen.x = x;
-      at = pen.DrawString(from, entry.Length());
-      x = pen.x;
-      return at;
-    }
-    x = stop;
-    if (stop == pen.right) {
-      pen.NextRow();
-      x = pen.x;
-    }
-    return at;
-  };
-
-  unsigned code = 0;
-  if (!readCode(code)) return finish(kStreamRanOut);
+  if (!ReadCode(flow, image)) return finish(kStreamRanOut);
   // FirstCodeAsAfterAClear: whether or not the stream begins with a clear code, its first
   // code is taken as the code that follows one.
-  if (!afterClear(code)) return finish(DecodeResult::ImageEnded);
+  if (!AfterClear(flow, image))
+    return finish(flow.ranOut ? kStreamRanOut : DecodeResult::ImageEnded);
   for (;;) {
-    if (!readCode(code)) return finish(kStreamRanOut);
-    // While the pen stays in a row off the screen, a clean string only moves it on: the loop
-    // that pictures larger than the screen spend most of their time in, kept apart so it
-    // needs few registers.
-    while (x >= pen.hiddenFrom && code < nextFree && code - clearCode >= 2u) {
-      const TableEntry entry = state.table[code];
-      const std::int64_t stop = x + entry.Length();
-      if (entry.Length() == 0 || stop >= pen.right) break;
-      x = stop;
-      if (nextFree < kTableSize) {
-        state.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
-        state.table[nextFree] =
-            TableEntry::Make(entry.First(), firstChar, oldLength != 0 ? oldLength + 1 : 0);
-        state.drawnAt[nextFree] = kNowhere;
-        ++nextFree;
-        if (nextFree >= (1u << codeSize) && codeSize < kMaxCodeSize) ++codeSize;
-      }
-      firstChar = entry.First();
-      oldCode = code;
-      oldLength = entry.Length();
-      oldAt = kNowhere;
-      if (!readCode(code)) return finish(kStreamRanOut);
+    if (!ReadCode(flow, image)) return finish(kStreamRanOut);
+    flow = flow.x >= pen.hiddenFrom ? SkipHidden(flow, image) : DrawInRow(flow, image);
+    if (flow.ranOut) return finish(kStreamRanOut);
+    switch (DrawCarefully(flow, image)) {
+      case Step::Drawn:
+        break;
+      case Step::Ended:
+        return finish(flow.ranOut ? kStreamRanOut : DecodeResult::ImageEnded);
+      case Step::Broken:
+        return finish(DecodeResult::StreamBroken);
     }
-    // While clean strings fit the pen's row on the screen without ending it, they go
-    // straight into picture memory: the loop that pictures on the screen spend most of their
-    // time in, kept apart so it needs few registers.
-    while (code < nextFree && code - clearCode >= 2u) {
-      const TableEntry entry = state.table[code];
-      const std::int64_t stop = x + entry.Length();
-      if (entry.Length() == 0 || stop > pen.runLimit) break;
-      const std::uint32_t at = pen.rowOffset + static_cast<std::uint32_t>(x);
-      if (entry.Length() <= 3) [[likely]] {
-        WriteShort(state, screen.data() + at, code, entry, entry.Length());
-      } else {
-        WriteLong(state, screen.data(), screen.data() + at, code, entry.Length(), at);
-      }
-      x = stop;
-      if (nextFree < kTableSize) {
-        state.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
-        state.table[nextFree] =
-            TableEntry::Make(entry.First(), firstChar, oldLength != 0 ? oldLength + 1 : 0);
-        state.drawnAt[nextFree] = oldAt + oldLength == at ? oldAt : kNowhere;
-        ++nextFree;
-        if (nextFree >= (1u << codeSize) && codeSize < kMaxCodeSize) ++codeSize;
-      }
-      firstChar = entry.First();
-      oldCode = code;
-      oldLength = entry.Length();
-      oldAt = at;
-      if (!readCode(code)) return finish(kStreamRanOut);
-    }
-    const unsigned oldFirst = firstChar;
-    TableEntry entry;
-    if (code < nextFree && code - clearCode >= 2u) [[likely]] {
-      entry = state.table[code];
-    } else {
-      if (code - clearCode < 2u) {
-        if (code == endCode || !afterClear(code)) return finish(DecodeResult::ImageEnded);
-        continue;
-      }
-      if (code > nextFree) return finish(DecodeResult::StreamBroken);
-      // The code about to be defined. After a clean string its entry (the string of oldCode
-      // and that string's first character) is made now, so it is drawn like any other; the
-      // entry made below is the same.
-      entry = TableEntry{};
-      if (oldLength != 0) {
-        entry = TableEntry::Make(firstChar, firstChar, oldLength + 1);
-        state.prefixTable[code] = static_cast<std::uint16_t>(oldCode);
-        state.table[code] = entry;
-        state.drawnAt[code] = kNowhere;
-      }
-    }
-    std::uint32_t at = kNowhere;
-    if (entry.Length() != 0) [[likely]] {
-      firstChar = entry.First();
-      at = place(code, entry);
-    } else {
-      // A string that may reach entries from before the clear code.
-      unsigned root = 0;
-      const std::uint8_t* from =
-          WalkAsTheRulesSay(state, code, nextFree, oldCode, firstChar, firstFree, root);
-      if (from == nullptr) return finish(kWalkLongerThanTheStack);
-      firstChar = root;
-      pen.x = x;
-      pen.DrawString(from, static_cast<std::size_t>(stackTop - from));
-      x = pen.x;
-    }
-    if (nextFree < kTableSize) {
-      // The new entry: the previous string and this one's first character. It is clean when
-      // the previous string was, and lies where that was drawn when this one followed it
-      // there.
-      state.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
-      state.table[nextFree] =
-          TableEntry::Make(firstChar, oldFirst, oldLength != 0 ? oldLength + 1 : 0);
-      state.drawnAt[nextFree] = oldAt != kNowhere && oldAt + oldLength == at ? oldAt : kNowhere;
-      ++nextFree;
-      // Once nextFree has reached 4096 no entry is made and the width stays 12 bits.
-      if (nextFree >= (1u << codeSize) && codeSize < kMaxCodeSize) ++codeSize;
-    }
-    oldCode = code;
-    oldLength = entry.Length();
-    oldAt = at;
   }
 }
 
