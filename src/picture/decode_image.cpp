@@ -374,17 +374,16 @@ inline bool ReadCode(Flow& flow, Image& image) {
   return true;
 }
 
-inline bool IsTableCode(const Flow& flow, const Image& image) {
-  return flow.code < flow.nextFree && flow.code - image.clearCode >= 2u;
+inline bool IsTableCode(const Flow& flow, unsigned clearCode) {
+  return flow.code < flow.nextFree && flow.code - clearCode >= 2u;
 }
 
 // The entry of flow.code when it is a clean string the loops below can take: a table code, or
 // the code about to be defined after a clean string, whose entry (the string of oldCode and
 // that string's first character) is made now so it is drawn like any other; the entry made
 // after it is the same. A zero entry when they cannot take it.
-inline TableEntry CleanEntry(Flow& flow, Image& image) {
-  DecoderState& state = image.state;
-  if (IsTableCode(flow, image)) [[likely]] {
+inline TableEntry CleanEntry(Flow& flow, DecoderState& state, unsigned clearCode) {
+  if (IsTableCode(flow, clearCode)) [[likely]] {
     return state.table[flow.code];
   }
   if (flow.code != flow.nextFree || flow.oldLength == 0) return TableEntry{};
@@ -419,13 +418,16 @@ inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, unsigned 
 // pictures larger than the screen spend most of their time in. Returns at the first code it
 // does not take (or at the end of the row, or when the stream runs out).
 [[gnu::noinline]] Flow SkipHidden(Flow flow, Image& image) {
+  // Copied out of `image`, which the compiler must read again after every byte written.
+  DecoderState& state = image.state;
+  const unsigned clearCode = image.clearCode;
   const std::int64_t right = image.pen.right;
   for (;;) {
-    const TableEntry entry = CleanEntry(flow, image);
+    const TableEntry entry = CleanEntry(flow, state, clearCode);
     const std::int64_t stop = flow.x + entry.Length();
     if (entry.Length() == 0 || stop > right) break;
     flow.x = stop;
-    MakeEntry(flow, image.state, entry.First(), entry.Length(), kNowhere);
+    MakeEntry(flow, state, entry.First(), entry.Length(), kNowhere);
     if (stop == right) {
       image.pen.NextRow();
       flow.x = image.pen.x;
@@ -440,18 +442,21 @@ inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, unsigned 
 // While clean strings fit the pen's row on the screen, they go straight into picture memory:
 // the loop that pictures on the screen spend most of their time in. Returns as SkipHidden.
 [[gnu::noinline]] Flow DrawInRow(Flow flow, Image& image) {
+  // Copied out of `image`, which the compiler must read again after every byte written.
+  DecoderState& state = image.state;
+  const unsigned clearCode = image.clearCode;
   const std::int64_t limit = image.pen.fastLimit;
   const std::int64_t right = image.pen.right;
   const std::uint32_t rowOffset = image.pen.rowOffset;
   std::uint8_t* const screen = image.screen;
   for (;;) {
-    const TableEntry entry = CleanEntry(flow, image);
+    const TableEntry entry = CleanEntry(flow, state, clearCode);
     const std::int64_t stop = flow.x + entry.Length();
     if (entry.Length() == 0 || stop > limit) break;
     const std::uint32_t at = rowOffset + static_cast<std::uint32_t>(flow.x);
-    WriteString(image.state, screen, screen + at, flow.code, entry, at);
+    WriteString(state, screen, screen + at, flow.code, entry, at);
     flow.x = stop;
-    MakeEntry(flow, image.state, entry.First(), entry.Length(), at);
+    MakeEntry(flow, state, entry.First(), entry.Length(), at);
     if (stop == right) {
       image.pen.NextRow();
       flow.x = image.pen.x;
@@ -507,7 +512,7 @@ Step DrawCarefully(Flow& flow, Image& image) {
     return code == image.endCode || !AfterClear(flow, image) ? Step::Ended : Step::Drawn;
   }
   if (code > flow.nextFree) return Step::Broken;
-  const TableEntry entry = CleanEntry(flow, image);
+  const TableEntry entry = CleanEntry(flow, state, image.clearCode);
   std::uint8_t* const stackTop = state.pixelStack.data() + kStackEntries + 1;
   if (entry.Length() == 0) {
     // A string that may reach entries from before the clear code.
