@@ -191,9 +191,8 @@ struct Pen {
 // memory it was last drawn whole: such a string is copied from there with word copies, or
 // spelled backwards from its last character only as far as an entry that was drawn. Strings
 // of a damaged stream whose walk may reach entries from before the clear code have length 0
-// and are walked as the rules say.
-// The string writers take the call's state and picture memory as plain values, so the code
-// loop keeps them in registers.
+// and are walked as the rules say. The writers below take the call's state and picture memory
+// as plain values, so the code loops keep them in registers.
 
 // A string drawn in the last kRecent bytes before the place it goes to is spelled, not copied,
 // unless it is kLongCopy characters or more: its bytes may still be on their way to the cache,
