@@ -166,7 +166,11 @@ struct Pen {
     std::uint32_t at = kNowhere;
     if (x < kWidth && y < kHeight) {
       at = static_cast<std::uint32_t>(kWidth * y + x);
-      PutScreenByte(at, static_cast<std::uint8_t>(value));
+      if (!screen.empty()) {
+        screen[at] = static_cast<std::uint8_t>(value);
+      } else {
+        PutScreenByte(at, static_cast<std::uint8_t>(value));  // not in mode 13h: its failure
+      }
     }
     if (++x == right) NextRow();
     return at;
@@ -403,7 +407,9 @@ inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, unsigned 
     state.prefixTable[flow.nextFree] = static_cast<std::uint16_t>(flow.oldCode);
     state.table[flow.nextFree] =
         TableEntry::Make(first, flow.firstChar, flow.oldLength != 0 ? flow.oldLength + 1 : 0);
-    state.drawnAt[flow.nextFree] = flow.oldAt + flow.oldLength == at ? flow.oldAt : kNowhere;
+    // A string drawn nowhere makes an entry drawn nowhere, whatever came before it.
+    state.drawnAt[flow.nextFree] =
+        at != kNowhere && flow.oldAt + flow.oldLength == at ? flow.oldAt : kNowhere;
     ++flow.nextFree;
     if (flow.nextFree >= (1u << flow.codeSize) && flow.codeSize < kMaxCodeSize) ++flow.codeSize;
   }
