@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "platform/services.h"
@@ -504,7 +505,9 @@ bool AfterClear(Flow& flow, Image& image) {
   return true;
 }
 
-enum class Step { Drawn, Ended, Broken };
+// How a code the careful way went: drawn, or the image ends with a result.
+using Step = std::optional<DecodeResult>;
+constexpr Step kDrawn = std::nullopt;
 
 // One code the loops above did not take, the careful way: control codes, the code about to be
 // defined, strings that do not fit the row or lie across the screen's edge, strings of a
@@ -514,9 +517,11 @@ Step DrawCarefully(Flow& flow, Image& image) {
   Pen& pen = image.pen;
   const unsigned code = flow.code;
   if (code - image.clearCode < 2u) {
-    return code == image.endCode || !AfterClear(flow, image) ? Step::Ended : Step::Drawn;
+    if (code == image.endCode) return DecodeResult::ImageEnded;
+    if (!AfterClear(flow, image)) return flow.ranOut ? kStreamRanOut : DecodeResult::ImageEnded;
+    return kDrawn;
   }
-  if (code > flow.nextFree) return Step::Broken;
+  if (code > flow.nextFree) return DecodeResult::StreamBroken;
   const TableEntry entry = CleanEntry(flow, state, image.clearCode);
   std::uint8_t* const stackTop = state.pixelStack.data() + kStackEntries + 1;
   if (entry.Length() == 0) {
@@ -524,12 +529,12 @@ Step DrawCarefully(Flow& flow, Image& image) {
     unsigned root = 0;
     const std::uint8_t* from = WalkAsTheRulesSay(state, code, flow.nextFree, flow.oldCode,
                                                  flow.firstChar, image.firstFree, root);
-    if (from == nullptr) return Step::Broken;  // kWalkLongerThanTheStack
+    if (from == nullptr) return kWalkLongerThanTheStack;
     pen.x = flow.x;
     pen.DrawString(from, static_cast<std::size_t>(stackTop - from));
     flow.x = pen.x;
     MakeEntry(flow, state, root, 0, kNowhere);
-    return Step::Drawn;
+    return kDrawn;
   }
   // A clean string: in the row on the screen, in the row off the screen, or across an edge.
   const std::int64_t stop = flow.x + entry.Length();
@@ -544,7 +549,7 @@ Step DrawCarefully(Flow& flow, Image& image) {
     at = pen.DrawString(from, entry.Length());
     flow.x = pen.x;
     MakeEntry(flow, state, entry.First(), entry.Length(), at);
-    return Step::Drawn;
+    return kDrawn;
   }
   flow.x = stop;
   if (stop == pen.right) {
@@ -552,7 +557,7 @@ Step DrawCarefully(Flow& flow, Image& image) {
     flow.x = pen.x;
   }
   MakeEntry(flow, state, entry.First(), entry.Length(), at);
-  return Step::Drawn;
+  return kDrawn;
 }
 
 }  // namespace
@@ -592,14 +597,7 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     if (!ReadCode(flow, image)) return finish(kStreamRanOut);
     flow = flow.x >= pen.hiddenFrom ? SkipHidden(flow, image) : DrawInRow(flow, image);
     if (flow.ranOut) return finish(kStreamRanOut);
-    switch (DrawCarefully(flow, image)) {
-      case Step::Drawn:
-        break;
-      case Step::Ended:
-        return finish(flow.ranOut ? kStreamRanOut : DecodeResult::ImageEnded);
-      case Step::Broken:
-        return finish(DecodeResult::StreamBroken);
-    }
+    if (const Step ended = DrawCarefully(flow, image)) return finish(*ended);
   }
 }
 
