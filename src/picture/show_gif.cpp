@@ -62,7 +62,7 @@ void ShowGif(std::string_view fileName, float frameDelay) {
 
   // The code tables live for this call only, and carry over from image to image within it.
   // Made without zero-filling what the decoder fills itself before use.
-  auto decoder = std::make_unique_for_overwrite<picture::DecoderState>();
+  const std::unique_ptr<picture::DecoderState> decoder(new picture::DecoderState);
   decoder->frameDelay = frameDelay;
 
   std::string name(fileName);

@@ -167,7 +167,7 @@ std::optional<FileNumber> OpenFileForReading(std::string_view name) {
     disk = OpenPlainFile(path);
   }
   if (disk < 0) return std::nullopt;
-  if (!m.fileBuffer) m.fileBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBufferSize);
+  if (!m.fileBuffer) m.fileBuffer.reset(new std::uint8_t[kFileBufferSize]);  // left uncleared
   OpenFile f;
   f.disk = disk;
   f.buffer = m.fileBuffer.get();
