@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace laia::picture {
 
