@@ -14,13 +14,17 @@
 #include "services/services.h"
 
 namespace laia {
-namespace detail {
-std::uint8_t* pictureMemory = nullptr;
-
-void PutScreenByteOutsideScreen(std::uint32_t /*offset*/) {
-  FatalError("Illegal function call", "PutScreenByte");
+void PutScreenByte(std::uint32_t offset, std::uint8_t value) {
+  const std::span<std::uint8_t> memory = PictureMemory();
+  if (offset >= memory.size()) FatalError("Illegal function call", "PutScreenByte");
+  memory[offset] = value;
 }
-}  // namespace detail
+
+std::span<std::uint8_t> PictureMemory() {
+  platform::internal::Machine& m = platform::internal::M();
+  if (m.mode != kPictureMode) return {};
+  return m.pixels;
+}
 
 namespace platform::internal {
 namespace {
@@ -154,7 +158,6 @@ void EnterMode(int mode) {
   m.colourComponent = 0;
   m.cursorRow = 1;
   m.cursorColumn = 1;
-  detail::pictureMemory = mode == kPictureMode ? m.pixels.data() : nullptr;
 }
 
 std::size_t GridIndex(int row, int column) {

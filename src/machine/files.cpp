@@ -1,6 +1,11 @@
 // DOS file reading: open an existing file, read onwards through a buffer with zero-fill past
 // the end and the end-of-file state, close. Nothing is ever written, created or removed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +26,7 @@ void SetCurrentDirectory(const std::string& directory) {
 }
 
 void ProvideMemoryFiles(std::optional<std::map<std::string, std::vector<std::uint8_t>>> files) {
+  internal::ResetFiles();  // an open file reads from the files it was opened from
   internal::M().memoryFiles = std::move(files);
 }
 
@@ -58,9 +64,23 @@ std::filesystem::path FindOnDisk(const std::filesystem::path& folder, const std:
   return exact;
 }
 
+// Opens `path` for reading when it is a plain file, -1 otherwise: a folder (or anything
+// else) of that name counts as no file. Opened without waiting, so a pipe of that name cannot
+// hold the game.
+int OpenPlainFile(const std::filesystem::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (descriptor < 0) return -1;
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
 void CloseTheFile() {
   Machine& m = M();
-  if (m.file && m.file->disk != nullptr) std::fclose(m.file->disk);
+  if (m.file && m.file->disk >= 0) ::close(m.file->disk);
   m.file.reset();
 }
 
@@ -73,9 +93,9 @@ OpenFile& FileFor(FileNumber number, std::string_view place) {
 // Copies up to `count` bytes from the file into `destination`; returns how many it got.
 std::size_t TakeBytes(OpenFile& f, std::uint8_t* destination, std::size_t count) {
   if (f.fromMemory) {
-    const std::size_t left = f.memoryData.size() - f.memoryPosition;
+    const std::size_t left = f.memoryData->size() - f.memoryPosition;
     const std::size_t n = std::min(left, count);
-    if (n > 0) std::memcpy(destination, f.memoryData.data() + f.memoryPosition, n);
+    if (n > 0) std::memcpy(destination, f.memoryData->data() + f.memoryPosition, n);
     f.memoryPosition += n;
     return n;
   }
@@ -83,16 +103,22 @@ std::size_t TakeBytes(OpenFile& f, std::uint8_t* destination, std::size_t count)
   while (got < count) {
     if (f.bufferStart == f.bufferEnd) {
       if (f.diskAtEnd) break;
+      // One read of the disk for up to a buffer's worth; the end is known when one gets
+      // nothing.
+      ::ssize_t bytesRead;
+      do {
+        bytesRead = ::read(f.disk, f.buffer, kFileBufferSize);
+      } while (bytesRead < 0 && errno == EINTR);
+      if (bytesRead < 0) FatalError("Device I/O error", "ReadFileNext");
       f.bufferStart = 0;
-      f.bufferEnd = std::fread(f.buffer.data(), 1, f.buffer.size(), f.disk);
-      if (f.bufferEnd < f.buffer.size()) {
-        if (std::ferror(f.disk) != 0) FatalError("Device I/O error", "ReadFileNext");
+      f.bufferEnd = static_cast<std::size_t>(bytesRead);
+      if (bytesRead == 0) {
         f.diskAtEnd = true;
+        break;
       }
-      if (f.bufferEnd == 0) break;
     }
     const std::size_t n = std::min(count - got, f.bufferEnd - f.bufferStart);
-    std::memcpy(destination + got, f.buffer.data() + f.bufferStart, n);
+    std::memcpy(destination + got, f.buffer + f.bufferStart, n);
     f.bufferStart += n;
     got += n;
   }
@@ -123,25 +149,28 @@ std::optional<FileNumber> OpenFileForReading(std::string_view name) {
     if (found == m.memoryFiles->end()) return std::nullopt;
     OpenFile f;
     f.fromMemory = true;
-    f.memoryData = found->second;
+    f.memoryData = &found->second;
     m.file = std::move(f);
     return kTheFileNumber;
   }
   if (fileName.empty()) return std::nullopt;
-  std::filesystem::path path(fileName);
+  const std::filesystem::path path(fileName);
+  int disk = -1;
   if (path.is_relative()) {
-    path = FindOnDisk(
-        m.currentDirectory ? std::filesystem::path(*m.currentDirectory) : std::filesystem::path(),
-        fileName);
+    const std::filesystem::path folder =
+        m.currentDirectory ? std::filesystem::path(*m.currentDirectory) : std::filesystem::path();
+    disk = OpenPlainFile(folder / fileName);  // the exact name first, in one step
+    if (disk < 0 && fileName.find('/') == std::string::npos) {
+      disk = OpenPlainFile(FindOnDisk(folder, fileName));
+    }
+  } else {
+    disk = OpenPlainFile(path);
   }
-  // Only an existing plain file opens; a folder of that name counts as no file.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::FILE* disk = std::fopen(path.c_str(), "rb");
-  if (disk == nullptr) return std::nullopt;
+  if (disk < 0) return std::nullopt;
+  if (!m.fileBuffer) m.fileBuffer.reset(new std::uint8_t[kFileBufferSize]);  // left uncleared
   OpenFile f;
   f.disk = disk;
-  f.buffer.resize(kFileBufferSize);
+  f.buffer = m.fileBuffer.get();
   m.file = std::move(f);
   return kTheFileNumber;
 }

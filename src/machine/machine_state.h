@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,12 +33,13 @@ inline constexpr std::size_t kFileBufferSize = 64 * 1024;
 
 struct OpenFile {
   bool fromMemory = false;
-  std::vector<std::uint8_t> memoryData;  // the whole file when served from memory
+  const std::vector<std::uint8_t>* memoryData = nullptr;  // the whole file, when served from
+                                                          // memory (not copied)
   std::size_t memoryPosition = 0;
-  std::FILE* disk = nullptr;
-  std::vector<std::uint8_t> buffer;  // read-ahead from the disk
-  std::size_t bufferStart = 0;       // next unread byte of `buffer`
-  std::size_t bufferEnd = 0;         // bytes held in `buffer`
+  int disk = -1;                   // the file's descriptor when read from the disk
+  std::uint8_t* buffer = nullptr;  // read-ahead from the disk: the machine's one file buffer
+  std::size_t bufferStart = 0;     // next unread byte of `buffer`
+  std::size_t bufferEnd = 0;       // bytes held in `buffer`
   bool diskAtEnd = false;
   bool endOfFile = false;
 };
@@ -75,6 +77,8 @@ struct Machine {
   std::optional<std::string> currentDirectory;
   std::optional<std::map<std::string, std::vector<std::uint8_t>>> memoryFiles;
   std::optional<OpenFile> file;
+  // kFileBufferSize bytes, made once and never zero-filled: only one file is open at a time.
+  std::unique_ptr<std::uint8_t[]> fileBuffer;
 
   bool inFatalPath = false;
 

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <span>
 
 #include "services/services.h"
 
@@ -14,48 +16,134 @@ namespace {
 constexpr std::int64_t kWidth = kPictureWidth;
 constexpr std::int64_t kHeight = kPictureHeight;
 
-// Room for the longest sub-block, plus 8 zero bytes so the bit reader may always load a
-// whole 64-bit word.
+// ---- Where the rules leave a damaged stream's outcome to us (docs/choices.md) -------------
+// Each choice has a name here, used where it is made, and a test case of the same words.
+
+// "minCodeSize above 11": codes wider than 12 bits would reach past the string table, so
+// such a stream is broken, and none of it is read.
+constexpr int kWidestMinCodeSize = kMaxCodeSize - 1;
+constexpr DecodeResult kCodesTooWide = DecodeResult::StreamBroken;
+
+// "A walk that would need more than 4096 stack entries": only a table that runs in a circle
+// through entries of a damaged stream can; the picture ends there as a broken stream does.
+constexpr std::size_t kStackEntries = kTableSize;
+constexpr DecodeResult kWalkLongerThanTheStack = DecodeResult::StreamBroken;
+
+// "A stream that runs out before its end code" (an empty sub-block while a code still needs
+// bits) ends the image, keeping what was drawn; the block loop goes on behind that sub-block.
+constexpr DecodeResult kStreamRanOut = DecodeResult::ImageEnded;
+
+// "A stream that does not begin with a clear code" decodes as if it began with one: its
+// first code is a single pixel that makes no entry (the branch FirstCodeAsAfterAClear in
+// DecodeImage).
+
+// "minCodeSize 0 and 1": the first free code does not fit the start width at all, so the
+// width grows right after the first code that follows a clear code, as files written for the
+// common decoders expect. From a minCodeSize of 2 up this never happens.
+constexpr bool kTinyCodesWidenAtOnce = true;
+
+// ---- Reading codes ------------------------------------------------------------------------
+
+// Room for the longest sub-block and 8 zero bytes behind it, so the bit reader may always
+// load a whole 64-bit word.
 constexpr std::size_t kBlockRoom = 255 + 8;
 
-// Reads the next data sub-block, length byte and all its bytes in one piece; returns its
-// length (0: the terminator, or the file's end).
-[[gnu::noinline]] unsigned NextSubBlock(GifFile& file, std::uint8_t* bytes) {
-  const unsigned length = file.ReadByte();
-  file.ReadBlock(bytes, length);
-  return length;
+// The data sub-block being read: its bytes, the zero padding behind them, and its end.
+struct SubBlock {
+  std::uint8_t bytes[kBlockRoom] = {};
+  const std::uint8_t* end = bytes;
+};
+
+// Codes are packed from the least significant bit of each byte upward, across bytes and
+// sub-blocks. The reader keeps up to 63 bits in a 64-bit word and refills it with one
+// unaligned 8-byte load, taking as many whole bytes as fit: the branchless refill common in
+// LZ and Huffman decoders (F. Giesen, "Reading bits in far too many ways", 2018). The zero
+// padding behind each sub-block makes the load safe anywhere in it; only when a refill has
+// gone past the sub-block's end does the reader count its real bits again, and it reads the
+// next sub-block only when a code needs more bits than are left, so the file is read up to
+// the sub-block that holds the end code and no further.
+struct BitReader {
+  std::uint64_t bits = 0;
+  unsigned count = 0;  // bits of `bits` not yet taken; those above are zero, or the same
+                       // bits the bytes at `pos` will bring
+  const std::uint8_t* pos = nullptr;
+
+  void LoadWord() {
+    std::uint64_t word;
+    std::memcpy(&word, pos, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    bits |= word << count;
+    pos += (63 - count) >> 3;
+    count |= 56;
+  }
+};
+
+// The refill past a sub-block's end: keeps the real bits only, and while a code of `need`
+// bits still wants more, reads the next sub-block (length byte and bytes in one piece).
+// False when the stream has run out: an empty sub-block (the terminator, or the zero read
+// past the end of the file) while bits are still needed.
+[[gnu::noinline]] bool RefillPastBlockEnd(BitReader& reader, GifFile& file, SubBlock& block,
+                                          unsigned need) {
+  for (;;) {
+    if (reader.pos > block.end) {
+      reader.count -= static_cast<unsigned>(8 * (reader.pos - block.end));
+      reader.pos = block.end;
+    }
+    reader.bits &= (std::uint64_t{1} << reader.count) - 1;
+    if (reader.count >= need) return true;
+    const unsigned length = file.ReadByte();
+    if (length == 0) return false;
+    file.ReadBlock(block.bytes, length);
+    std::memset(block.bytes + length, 0, 8);
+    reader.pos = block.bytes;
+    block.end = block.bytes + length;
+    reader.LoadWord();
+  }
 }
 
-// The pen and its interlace passes. The code loop keeps the pen's column and row start in
-// registers and comes here only at the end of a row, or when a string does not fit the row
-// on the screen.
+// ---- The pen --------------------------------------------------------------------------------
+
+// The pen, its interlace passes and what lies around it in its row. The code loop keeps only
+// the pen's column in a register and reads the rest here; the pen moves on its own only at
+// the end of a row, or where a string does not fit its row.
 struct Pen {
   std::int64_t left, right, top, bottom;
   bool interlaced;
   std::int64_t x, y;
   int pass = 0;
   std::int64_t rowStep = 8;
-  // Strings that end at or before this column can be written straight into the row: the
-  // row lies on the screen and the string stays left of both the image's and the screen's
-  // right edge. -1 when the row is off the screen.
+  std::span<std::uint8_t> screen;
+  // Strings that end at or before fastLimit go straight into the row; -1 when the row is off
+  // the screen. From hiddenFrom on the row is off the screen. rowOffset: the row's start in
+  // picture memory, when on the screen.
   std::int64_t fastLimit = -1;
+  std::int64_t hiddenFrom = 0;
+  std::uint32_t rowOffset = 0;
+  std::int64_t runLimit = -1;  // fastLimit, less one when that is the row's end
 
-  explicit Pen(const ImageDescriptor& d)
+  Pen(const ImageDescriptor& d, std::span<std::uint8_t> memory)
       : left(d.imageLeft),
         right(left + d.imageWidth),
         top(d.imageTop),
         bottom(top + d.imageHeight),
         interlaced(d.interlaced),
         x(left),
-        y(top) {
-    SetLimit();
+        y(top),
+        screen(memory) {
+    SeeRow();
   }
-
-  void SetLimit() { fastLimit = y < kHeight ? std::min(right, kWidth) : -1; }
 
   // A damaged stream may deliver pixels far beyond the image's last row, or, for an image of
   // width 0, far right of it: the pen is 64-bit so it simply goes on, and nothing outside the
   // 320 x 200 screen is ever written.
+  void SeeRow() {
+    const bool onScreen = y < kHeight;
+    fastLimit = onScreen && !screen.empty() ? std::min(right, kWidth) : -1;
+    hiddenFrom = onScreen ? kWidth : 0;
+    rowOffset = static_cast<std::uint32_t>(onScreen ? kWidth * y : 0);
+    runLimit = fastLimit == right ? fastLimit - 1 : fastLimit;
+  }
+
   [[gnu::noinline]] void NextRow() {
     if (!interlaced) {
       y += 1;
@@ -70,310 +158,446 @@ struct Pen {
       }
     }
     x = left;
-    SetLimit();
+    SeeRow();
   }
 
-  void PutPixel(unsigned value) {
+  // One pixel at the pen, the pen moved on. Returns where it was written, kNowhere when off
+  // the screen.
+  std::uint32_t Draw(unsigned value) {
+    std::uint32_t at = kNowhere;
     if (x < kWidth && y < kHeight) {
-      PutScreenByte(static_cast<std::uint32_t>(kWidth * y + x), static_cast<std::uint8_t>(value));
+      at = static_cast<std::uint32_t>(kWidth * y + x);
+      if (!screen.empty()) {
+        screen[at] = static_cast<std::uint8_t>(value);
+      } else {
+        PutScreenByte(at, static_cast<std::uint8_t>(value));  // not in mode 13h: its failure
+      }
     }
     if (++x == right) NextRow();
+    return at;
   }
 
-  [[gnu::noinline]] void PutString(const std::uint8_t* from, const std::uint8_t* to) {
-    while (from != to) PutPixel(*from++);
+  // A string pixel by pixel, across edges and rows. Returns where it lies in picture memory
+  // when it came out there whole and in one piece, else kNowhere.
+  [[gnu::noinline]] std::uint32_t DrawString(const std::uint8_t* from, std::size_t length) {
+    const std::uint32_t start = Draw(from[0]);
+    bool whole = start != kNowhere;
+    for (std::size_t i = 1; i < length; ++i) {
+      whole &= Draw(from[i]) == start + i;
+    }
+    return whole ? start : kNowhere;
   }
 };
 
-// Copies one string into screen memory with a few overlapping word stores: most strings of
-// a picture are short.
-inline void CopyString(std::uint8_t* out, const std::uint8_t* from, std::size_t n) {
-  if (n >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + n - 8, &tail, 8);
-  } else if (n >= 4) {
+// ---- The string table -----------------------------------------------------------------------
+
+// Each entry made since the last clear code whose walk ends at a root code without reaching
+// older entries (a "clean" string) knows its length and first character, and where in picture
+// memory it was last drawn whole: such a string is copied from there with word copies, or
+// spelled backwards from its last character only as far as an entry that was drawn. Strings
+// of a damaged stream whose walk may reach entries from before the clear code have length 0
+// and are walked as the rules say. The writers below take the call's state and picture memory
+// as plain values, so the code loops keep them in registers.
+
+// A string drawn in the last kRecent bytes before the place it goes to is spelled, not copied,
+// unless it is kLongCopy characters or more: its bytes may still be on their way to the cache,
+// and a word load of them waits for them, which only a long string is worth.
+constexpr std::uint32_t kRecent = 64;
+constexpr std::size_t kLongCopy = 8;
+
+// Copies `length` bytes (more than 3) in words, the last word overlapping the one before.
+// The string was drawn earlier in this image and the place it goes to has not been, so the
+// two never overlap.
+void CopyWords(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
+  if (length < 8) {
     std::uint32_t head, tail;
     std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(&tail, from + length - 4, 4);
     std::memcpy(out, &head, 4);
-    std::memcpy(out + n - 4, &tail, 4);
-  } else {
-    out[0] = from[0];
-    out[n / 2] = from[n / 2];
-    out[n - 1] = from[n - 1];
+    std::memcpy(out + length - 4, &tail, 4);
+    return;
   }
+  std::uint64_t word;
+  for (std::size_t i = 0; i + 8 < length; i += 8) {
+    std::memcpy(&word, from + i, 8);
+    std::memcpy(out + i, &word, 8);
+  }
+  std::memcpy(&word, from + length - 8, 8);
+  std::memcpy(out + length - 8, &word, 8);
+}
+
+// A clean string of 1 to 3 characters, the most common in photographs, from two steps of the
+// walk without a test: the root codes point to themselves meanwhile (see RootsAsEntries), so
+// past a root the steps stay on it.
+inline void WriteShort(const DecoderState& state, std::uint8_t* out, unsigned code,
+                       TableEntry entry, std::size_t length) {
+  const std::uint8_t middle = state.table[state.prefixTable[code]].Suffix();
+  out[length - 1] = entry.Suffix();
+  out[length >= 2 ? length - 2 : 0] = middle;
+  out[0] = entry.First();
+}
+
+// A clean string of more than 3 characters into out[0, length), which lies at `outAt` in
+// picture memory (kNowhere: elsewhere): copied from where it or the string it begins with was
+// drawn, the rest spelled backwards from its last character.
+[[gnu::noinline]] void WriteLong(const DecoderState& state, const std::uint8_t* screen,
+                                 std::uint8_t* out, unsigned code, std::size_t length,
+                                 std::uint32_t outAt) {
+  while (length > 3) {
+    if (const std::uint32_t at = state.drawnAt[code];
+        at != kNowhere &&
+        (length >= kLongCopy || outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent)) {
+      CopyWords(out, screen + at, length);
+      return;
+    }
+    out[--length] = state.table[code].Suffix();
+    code = state.prefixTable[code];
+  }
+  WriteShort(state, out, code, state.table[code], length);
+}
+
+inline void WriteString(const DecoderState& state, const std::uint8_t* screen, std::uint8_t* out,
+                        unsigned code, TableEntry entry, std::uint32_t outAt) {
+  if (entry.Length() <= 3) [[likely]] {
+    WriteShort(state, out, code, entry, entry.Length());
+  } else {
+    WriteLong(state, screen, out, code, entry.Length(), outAt);
+  }
+}
+
+// The root codes (and the two control codes) are entries of length 1 that point to
+// themselves while an image is decoded; what they held before is put back when it ends, for a
+// later image with more root codes, whose walks may read them.
+class RootsAsEntries {
+ public:
+  RootsAsEntries(DecoderState& state, unsigned firstFree) : state_(state), count_(firstFree) {
+    std::memcpy(savedPrefix_, state.prefixTable.data(), count_ * sizeof(std::uint16_t));
+    std::memcpy(saved_, state.table.data(), count_ * sizeof(TableEntry));
+    for (unsigned c = 0; c < count_; ++c) {
+      state.prefixTable[c] = static_cast<std::uint16_t>(c);
+      state.table[c] = TableEntry::Make(c, c, 1);
+    }
+  }
+  ~RootsAsEntries() {
+    std::memcpy(state_.prefixTable.data(), savedPrefix_, count_ * sizeof(std::uint16_t));
+    std::memcpy(state_.table.data(), saved_, count_ * sizeof(TableEntry));
+  }
+  RootsAsEntries(const RootsAsEntries&) = delete;
+  RootsAsEntries& operator=(const RootsAsEntries&) = delete;
+
+ private:
+  DecoderState& state_;
+  unsigned count_;
+  std::uint16_t savedPrefix_[kTableSize / 2 + 2];
+  TableEntry saved_[kTableSize / 2 + 2];
+};
+
+// The walk exactly as the rules make it, for a string that may reach entries from before the
+// last clear code: collected last first into the pixel stack, ending at a root code. Returns
+// the string's start in the stack (it ends at the top), or nullptr when the walk would need
+// more room than the stack has.
+[[gnu::noinline]] const std::uint8_t* WalkAsTheRulesSay(DecoderState& state, unsigned code,
+                                                        unsigned nextFree, unsigned oldCode,
+                                                        unsigned firstChar, unsigned firstFree,
+                                                        unsigned& root) {
+  std::uint8_t* const top = state.pixelStack.data() + kStackEntries + 1;
+  std::uint8_t* from = top;
+  unsigned current = code;
+  if (code == nextFree) {
+    // The code about to be defined: the string of oldCode and its own first character.
+    *--from = static_cast<std::uint8_t>(firstChar);
+    current = oldCode;
+  }
+  while (current >= firstFree) {
+    if (from == top - kStackEntries) return nullptr;
+    *--from = state.table[current].Suffix();
+    current = state.prefixTable[current];
+  }
+  root = current;
+  *--from = static_cast<std::uint8_t>(current);
+  return from;
+}
+
+// Waits, after the first pixel of a frame at the screen's origin, for the time between
+// frames; the first such frame of the call does not wait.
+void FrameWait(DecoderState& state) {
+  if (!state.delayArmed) {
+    state.delayArmed = true;
+    return;
+  }
+  const float t0 = ReadTimer();
+  WaitForTimerPast(t0, state.frameDelay);
+}
+
+// ---- The code loop --------------------------------------------------------------------------
+
+// What the code loop carries from code to code. The loops below take it by value and give it
+// back, so within each loop it lives in registers, not in memory that every pixel written
+// might overwrite.
+struct Flow {
+  BitReader reader;
+  unsigned codeSize = 0;  // the code mask is always 2^codeSize - 1
+  unsigned nextFree = 0;
+  unsigned code = 0;  // the code read last, not yet drawn
+  // The previous code, the first character and length of its string (length 0: not clean)
+  // and where it was drawn whole.
+  unsigned oldCode = 0;
+  unsigned firstChar = 0;
+  unsigned oldLength = 0;
+  std::uint32_t oldAt = kNowhere;
+  std::int64_t x = 0;  // the pen's column; pen.x is set from it when the pen is asked
+  bool ranOut = false;
+};
+
+// What stays the same through one image, and the parts that move only now and then.
+struct Image {
+  DecoderState& state;
+  GifFile& file;
+  SubBlock& block;
+  Pen& pen;
+  std::uint8_t* screen;
+  unsigned clearCode, endCode, firstFree, startCodeSize;
+};
+
+// The next code into flow.code; false when the stream has run out (kStreamRanOut).
+inline bool ReadCode(Flow& flow, Image& image) {
+  if (flow.reader.count < flow.codeSize) [[unlikely]] {
+    flow.reader.LoadWord();
+    if (flow.reader.pos > image.block.end) {
+      BitReader copy = flow.reader;
+      if (!RefillPastBlockEnd(copy, image.file, image.block, flow.codeSize)) {
+        flow.ranOut = true;
+        return false;
+      }
+      flow.reader = copy;
+    }
+  }
+  flow.code = static_cast<unsigned>(flow.reader.bits) & ((1u << flow.codeSize) - 1);
+  flow.reader.bits >>= flow.codeSize;
+  flow.reader.count -= flow.codeSize;
+  return true;
+}
+
+inline bool IsTableCode(const Flow& flow, unsigned clearCode) {
+  return flow.code < flow.nextFree && flow.code - clearCode >= 2u;
+}
+
+// The entry of flow.code when it is a clean string the loops below can take: a table code, or
+// the code about to be defined after a clean string, whose entry (the string of oldCode and
+// that string's first character) is made now so it is drawn like any other; the entry made
+// after it is the same. A zero entry when they cannot take it.
+inline TableEntry CleanEntry(Flow& flow, DecoderState& state, unsigned clearCode) {
+  if (IsTableCode(flow, clearCode)) [[likely]] {
+    return state.table[flow.code];
+  }
+  if (flow.code != flow.nextFree || flow.oldLength == 0) return TableEntry{};
+  const TableEntry entry = TableEntry::Make(flow.firstChar, flow.firstChar, flow.oldLength + 1);
+  state.prefixTable[flow.code] = static_cast<std::uint16_t>(flow.oldCode);
+  state.table[flow.code] = entry;
+  state.drawnAt[flow.code] = kNowhere;
+  return entry;
+}
+
+// After a string of `first`, `length` (0: not clean) drawn at `at`: the new entry, the
+// previous string and this one's first character, clean when the previous string was, and
+// lying where that was drawn when this one followed it there. Once nextFree has reached 4096
+// no entry is made and the width stays 12 bits.
+inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, unsigned length,
+                      std::uint32_t at) {
+  if (flow.nextFree < kTableSize) {
+    state.prefixTable[flow.nextFree] = static_cast<std::uint16_t>(flow.oldCode);
+    state.table[flow.nextFree] =
+        TableEntry::Make(first, flow.firstChar, flow.oldLength != 0 ? flow.oldLength + 1 : 0);
+    // A string drawn nowhere makes an entry drawn nowhere, whatever came before it.
+    state.drawnAt[flow.nextFree] =
+        at != kNowhere && flow.oldAt + flow.oldLength == at ? flow.oldAt : kNowhere;
+    ++flow.nextFree;
+    if (flow.nextFree >= (1u << flow.codeSize) && flow.codeSize < kMaxCodeSize) ++flow.codeSize;
+  }
+  flow.oldCode = flow.code;
+  flow.firstChar = first;
+  flow.oldLength = length;
+  flow.oldAt = at;
+}
+
+// While the pen stays in a row off the screen, a clean string only moves it on: the loop that
+// pictures larger than the screen spend most of their time in. Returns at the first code it
+// does not take (or at the end of the row, or when the stream runs out).
+[[gnu::noinline]] Flow SkipHidden(Flow flow, Image& image) {
+  // Copied out of `image`, which the compiler must read again after every byte written.
+  DecoderState& state = image.state;
+  const unsigned clearCode = image.clearCode;
+  const std::int64_t right = image.pen.right;
+  for (;;) {
+    const TableEntry entry = CleanEntry(flow, state, clearCode);
+    const std::int64_t stop = flow.x + entry.Length();
+    if (entry.Length() == 0 || stop > right) break;
+    flow.x = stop;
+    MakeEntry(flow, state, entry.First(), entry.Length(), kNowhere);
+    if (stop == right) {
+      image.pen.NextRow();
+      flow.x = image.pen.x;
+      ReadCode(flow, image);
+      break;
+    }
+    if (!ReadCode(flow, image)) break;
+  }
+  return flow;
+}
+
+// While clean strings fit the pen's row on the screen, they go straight into picture memory:
+// the loop that pictures on the screen spend most of their time in. Returns as SkipHidden.
+[[gnu::noinline]] Flow DrawInRow(Flow flow, Image& image) {
+  // Copied out of `image`, which the compiler must read again after every byte written.
+  DecoderState& state = image.state;
+  const unsigned clearCode = image.clearCode;
+  const std::int64_t limit = image.pen.fastLimit;
+  const std::int64_t right = image.pen.right;
+  const std::uint32_t rowOffset = image.pen.rowOffset;
+  std::uint8_t* const screen = image.screen;
+  for (;;) {
+    const TableEntry entry = CleanEntry(flow, state, clearCode);
+    const std::int64_t stop = flow.x + entry.Length();
+    if (entry.Length() == 0 || stop > limit) break;
+    const std::uint32_t at = rowOffset + static_cast<std::uint32_t>(flow.x);
+    WriteString(state, screen, screen + at, flow.code, entry, at);
+    flow.x = stop;
+    MakeEntry(flow, state, entry.First(), entry.Length(), at);
+    if (stop == right) {
+      image.pen.NextRow();
+      flow.x = image.pen.x;
+      ReadCode(flow, image);
+      break;
+    }
+    if (!ReadCode(flow, image)) break;
+  }
+  return flow;
+}
+
+// A clear code (or the start of the image): a run of clear codes counts as one; the tables
+// are not erased. The next code is a single pixel that makes no table entry, and a frame that
+// starts at the screen's origin waits after it. False when the image ends here.
+bool AfterClear(Flow& flow, Image& image) {
+  while (flow.code == image.clearCode) {
+    flow.nextFree = image.firstFree;
+    flow.codeSize = image.startCodeSize;
+    if (!ReadCode(flow, image)) return false;
+  }
+  if (flow.code == image.endCode) return false;
+  Pen& pen = image.pen;
+  flow.oldCode = flow.code;
+  flow.firstChar = flow.code;
+  flow.oldLength = flow.code < image.clearCode ? 1 : 0;
+  pen.x = flow.x;
+  const bool atOrigin = pen.x == 0 && pen.y == 0;
+  flow.oldAt = kNowhere;
+  if (pen.x < kWidth && pen.y < kHeight) {
+    flow.oldAt = static_cast<std::uint32_t>(kWidth * pen.y + pen.x);
+    PutScreenByte(flow.oldAt, static_cast<std::uint8_t>(flow.code));
+  }
+  if (atOrigin) FrameWait(image.state);
+  if (++pen.x == pen.right) pen.NextRow();
+  flow.x = pen.x;
+  if (kTinyCodesWidenAtOnce && flow.nextFree >= (1u << flow.codeSize) &&
+      flow.codeSize < kMaxCodeSize) {
+    ++flow.codeSize;
+  }
+  return true;
+}
+
+// How a code the careful way went: drawn, or the image ends with a result.
+using Step = std::optional<DecodeResult>;
+constexpr Step kDrawn = std::nullopt;
+
+// One code the loops above did not take, the careful way: control codes, the code about to be
+// defined, strings that do not fit the row or lie across the screen's edge, strings of a
+// damaged stream.
+Step DrawCarefully(Flow& flow, Image& image) {
+  DecoderState& state = image.state;
+  Pen& pen = image.pen;
+  const unsigned code = flow.code;
+  if (code - image.clearCode < 2u) {
+    if (code == image.endCode) return DecodeResult::ImageEnded;
+    if (!AfterClear(flow, image)) return flow.ranOut ? kStreamRanOut : DecodeResult::ImageEnded;
+    return kDrawn;
+  }
+  if (code > flow.nextFree) return DecodeResult::StreamBroken;
+  const TableEntry entry = CleanEntry(flow, state, image.clearCode);
+  std::uint8_t* const stackTop = state.pixelStack.data() + kStackEntries + 1;
+  if (entry.Length() == 0) {
+    // A string that may reach entries from before the clear code.
+    unsigned root = 0;
+    const std::uint8_t* from = WalkAsTheRulesSay(state, code, flow.nextFree, flow.oldCode,
+                                                 flow.firstChar, image.firstFree, root);
+    if (from == nullptr) return kWalkLongerThanTheStack;
+    pen.x = flow.x;
+    pen.DrawString(from, static_cast<std::size_t>(stackTop - from));
+    flow.x = pen.x;
+    MakeEntry(flow, state, root, 0, kNowhere);
+    return kDrawn;
+  }
+  // A clean string: in the row on the screen, in the row off the screen, or across an edge.
+  const std::int64_t stop = flow.x + entry.Length();
+  std::uint32_t at = kNowhere;
+  if (stop <= pen.fastLimit) {
+    at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
+    WriteString(state, image.screen, image.screen + at, code, entry, at);
+  } else if (flow.x < pen.hiddenFrom || stop > pen.right) {
+    std::uint8_t* const from = stackTop - entry.Length();
+    WriteString(state, image.screen, from, code, entry, kNowhere);
+    pen.x = flow.x;
+    at = pen.DrawString(from, entry.Length());
+    flow.x = pen.x;
+    MakeEntry(flow, state, entry.First(), entry.Length(), at);
+    return kDrawn;
+  }
+  flow.x = stop;
+  if (stop == pen.right) {
+    pen.NextRow();
+    flow.x = pen.x;
+  }
+  MakeEntry(flow, state, entry.First(), entry.Length(), at);
+  return kDrawn;
 }
 
 }  // namespace
 
 DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescriptor& descriptor,
                          int minCodeSize) {
-  // Codes wider than 12 bits would reach past the string table: such a stream cannot be
-  // decoded, and none of it is read.
-  if (minCodeSize < 0 || minCodeSize > kMaxCodeSize - 1) return DecodeResult::StreamBroken;
+  if (minCodeSize < 0 || minCodeSize > kWidestMinCodeSize) return kCodesTooWide;
 
   const unsigned clearCode = 1u << minCodeSize;
-  const unsigned endCode = clearCode + 1;
-  const unsigned firstFree = clearCode + 2;
-  const unsigned startCodeSize = static_cast<unsigned>(minCodeSize) + 1;
-  const unsigned startCodeMask = (1u << startCodeSize) - 1;
-  unsigned nextFree = firstFree;
-  unsigned codeSize = startCodeSize;
-  unsigned codeMask = startCodeMask;
+  const std::span<std::uint8_t> screen = PictureMemory();
+  SubBlock block;
+  Pen pen(descriptor, screen);
+  Image image{state,         file,          block,
+              pen,           screen.data(), clearCode,
+              clearCode + 1, clearCode + 2, static_cast<unsigned>(minCodeSize) + 1};
+  const RootsAsEntries roots(state, image.firstFree);
 
-  // The bit reader: codes are packed from the least significant bit of each byte upward,
-  // across bytes and sub-blocks. Bytes of the current sub-block are taken into a 64-bit
-  // accumulator several at a time; the next sub-block is read only when a code needs more
-  // bits than are left, so the file is read exactly up to the sub-block with the end code.
-  std::uint8_t blockBytes[kBlockRoom] = {};
-  const std::uint8_t* blockPos = blockBytes;
-  const std::uint8_t* blockEnd = blockBytes;
-  std::uint64_t bitBuffer = 0;
-  unsigned bitCount = 0;  // bits of bitBuffer not yet taken; those above are zero or the
-                          // same bits the next bytes will bring
-
-  // Makes at least codeSize bits ready; false when the stream has run out before its end code
-  // (an empty sub-block while bits are still needed: the image ends there, keeping what was
-  // drawn).
-  auto fill = [&]() -> bool {
-    while (bitCount < codeSize) {
-      if (blockEnd - blockPos >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, blockPos, 8);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        bitBuffer |= word << bitCount;
-        blockPos += (63 - bitCount) >> 3;
-        bitCount |= 56;
-        return true;
-      }
-      if (blockPos == blockEnd) {
-        const unsigned length = NextSubBlock(file, blockBytes);
-        if (length == 0) return false;
-        std::memset(blockBytes + length, 0, 8);
-        blockPos = blockBytes;
-        blockEnd = blockBytes + length;
-        continue;
-      }
-      while (bitCount <= 56 && blockPos < blockEnd) {
-        bitBuffer |= static_cast<std::uint64_t>(*blockPos++) << bitCount;
-        bitCount += 8;
-      }
-    }
-    return true;
-  };
-  auto ReadCode = [&](unsigned& code) -> bool {
-    if (bitCount < codeSize && !fill()) return false;
-    code = static_cast<unsigned>(bitBuffer) & codeMask;
-    bitBuffer >>= codeSize;
-    bitCount -= codeSize;
-    return true;
-  };
-
-  Pen pen(descriptor);
-  // Picture memory, written straight for strings that lie in the pen's row on the screen;
-  // without it (not in mode 13h) every pixel goes through PutScreenByte.
-  std::uint8_t* const screen = detail::pictureMemory;
-  // The pen's column, and up to where strings of its row may go straight to the screen.
-  std::int64_t penX = 0;
-  std::int64_t fastLimit = -1;
-  std::uint8_t* rowStart = nullptr;
-  auto syncRow = [&] {
-    penX = pen.x;
-    fastLimit = screen != nullptr ? pen.fastLimit : -1;
-    rowStart = fastLimit >= 0 ? screen + kWidth * pen.y : nullptr;
-  };
-  syncRow();
-
-  std::uint16_t* const prefixTable = state.prefixTable.data();
-  std::uint8_t* const suffixTable = state.suffixTable.data();
-  std::uint8_t* const stackLimit = state.pixelStack.data() + 1;
-  std::uint8_t* const stackTop = state.pixelStack.data() + kTableSize + 1;
-  unsigned oldCode = state.oldCode;
-  unsigned firstChar = state.firstChar;
-
-  // For this image the entries below firstFree (the root and control codes, which no walk
-  // reads) point to themselves, so the first steps of a walk need not test where it ends.
-  // What they held before is put back when the image ends.
-  std::uint16_t savedPrefix[kTableSize / 2 + 2];
-  std::uint8_t savedSuffix[kTableSize / 2 + 2];
-  std::memcpy(savedPrefix, prefixTable, firstFree * sizeof(std::uint16_t));
-  std::memcpy(savedSuffix, suffixTable, firstFree);
-  for (unsigned c = 0; c < firstFree; ++c) {
-    prefixTable[c] = static_cast<std::uint16_t>(c);
-    suffixTable[c] = static_cast<std::uint8_t>(c);
-  }
-  auto finish = [&](DecodeResult result) {
-    std::memcpy(prefixTable, savedPrefix, firstFree * sizeof(std::uint16_t));
-    std::memcpy(suffixTable, savedSuffix, firstFree);
-    state.oldCode = static_cast<std::uint16_t>(oldCode);
-    state.firstChar = static_cast<std::uint16_t>(firstChar);
+  Flow flow;
+  flow.reader.pos = block.bytes;
+  flow.codeSize = image.startCodeSize;
+  flow.nextFree = image.firstFree;
+  flow.oldCode = state.oldCode;
+  flow.firstChar = state.firstChar;
+  flow.x = pen.x;
+  const auto finish = [&](DecodeResult result) {
+    state.oldCode = static_cast<std::uint16_t>(flow.oldCode);
+    state.firstChar = static_cast<std::uint16_t>(flow.firstChar);
     return result;
   };
 
-  // A clear code (or the start of the image): a run of clear codes counts as one; the
-  // tables are not erased. The next code is a single pixel that makes no table entry. False
-  // when the image ends here.
-  auto afterClear = [&](unsigned code) -> bool {
-    while (code == clearCode) {
-      nextFree = firstFree;
-      codeSize = startCodeSize;
-      codeMask = startCodeMask;
-      if (!ReadCode(code)) return false;
-    }
-    if (code == endCode) return false;
-    oldCode = code;
-    firstChar = code;
-    // The first pixel after a clear code; a frame that starts at the screen's origin waits
-    // here, after that pixel, for the time between frames (the first such frame does not).
-    pen.x = penX;
-    if (pen.x < kWidth && pen.y < kHeight) {
-      PutScreenByte(static_cast<std::uint32_t>(kWidth * pen.y + pen.x),
-                    static_cast<std::uint8_t>(code));
-    }
-    if (pen.x == 0 && pen.y == 0) {
-      if (!state.delayArmed) {
-        state.delayArmed = true;
-      } else {
-        const float t0 = ReadTimer();
-        WaitForTimerPast(t0, state.frameDelay);
-      }
-    }
-    if (++pen.x == pen.right) pen.NextRow();
-    syncRow();
-    // With a minCodeSize of 0 or 1 the first free code does not fit the start width at
-    // all; the width grows at once, as files written for the common decoders expect.
-    // From a minCodeSize of 2 up this never happens.
-    if (nextFree > codeMask && codeSize < kMaxCodeSize) {
-      ++codeSize;
-      codeMask = 2 * codeMask + 1;
-    }
-    return true;
-  };
-
-  // Every image is decoded as though its stream began with a clear code, whether or not it
-  // does: its first code is a single pixel that makes no table entry.
-  unsigned code = 0;
-  if (!ReadCode(code) || !afterClear(code)) return finish(DecodeResult::ImageEnded);
+  if (!ReadCode(flow, image)) return finish(kStreamRanOut);
+  // FirstCodeAsAfterAClear: whether or not the stream begins with a clear code, its first
+  // code is taken as the code that follows one.
+  if (!AfterClear(flow, image))
+    return finish(flow.ranOut ? kStreamRanOut : DecodeResult::ImageEnded);
   for (;;) {
-    if (!ReadCode(code)) return finish(DecodeResult::ImageEnded);
-    std::uint8_t* from = stackTop;
-    unsigned current = code;
-    if (code >= nextFree || code - clearCode < 2u) [[unlikely]] {
-      if (code - clearCode < 2u) {
-        if (code == endCode || !afterClear(code)) return finish(DecodeResult::ImageEnded);
-        continue;
-      }
-      if (code > nextFree) return finish(DecodeResult::StreamBroken);
-      // The code about to be defined: the string of oldCode and its own first character.
-      *--from = static_cast<std::uint8_t>(firstChar);
-      current = oldCode;
-    }
-    // Two steps of the walk without a test: past a root code they stay on it.
-    const unsigned suffix0 = suffixTable[current];
-    const unsigned next1 = prefixTable[current];
-    const unsigned suffix1 = suffixTable[next1];
-    const unsigned next2 = prefixTable[next1];
-    const unsigned steps =
-        static_cast<unsigned>(current >= firstFree) + static_cast<unsigned>(next1 >= firstFree);
-    const std::int64_t shortEnd = penX + steps + 1;
-    if (next2 < firstFree && from == stackTop) [[likely]] {
-      // A string of at most three characters, straight from the walk: its first character,
-      // then suffix1 (when there are three), then suffix0.
-      firstChar = next2;
-      const unsigned middle = steps - 1 + static_cast<unsigned>(steps == 0);
-      if (shortEnd <= fastLimit) {
-        // In the row, on the screen.
-        std::uint8_t* out = rowStart + penX;
-        out[middle] = static_cast<std::uint8_t>(suffix1);
-        out[steps] = static_cast<std::uint8_t>(suffix0);
-        out[0] = static_cast<std::uint8_t>(next2);
-      } else if ((penX >= kWidth || pen.fastLimit < 0) && shortEnd < pen.right) {
-        // In the row, off the screen: nothing to draw.
-      } else {
-        // Across the image's or the screen's right edge: pixel by pixel.
-        std::uint8_t string[3];
-        string[middle] = static_cast<std::uint8_t>(suffix1);
-        string[steps] = static_cast<std::uint8_t>(suffix0);
-        string[0] = static_cast<std::uint8_t>(next2);
-        pen.x = penX;
-        pen.PutString(string, string + steps + 1);
-        syncRow();
-        goto drawn;
-      }
-      penX = shortEnd;
-      if (shortEnd == pen.right) {
-        pen.x = penX;
-        pen.NextRow();
-        syncRow();
-      }
-      goto drawn;
-    }
-    {
-      // The two characters go onto the stack as one 16-bit store (suffix1 below suffix0).
-      const auto pair = static_cast<std::uint16_t>(std::endian::native == std::endian::little
-                                                       ? (suffix0 << 8) | suffix1
-                                                       : (suffix1 << 8) | suffix0);
-      std::memcpy(from - 2, &pair, 2);
-    }
-    from -= steps;
-    current = next2;
-    while (current >= firstFree) {
-      // Only a walk that runs in a circle through entries of a damaged stream can need more
-      // room than the stack has: such a stream cannot be decoded.
-      if (from == stackLimit) [[unlikely]] {
-        return finish(DecodeResult::StreamBroken);
-      }
-      *--from = suffixTable[current];
-      current = prefixTable[current];
-    }
-    {
-      // The walk ends at a root code: firstChar, drawn first, then the stack from the top
-      // down; [from, stackTop) holds them in drawing order.
-      firstChar = current;
-      *--from = static_cast<std::uint8_t>(current);
-      const auto length = static_cast<std::size_t>(stackTop - from);
-      const std::int64_t end = penX + static_cast<std::int64_t>(length);
-      if (end <= fastLimit) {
-        // In the row, on the screen.
-        if (length <= 16) {
-          CopyString(rowStart + penX, from, length);
-        } else {
-          std::memcpy(rowStart + penX, from, length);
-        }
-      } else if ((penX >= kWidth || pen.fastLimit < 0) && end < pen.right) {
-        // the whole string lies in the pen's row, off the screen: nothing to draw
-      } else {
-        pen.x = penX;
-        pen.PutString(from, stackTop);
-        syncRow();
-        goto drawn;
-      }
-      penX = end;
-      if (end == pen.right) {
-        pen.x = penX;
-        pen.NextRow();
-        syncRow();
-      }
-    }
-  drawn:
-    if (nextFree < codeMask) [[likely]] {
-      // A new entry that leaves the width as it is.
-      prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
-      suffixTable[nextFree] = static_cast<std::uint8_t>(firstChar);
-      ++nextFree;
-    } else if (nextFree < kTableSize) {
-      prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
-      suffixTable[nextFree] = static_cast<std::uint8_t>(firstChar);
-      ++nextFree;
-      if (nextFree > codeMask && codeSize < kMaxCodeSize) {
-        ++codeSize;
-        codeMask = 2 * codeMask + 1;
-      }
-    }
-    oldCode = code;
+    if (!ReadCode(flow, image)) return finish(kStreamRanOut);
+    flow = flow.x >= pen.hiddenFrom ? SkipHidden(flow, image) : DrawInRow(flow, image);
+    if (flow.ranOut) return finish(kStreamRanOut);
+    if (const Step ended = DrawCarefully(flow, image)) return finish(*ended);
   }
 }
 

@@ -27,22 +27,40 @@ enum class DecodeResult {
 inline constexpr int kMaxCodeSize = 12;
 inline constexpr int kTableSize = 1 << kMaxCodeSize;
 
+// One entry of the string table besides its prefix code, packed in 32 bits so the entries a
+// code loop reads at random stay in the fastest cache: the suffix (the rules' table: a pixel
+// takes only the low 8 bits of a character, so it keeps just those), and for the decoder's
+// shortcuts the string's first character and its length. These two mean something only for
+// entries made since the image's last clear code; the length is 0 when the string's walk may
+// reach entries made before that clear code.
+struct TableEntry {
+  std::uint32_t bits = 0;
+
+  static TableEntry Make(unsigned suffix, unsigned first, unsigned length) {
+    return TableEntry{(suffix & 0xFF) | ((first & 0xFF) << 8) | (length << 16)};
+  }
+  std::uint8_t Suffix() const { return static_cast<std::uint8_t>(bits); }
+  std::uint8_t First() const { return static_cast<std::uint8_t>(bits >> 8); }
+  unsigned Length() const { return bits >> 16; }
+};
+
 // What one call of the picture routine keeps from image to image: the string table, the
 // pixel stack, the last codes and whether a frame at the screen's origin was met already.
-// A pixel takes only the low 8 bits of a character, and suffixes and the stack hold nothing
-// but characters to be drawn, so they keep just those 8 bits.
 struct DecoderState {
   std::array<std::uint16_t, kTableSize> prefixTable{};
-  std::array<std::uint8_t, kTableSize> suffixTable{};
+  std::array<TableEntry, kTableSize> table{};
+  // Where in picture memory each string made since the last clear code was last drawn whole
+  // and in one piece, kNowhere when it was not; filled before it is read, so left as it is.
+  std::array<std::uint32_t, kTableSize> drawnAt;
   // Grows downward from the top: kTableSize entries for a walk, one more below them for the
-  // character the walk ends at, so a string lies in it in drawing order; 16 spare bytes
-  // above the top let a string be loaded as one 16-byte word.
-  std::array<std::uint8_t, kTableSize + 1 + 16> pixelStack{};
+  // character the walk ends at, so a string lies in it in drawing order. Written before read.
+  std::array<std::uint8_t, kTableSize + 1> pixelStack;
   std::uint16_t oldCode = 0;
   std::uint16_t firstChar = 0;
   bool delayArmed = false;
   float frameDelay = 0;  // seconds between frames at the origin, the routine's argument
 };
+inline constexpr std::uint32_t kNowhere = 0xFFFFFFFFu;
 
 // Decodes the image whose data sub-blocks follow in `file` (its minCodeSize byte already
 // read). Reads exactly the sub-blocks up to the one holding the end code, or up to the empty

@@ -61,7 +61,8 @@ void ShowGif(std::string_view fileName, float frameDelay) {
   NoteEvent("picture " + std::string(fileName));
 
   // The code tables live for this call only, and carry over from image to image within it.
-  auto decoder = std::make_unique<picture::DecoderState>();
+  // Made without zero-filling what the decoder fills itself before use.
+  const std::unique_ptr<picture::DecoderState> decoder(new picture::DecoderState);
   decoder->frameDelay = frameDelay;
 
   std::string name(fileName);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,19 +61,13 @@ void DrawCircle(std::int16_t centreX, std::int16_t centreY, float radius, std::i
 void SetColourIndex(std::int16_t index);
 void PutColourComponent(std::int16_t value);
 
-// One byte of the mode 13h screen memory at `offset` (320 * y + x), 0..63999. Inline so a
-// picture decoder can write every pixel through it at full speed.
-namespace detail {
-extern std::uint8_t* pictureMemory;  // the 64000 bytes at A000h while mode 13h is on
-[[noreturn]] void PutScreenByteOutsideScreen(std::uint32_t offset);
-}  // namespace detail
+// One byte of the mode 13h screen memory at `offset` (320 * y + x), 0..63999.
+void PutScreenByte(std::uint32_t offset, std::uint8_t value);
 
-inline void PutScreenByte(std::uint32_t offset, std::uint8_t value) {
-  if (offset >= 64000u || detail::pictureMemory == nullptr) [[unlikely]] {
-    detail::PutScreenByteOutsideScreen(offset);
-  }
-  detail::pictureMemory[offset] = value;
-}
+// The 64000 bytes of the mode 13h screen memory at A000h, row after row, for a picture
+// decoder that writes whole strings of pixels at once; empty outside mode 13h. Valid until
+// the next mode switch.
+std::span<std::uint8_t> PictureMemory();
 
 // ---- Keyboard, timer, random numbers ------------------------------------------------------
 

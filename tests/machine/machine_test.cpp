@@ -95,7 +95,7 @@ TEST_F(RunTest, EndProgramSetsTheStartModeAgainOnlyWhenChanged) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(fake.notes, c.notes);
     EXPECT_EQ(CurrentScreen().mode, 0x03);
-    EXPECT_EQ(detail::pictureMemory, nullptr);
+    EXPECT_TRUE(PictureMemory().empty());
   }
 }
 

@@ -274,7 +274,7 @@ TEST_F(ScreenTest, ModeSwitchClearsAndLoadsDefaults) {
                             [](std::uint8_t p) { return p == 0; }));
     EXPECT_EQ((*s.palette)[0][0], 0);
     EXPECT_EQ(TextCell(2, 2), 0);
-    EXPECT_EQ(detail::pictureMemory != nullptr, c.mode == 0x13);
+    EXPECT_EQ(PictureMemory().size(), c.mode == 0x13 ? 64000u : 0u);
     fake.notes.clear();
     PrintText("z", false);
     EXPECT_EQ(fake.notes.at(0), "text 1 1 z");

@@ -5,8 +5,13 @@
 #include "straight_decoder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -249,6 +254,54 @@ TEST_P(HandTest, BothDrawTheWorkedOutPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StraightDecoder, HandTest, ::testing::ValuesIn(kHandCases), ByWhat());
+
+// Drawn pictures with long runs of one colour, as the game's are: the routine copies such
+// strings from where it drew them before, or spells them back to such a place, and skips
+// those off the screen. Placed at the origin at full width (the screen as one line), narrow
+// and away from the origin (strings across row ends), interlaced, and wider and taller than
+// the screen; several frames at the origin over one another.
+struct RunsCase {
+  const char* what;
+  const char* arguments;  // ImageMagick's, before the output file
+};
+
+class LongRunsTest : public ::testing::TestWithParam<RunsCase> {};
+
+TEST_P(LongRunsTest, DrawsWhatTheStraightDecoderDraws) {
+  const std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                    ("laia-picture-runs-" + std::to_string(::getpid()) + ".gif");
+  const std::string command =
+      std::string("/usr/bin/convert ") + GetParam().arguments + " " + out.string() + " 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command << " (ImageMagick: tools/setup.sh test)";
+  std::ifstream in(out, std::ios::binary);
+  const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(out);
+  const StraightResult want = StraightShowGif(file, DefaultPalette(kPictureMode)).Run();
+  const PictureResult got = RunPicture({{"p.gif", file}}, "p.gif");
+  ASSERT_TRUE(want.pictureMode);
+  EXPECT_EQ(got.Messages(), want.messages);
+  EXPECT_EQ(got.pixels, want.pixels);
+  ASSERT_EQ(got.waits.size(), want.waits.size());
+  for (std::size_t w = 0; w < want.waits.size(); ++w) EXPECT_EQ(got.waits[w].pixels, want.waits[w]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StraightDecoder, LongRunsTest,
+    ::testing::Values(
+        RunsCase{"full width at the origin",
+                 "-size 320x200 gradient:black-white -depth 8 +dither -colors 64"},
+        RunsCase{"narrow and away from the origin",
+                 "-size 90x150 -seed 5 plasma:fractal -blur 0x6 +dither -colors 16 -page +200+30"},
+        RunsCase{"interlaced",
+                 "-size 320x200 -seed 2 plasma:fractal -blur 0x8 +dither -colors "
+                 "32 -interlace GIF"},
+        RunsCase{"wider and taller than the screen",
+                 "-size 700x400 radial-gradient:white-blue +dither -colors 200"},
+        RunsCase{"three frames over one another",
+                 "-size 320x200 gradient:red-blue +dither -colors 8 \\( -size 160x100 "
+                 "gradient:green-black +dither -colors 4 \\) \\( -size 320x200 -seed 3 "
+                 "plasma:fractal -blur 0x9 +dither -colors 12 \\)"}),
+    ByWhat());
 
 }  // namespace
 }  // namespace laia::picture_test
