@@ -38,7 +38,7 @@ export async function touchKeys(page) {
     if (token === 'Shift') where = at.screen;
     else if (/^[0-9]$/.test(token)) {
       const world = await page.evaluate(() => Module._laia_screen_mode()) === 0x12;
-      where = (world && /[8246]/.test(token) ? at[`pad Digit${token}`] : null) ?? at[`numbers Digit${token}`];
+      where = (world || token === '8') ? at[`pad Digit${token}`] ?? at[`numbers Digit${token}`] : at[`numbers Digit${token}`];
     } else where = at[`numbers ${token}`];
     assert.ok(where, `no on-screen key for ${token}`);
     await page.touchscreen.tap(where.x, where.y);

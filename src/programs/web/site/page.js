@@ -18,6 +18,9 @@ const endMessage = document.getElementById('end-message');
 const playAgainButtons = document.querySelectorAll('.play-again');
 const saveReplayButton = document.getElementById('save-replay');
 
+// A phone or tablet: on-screen keys, and full screen takes them along.
+const hasTouch = navigator.maxTouchPoints > 0 || !!globalThis.matchMedia?.('(pointer: coarse)').matches;
+
 // Wait reasons, as the program numbers them.
 const POLL = 1;
 const KEY_PRESS = 2;
@@ -337,7 +340,8 @@ function toggleFullScreen() {
   if (document.fullscreenElement) {
     document.exitFullscreen?.();
   } else {
-    monitor.requestFullscreen?.().catch(() => {});
+    // On a touch device the whole page, so the on-screen keys stay at hand.
+    (hasTouch ? document.body : monitor).requestFullscreen?.().catch(() => {});
   }
   canvas.focus();
 }
@@ -364,8 +368,7 @@ canvas.focus();
 
 // The on-screen keys, shown only where the device has touch: each press is the key of its
 // data-code going down alone.
-const hasTouch = navigator.maxTouchPoints > 0 || globalThis.matchMedia?.('(pointer: coarse)').matches;
-document.body.classList.toggle('touch', !!hasTouch);
+document.body.classList.toggle('touch', hasTouch);
 for (const button of document.querySelectorAll('#touch button')) {
   button.addEventListener('pointerdown', (event) => {
     event.preventDefault();  // no focus, no text selection, no double-tap zoom
