@@ -45,7 +45,10 @@ export function serve(root, { missing = [] } = {}) {
       resolve({
         url: `http://127.0.0.1:${port}/`,
         requests,
-        close: () => new Promise((done) => server.close(done)),
+        close: () => new Promise((done) => {
+          server.close(done);
+          server.closeAllConnections?.();  // the browser's idle keep-alive connections
+        }),
       });
     });
   });

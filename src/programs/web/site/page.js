@@ -445,6 +445,7 @@ function loadScript(src) {
 async function loadFiles() {
   const seen = new Map();
   const progress = (name, received, total) => {
+    if (page.loadError !== null) return;  // another file failed: its message stays
     seen.set(name, { received, total });
     let got = 0;
     let all = 0;
