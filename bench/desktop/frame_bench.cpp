@@ -9,7 +9,7 @@
 
 #include "present/frame_copy.h"
 
-namespace laia::platform::sdl {
+namespace laia::present {
 namespace {
 
 struct Screen {
@@ -34,7 +34,7 @@ void Args(benchmark::internal::Benchmark* b) {
 
 void BM_UnchangedScreen(benchmark::State& state) {
   const Screen s(int(state.range(0)), int(state.range(1)), int(state.range(2)));
-  present::FrameCopy copy;
+  FrameCopy copy;
   copy.Update(s.View());
   for (auto _ : state) benchmark::DoNotOptimize(copy.Update(s.View()));
   state.SetBytesProcessed(state.iterations() * std::int64_t(s.pixels.size()));
@@ -43,7 +43,7 @@ BENCHMARK(BM_UnchangedScreen)->Apply(Args);
 
 void BM_ChangedScreen(benchmark::State& state) {
   Screen s(int(state.range(0)), int(state.range(1)), int(state.range(2)));
-  present::FrameCopy copy;
+  FrameCopy copy;
   std::vector<std::uint32_t> argb(s.pixels.size());
   std::uint8_t n = 0;
   for (auto _ : state) {
@@ -57,6 +57,6 @@ void BM_ChangedScreen(benchmark::State& state) {
 BENCHMARK(BM_ChangedScreen)->Apply(Args);
 
 }  // namespace
-}  // namespace laia::platform::sdl
+}  // namespace laia::present
 
 BENCHMARK_MAIN();

@@ -70,6 +70,10 @@ class BattleScenario : public ::testing::Test {
   PictureFolder pictures_;
 };
 
+std::string VariantName(BattleVariant variant) {
+  return variant == BattleVariant::FieldBattle ? "FieldBattle" : "TowerBattle";
+}
+
 // ---- The turn screen ----------------------------------------------------------------------
 
 struct TurnScreenCase {
@@ -117,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TurnScreenCase{BattleVariant::FieldBattle, "Laia Hp =  2000",
                                      "Tanky Hp =  2000", "Enemy Hp = 1700"},
                       TurnScreenCase{BattleVariant::TowerBattle, "Laia Hp =  2700",
-                                     "Tanky Hp =  2700", "Enemy Hp = 3500"}));
+                                     "Tanky Hp =  2700", "Enemy Hp = 3500"}),
+    [](const ::testing::TestParamInfo<TurnScreenCase>& p) { return VariantName(p.param.variant); });
 
 TEST_F(BattleScenario, FirstRowEndsWithAnExtraBlank) {
   const headless::RunResult result = RunBattle(BattleVariant::FieldBattle, "", Folder());
@@ -263,7 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CounterCase{kTower, "5", "picture combatck.gif", 1,
                                   "You have no uses left for this attack."},
                       CounterCase{kTower, "6", "text 13 1 Laia and Tanky got 700hp each.", 3,
-                                  "You have no more healing drinks."}));
+                                  "You have no more healing drinks."}),
+    [](const ::testing::TestParamInfo<CounterCase>& p) {
+      const std::string_view command = p.param.command;
+      const char* choice = command == "3"   ? "LaiaSpecial"
+                           : command == "4" ? "TankySpecial"
+                           : command == "5" ? "Combo"
+                                            : "HealingDrink";
+      return VariantName(p.param.variant) + "_" + choice;
+    });
 
 // ---- Single rules -------------------------------------------------------------------------
 
@@ -298,6 +311,18 @@ TEST_F(BattleScenario, DigitEndingARefusalsPauseStandsFirstOnTheNextLine) {
   EXPECT_EQ(result.text[2], "Enemy Hp = 700");
 }
 
+// "typed_2point5", "typed_blank1blank": what a row types on the command line.
+std::string TypedName(std::string_view typed) {
+  std::string name = "typed_";
+  for (const char c : typed) {
+    name += c == '.'   ? std::string("point")
+            : c == ' ' ? std::string("blank")
+            : c == '-' ? std::string("minus")
+                       : std::string(1, c);
+  }
+  return name;
+}
+
 struct RoundingCase {
   const char* typed;
   const char* picture;
@@ -313,11 +338,11 @@ TEST_P(Rounding, FractionsGoToTheNearestCommandHalvesToEven) {
   EXPECT_EQ(pictures[1], c.picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Rounding,
-                         ::testing::Values(RoundingCase{"2.5", "tankyatc.gif"},
-                                           RoundingCase{"3.5", "tankyspc.gif"},
-                                           RoundingCase{" 1 ", "laiaatck.gif"},
-                                           RoundingCase{"0.6", "laiaatck.gif"}));
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Rounding,
+    ::testing::Values(RoundingCase{"2.5", "tankyatc.gif"}, RoundingCase{"3.5", "tankyspc.gif"},
+                      RoundingCase{" 1 ", "laiaatck.gif"}, RoundingCase{"0.6", "laiaatck.gif"}),
+    [](const ::testing::TestParamInfo<RoundingCase>& p) { return TypedName(p.param.typed); });
 
 struct RetypeCase {
   const char* typed;
@@ -350,7 +375,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Retype,
                          ::testing::Values(RetypeCase{"abc", {"Redo from start"}},
                                            RetypeCase{"7x", {"Redo from start"}},
                                            RetypeCase{"40000", {"Overflow", "Redo from start"}},
-                                           RetypeCase{"-32769", {"Overflow", "Redo from start"}}));
+                                           RetypeCase{"-32769", {"Overflow", "Redo from start"}}),
+                         [](const ::testing::TestParamInfo<RetypeCase>& p) {
+                           return TypedName(p.param.typed);
+                         });
 
 TEST_F(BattleScenario, EveryCallStartsAfresh) {
   headless::RunOptions options;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../case_names.h"
+
 namespace laia::platform::sdl {
 namespace {
 
@@ -32,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaleCase{"one pixel short of 2x", 1299, 1000, 20, 40, 1},
                     ScaleCase{"one pixel short in height", 1300, 999, 20, 40, 1},
                     ScaleCase{"desktop smaller than 640x480 still gets 1x", 800, 450, 8, 40, 1},
-                    ScaleCase{"decorations larger than the desktop", 100, 100, 200, 200, 1}));
+                    ScaleCase{"decorations larger than the desktop", 100, 100, 200, 200, 1}),
+    case_names::ByWhat());
 
 }  // namespace
 }  // namespace laia::platform::sdl

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "../case_names.h"
+
 namespace laia::present {
 namespace {
 
@@ -59,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{
             "4:3 not exact in either direction", 1000, 1000, 640, 480, {{0, 125, 1000, 750}, 2}},
         PlaceCase{"too small for any 4:3 picture", 3, 2, 320, 200, {{1, 1, 0, 0}, 1}},
-        PlaceCase{"no drawable at all (minimised)", 0, 0, 640, 480, {{0, 0, 0, 0}, 1}}));
+        PlaceCase{"no drawable at all (minimised)", 0, 0, 640, 480, {{0, 0, 0, 0}, 1}}),
+    case_names::ByWhat());
 
 // Every size from tiny to large: the picture is exactly 4:3, inside the drawable area,
 // centred, as large as fits, and the factor is the smallest that does not need enlarging

@@ -1,6 +1,6 @@
 // The machine's monitor and keyboard as a desktop window (SDL2).
 //
-// Shows the adapter's screen at 4:3 (see scaling.h), turns host key presses into what the
+// Shows the adapter's screen at 4:3 (see present/placement.h), turns host key presses into what the
 // PC keyboard would have sent (see keymap.h) and sleeps in the window's event wait while the
 // game waits, so an idle game costs almost no CPU. Closing the window ends the program as
 // EndProgram does: the wait throws laia::ProgramEnd{0}, which unwinds to RunProgram.
