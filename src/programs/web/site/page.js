@@ -102,6 +102,7 @@ const page = {
       };
       this.wake = done;
       this.waiting = reason;
+      this.waitSeconds = seconds;
       this.waitKeys = this.keysHandedOut;
       if (this.queue.length > 0) {
         queueMicrotask(done);
@@ -214,6 +215,14 @@ const page = {
     statusLine.textContent = '';
     endBox.hidden = true;
     for (const button of playAgainButtons) button.hidden = true;
+  },
+
+  // The game so far as a laia-run key script ('' when the page does not record).
+  replay() {
+    if (!this.running) return '';
+    const start = Module._laia_replay_script();
+    const heap = Module.HEAPU8;  // after the call, which may have grown the memory
+    return new TextDecoder().decode(heap.subarray(start, heap.indexOf(0, start)));
   },
 
   // For tests and bug reports: the adapter's screen as the program holds it now.
@@ -485,6 +494,7 @@ function startProgram() {
       readKeyTable();
       page.running = true;
       loading.hidden = true;
+      saveReplayButton.hidden = page.lockstep;
     },
     onAbort: () => {
       if (!page.running) {
@@ -497,6 +507,22 @@ function startProgram() {
   globalThis.Module = module;
   globalThis.createLaia(module).catch(() => {});
 }
+
+// Save replay: the game so far as a key script file, for a bug report (laia-run replays it
+// screen for screen).
+saveReplayButton.addEventListener('click', () => {
+  const script = page.replay();
+  if (script === '') return;
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([script], { type: 'text/plain' }));
+  const stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, '').replace('T', '-');
+  link.download = `laia-replay-${stamp}.txt`;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  canvas.focus();
+});
 
 for (const button of playAgainButtons) {
   button.addEventListener('click', () => {
