@@ -33,11 +33,12 @@ export async function touchKeys(page) {
   for (const code of ['Digit1', 'Digit2', 'Digit3', 'Digit4', 'Digit5', 'Digit6', 'Digit7', 'Backspace', 'Enter']) {
     at[`numbers ${code}`] = await centre(page, `#numbers [data-code=${code}]`);
   }
-  return async (token) => {
+  // `blocked.mode`: the screen's mode at the wait that takes the key.
+  return async (token, blocked) => {
     let where;
     if (token === 'Shift') where = at.screen;
     else if (/^[0-9]$/.test(token)) {
-      const world = await page.evaluate(() => Module._laia_screen_mode()) === 0x12;
+      const world = blocked.mode === 0x12;
       where = (world || token === '8') ? at[`pad Digit${token}`] ?? at[`numbers Digit${token}`] : at[`numbers Digit${token}`];
     } else where = at[`numbers ${token}`];
     assert.ok(where, `no on-screen key for ${token}`);
@@ -49,23 +50,22 @@ export async function touchKeys(page) {
 // would stop at the very wait the page is at (nothing in the keyboard buffer, no time
 // limit) and `checkpoint(i)` agrees, the screen and GameState are compared with
 // `reference.at(i)` (see headlessWithCheckpoints). Then tells the page the keys are over and
-// waits until it stops or the program ends. Resolves to the number of screens compared.
+// waits until it stops or the program ends. `press(token, { mode })` puts a key in (by
+// default from the keyboard). Resolves to the number of screens compared.
 export async function playLockstep(page, game, tokens, reference, { press, checkpoint = () => false } = {}) {
   const pressToken = press ?? ((t) => game.pressKey(t));
   let compared = 0;
   for (let i = 0; i < tokens.length; ++i) {
-    await game.readyForKey();
-    if (i > 0 && checkpoint(i) && await page.evaluate(() => globalThis.laiaPage.wouldStop())) {
+    // One round trip: the program waits for key i + 1, having taken i keys.
+    const blocked = await page.evaluate((n) => globalThis.laiaPage.whenBlocked(n), i);
+    if (i > 0 && checkpoint(i) && blocked.stops) {
       const partway = await reference.at(i);
       assert.equal(partway.stop, 'waiting', `the runner stops after key ${i}`);
       assertSameScreen(await game.screen(), partway, `after key ${i} (${tokens[i - 1]})`);
       assert.deepEqual(await game.state(), numbers(partway.state), `after key ${i}`);
       compared += 1;
     }
-    const before = await page.evaluate(() => globalThis.laiaPage.keysHandedOut);
-    await pressToken(tokens[i]);
-    await page.waitForFunction((n) => globalThis.laiaPage.keysHandedOut > n, before,
-      { timeout: 30000, polling: 10 });
+    await pressToken(tokens[i], blocked);
   }
   await page.evaluate(() => globalThis.laiaPage.finish());
   await page.waitForFunction(() => globalThis.laiaPage.stopped || globalThis.laiaPage.status !== null,

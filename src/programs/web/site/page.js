@@ -73,6 +73,7 @@ const page = {
   frame: null,         // the latest screen: { ptr, width, height, mode }
   wake: null,          // ends the current wait
   whenFinished: null,  // lockstep: what finish() does to the blocked wait
+  blockedWaiters: [],  // lockstep: whenBlocked() calls waiting for the next key's wait
 
   now() {
     if (this.lockstep) return ((test.lockstep.startClock ?? 43200) + this.elapsed) % 86400;
@@ -160,6 +161,7 @@ const page = {
         this.waitSeconds = seconds;
         this.waitKeys = this.keysHandedOut;
         this.wake = takeKey;
+        for (const resolveBlocked of this.blockedWaiters.splice(0)) resolveBlocked();
         this.whenFinished = () => {
           this.blocked = false;
           this.wake = null;
@@ -174,6 +176,15 @@ const page = {
   wouldStop() {
     return this.blocked && Module._laia_keys_waiting() === 0 &&
       (this.waiting === POLL || this.waitSeconds < 0);
+  },
+
+  // Lockstep: resolves once the program waits for the test's next key, having taken `keys`
+  // keys; to whether the runner would stop there too (wouldStop) and the screen's mode.
+  async whenBlocked(keys) {
+    while (!(this.blocked && this.keysHandedOut >= keys)) {
+      await new Promise((resolve) => this.blockedWaiters.push(resolve));
+    }
+    return { stops: this.wouldStop(), mode: Module._laia_screen_mode() };
   },
 
   // Lockstep: the test has sent its last key.
@@ -209,7 +220,7 @@ const page = {
     Object.assign(this, {
       queue: [], keysHandedOut: 0, waiting: 0, waitKeys: 0, waitSeconds: 0, frames: 0, waits: 0,
       firstFrameAt: null, status: null, blocked: false, finished: false, stopped: false,
-      elapsed: 0, frame: null, wake: null, whenFinished: null,
+      elapsed: 0, frame: null, wake: null, whenFinished: null, blockedWaiters: [],
     });
     statusLine.classList.remove('ended');
     statusLine.textContent = '';
