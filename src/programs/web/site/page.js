@@ -546,7 +546,6 @@ for (const button of playAgainButtons) {
 globalThis.laiaPage = page;
 page.running = false;
 page.loadError = null;
-page.restart = () => startProgram();
 try {
   files = await loadFiles();
   startProgram();
