@@ -143,6 +143,16 @@ test('in lockstep with the headless runner: the whole game, its battles won, to 
   assert.match(await page.textContent('#status'), /The game has ended/);
   assert.deepEqual(await game.state(), numbers(reference.state));
   assertSameScreen(await game.screen(), reference, 'at the end');
+  assert.match(await page.textContent('#end'), /The game has ended\./, 'the end message over the picture');
+
+  // Play again under the picture: a new game in the same page, from the machine's start.
+  await page.click('footer .play-again');
+  await page.waitForFunction(() => globalThis.laiaPage.status === null && globalThis.laiaPage.firstFrameAt != null,
+    null, { timeout: 20000 });
+  assert.equal(await page.locator('footer .play-again').isVisible(), false);
+  await playLockstep(page, game, tokens.slice(0, 14), reference, { press: (t) => game.pressKey(t) });
+  assertSameScreen(await game.screen(), await reference.at(14), 'the new game after 14 keys');
+  assert.deepEqual(await game.state(), numbers((await reference.at(14)).state));
   assert.deepEqual(game.errors, []);
   await page.close();
 });
