@@ -42,7 +42,9 @@ fi
 if [ "$purpose" = play ]; then
   configured=$(cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "$@") || { echo "$configured"; exit 1; }
   grep -F 'left out' <<<"$configured" || true
-  cmake --build "$build" -j"$(nproc)" --target laia
+  # Quiet when the game is up to date; the whole build log only when something fails.
+  [ -x "$build/laia" ] || echo "Building the game into $build/ (about a minute the first time)..."
+  log=$(cmake --build "$build" -j"$(nproc)" --target laia 2>&1) || { echo "$log"; exit 1; }
   exit 0
 fi
 

@@ -1,4 +1,4 @@
-// The window's size at start.
+// The window's place and size at start.
 #include "backends/sdl/window_size.h"
 
 #include <gtest/gtest.h>
@@ -8,33 +8,53 @@
 namespace laia::platform::sdl {
 namespace {
 
-struct ScaleCase {
+struct StartCase {
   const char* what;
-  int usableWidth, usableHeight, decorationWidth, decorationHeight;
-  int expected;
+  Rect usable;
+  Frame frame;
+  Rect expected;  // the drawable area
 };
 
-class DefaultWindowScaleTable : public testing::TestWithParam<ScaleCase> {};
+class StartWindowTable : public testing::TestWithParam<StartCase> {};
 
-TEST_P(DefaultWindowScaleTable, IsTheLargestMultipleThatFits) {
-  const ScaleCase& c = GetParam();
-  EXPECT_EQ(
-      DefaultWindowScale(c.usableWidth, c.usableHeight, c.decorationWidth, c.decorationHeight),
-      c.expected)
-      << c.what;
+TEST_P(StartWindowTable, IsTheLargest43ThatFitsWithItsFrameCentred) {
+  const StartCase& c = GetParam();
+  const Rect got = StartWindow(c.usable, c.frame);
+  EXPECT_EQ(got, c.expected) << c.what << ": " << got.x << "," << got.y << " " << got.w << "x"
+                             << got.h;
+  EXPECT_EQ(got.w * 3, got.h * 4) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Desktops, DefaultWindowScaleTable,
-    testing::Values(ScaleCase{"full HD with a panel", 1920, 1050, 8, 40, 2},
-                    ScaleCase{"1280x1024: the width allows only 1x", 1280, 1024, 8, 40, 1},
-                    ScaleCase{"4K with a panel: the height limits", 3840, 2112, 8, 40, 4},
-                    ScaleCase{"1440p", 2560, 1440, 2, 30, 2},
-                    ScaleCase{"exactly 2x plus decorations", 1300, 1000, 20, 40, 2},
-                    ScaleCase{"one pixel short of 2x", 1299, 1000, 20, 40, 1},
-                    ScaleCase{"one pixel short in height", 1300, 999, 20, 40, 1},
-                    ScaleCase{"desktop smaller than 640x480 still gets 1x", 800, 450, 8, 40, 1},
-                    ScaleCase{"decorations larger than the desktop", 100, 100, 200, 200, 1}),
+    Desktops, StartWindowTable,
+    testing::Values(
+        // 1080 - 30 = 1050 = 3 * 350; the frame is centred: 1920 - 1400 - 4 = 516 = 2 * 258.
+        StartCase{"full HD, frame of openbox's size",
+                  {0, 0, 1920, 1080},
+                  {2, 28, 2, 2},
+                  {260, 28, 1400, 1050}},
+        StartCase{"full HD with a panel on top",
+                  {0, 40, 1920, 1040},
+                  {4, 30, 4, 6},
+                  {292, 71, 1336, 1002}},
+        StartCase{
+            "1280x1024: the width limits", {0, 0, 1280, 1024}, {4, 32, 4, 8}, {4, 47, 1272, 954}},
+        StartCase{"a second display to the right",
+                  {1920, 0, 2560, 1440},
+                  {0, 0, 0, 0},
+                  {1920 + 320, 0, 1920, 1440}},
+        StartCase{"odd space: the odd pixel right and below",
+                  {0, 0, 1001, 751},
+                  {0, 0, 0, 0},
+                  {0, 0, 1000, 750}},
+        StartCase{"a desktop too small still gets 320x240",
+                  {0, 0, 300, 200},
+                  {4, 30, 4, 6},
+                  {-10, -8, 320, 240}},
+        StartCase{"a frame larger than the desktop",
+                  {0, 0, 100, 100},
+                  {200, 200, 200, 200},
+                  {-110, -70, 320, 240}}),
     case_names::ByWhat());
 
 }  // namespace

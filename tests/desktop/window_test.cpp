@@ -9,6 +9,8 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -30,8 +33,8 @@
 namespace laia::desktop_test {
 namespace {
 
-constexpr int kDesktopWidth = 1280;
-constexpr int kDesktopHeight = 1024;
+constexpr int kDesktopWidth = 1920;
+constexpr int kDesktopHeight = 1080;
 constexpr const char* kTitle = "Laia and Tanky";
 
 // Mode 13h with colours of our own in registers 16-23, a white frame on the outermost
@@ -317,17 +320,18 @@ TEST_F(WindowTest, ShowsBothScreensAsTheHeadlessMachineDoesAt43) {
   const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
   ASSERT_NE(window, 0u) << "no window appeared";
 
-  // The window carries its icon, 16 cells of 4 pixels.
+  // The window carries the game's icon, 16 cells of 4 pixels.
   int iconWidth = 0, iconHeight = 0;
   EXPECT_TRUE(session_->IconSize(window, iconWidth, iconHeight));
   EXPECT_EQ(iconWidth, 64);
   EXPECT_EQ(iconHeight, 64);
+  EXPECT_TRUE(session_->IconPixels(window) == platform::sdl::WindowIcon(4))
+      << "not the game's icon";
 
-  // On a 1280x1024 desktop only 1x fits, with room for a title bar.
+  // At 640x480 the world screen's pixels are the window's.
+  session_->Resize(window, 640, 480);
+  ASSERT_TRUE(WaitForSize(window, 640, 480));
   int w = 0, h = 0;
-  ASSERT_TRUE(session_->Geometry(window, w, h));
-  EXPECT_EQ(w, 640);
-  EXPECT_EQ(h, 480);
 
   Verdict v = WaitForScreen(window, picture, kTolerance);
   EXPECT_EQ(v.mismatches, 0) << "picture screen at 640x480: " << Describe(v);
@@ -458,7 +462,7 @@ TEST_F(WindowTest, FullScreenFillsTheDesktopAndGivesBackThePlayersSize) {
     Verdict v = WaitForScreen(window, world, 0);
     EXPECT_EQ(v.mismatches, 0) << toggle << " on: " << Describe(v);
     EXPECT_EQ(v.letterboxLit, 0) << toggle << " on: " << Describe(v);
-    EXPECT_EQ(LitBox(session_->Capture(window)), (present::Rect{0, 32, 1280, 960}))
+    EXPECT_EQ(LitBox(session_->Capture(window)), (present::Rect{240, 0, 1440, 1080}))
         << toggle << " on";
     Key(window, toggle);
     EXPECT_TRUE(WaitForSize(window, 700, 482)) << toggle << " off";
@@ -475,6 +479,85 @@ TEST_F(WindowTest, FullScreenFillsTheDesktopAndGivesBackThePlayersSize) {
   EXPECT_EQ(child->WaitExit(10), std::optional<int>(0)) << "closing the window ends with 0";
 }
 
+// The window opens wholly on the desktop, centred with its frame, at the largest 4n x 3n
+// that fits, and tells the window manager that it is never smaller than 320x240.
+TEST_F(WindowTest, OpensCentredAtTheLargest43ThatFitsAndKeepsItsMinimum) {
+  auto child = StartProbe("keys");
+  const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  // Once shown, the window learns the frame the window manager drew and moves to fit it:
+  // look when it has stood still for a moment.
+  int x = 0, y = 0, w = 0, h = 0, left = 0, right = 0, top = 0, bottom = 0;
+  std::array<int, 8> last{};
+  for (int look = 0; look < 50; ++look) {
+    ASSERT_TRUE(session_->Placement(window, x, y, w, h, left, right, top, bottom));
+    const std::array<int, 8> now{x, y, w, h, left, right, top, bottom};
+    if (look > 0 && now == last) break;
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  if (session_->HasWindowManager()) {
+    EXPECT_GT(top, 0) << "the window manager drew no title bar";
+  }
+  const std::string where = std::to_string(w) + "x" + std::to_string(h) + " at " +
+                            std::to_string(x) + "," + std::to_string(y) + ", frame " +
+                            std::to_string(left) + " " + std::to_string(right) + " " +
+                            std::to_string(top) + " " + std::to_string(bottom);
+  EXPECT_EQ(w * 3, h * 4) << where;
+  const int gapLeft = x - left, gapRight = kDesktopWidth - (x + w + right);
+  const int gapTop = y - top, gapBottom = kDesktopHeight - (y + h + bottom);
+  EXPECT_GE(std::min({gapLeft, gapRight, gapTop, gapBottom}), 0) << "off the screen: " << where;
+  EXPECT_LE(std::abs(gapLeft - gapRight), 1) << "not centred: " << where;
+  EXPECT_LE(std::abs(gapTop - gapBottom), 1) << "not centred: " << where;
+  EXPECT_TRUE(w + 4 + left + right > kDesktopWidth || h + 3 + top + bottom > kDesktopHeight)
+      << "a larger window would fit: " << where;
+
+  int minimumWidth = 0, minimumHeight = 0;
+  ASSERT_TRUE(session_->MinimumSize(window, minimumWidth, minimumHeight));
+  EXPECT_EQ(minimumWidth, 320);
+  EXPECT_EQ(minimumHeight, 240);
+  if (session_->HasWindowManager()) {
+    session_->Resize(window, 200, 150);
+    ASSERT_TRUE(WaitForSize(window, 320, 240)) << "the window manager kept it at least 320x240";
+  }
+  session_->RequestClose(window);
+  EXPECT_EQ(child->WaitExit(10), std::optional<int>(0));
+}
+
+// A flood of full-screen switches: only the state last asked for counts, the game goes on,
+// and a close request behind another flood still ends the program.
+TEST_F(WindowTest, AFloodOfFullScreenSwitchesNeitherFreezesTheWindowNorHoldsUpAClose) {
+  if (!session_->HasWindowManager()) GTEST_SKIP() << "full screen needs a window manager (openbox)";
+  auto child = StartProbe("keys");
+  const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  auto flood = [&](int presses) {
+    std::vector<std::string> command = {"xdotool", "key", "--delay", "0"};
+    command.insert(command.end(), static_cast<std::size_t>(presses), "F11");
+    session_->Focus(window);
+    ASSERT_EQ(RunCommand(command, Env()), 0);
+  };
+  int w0 = 0, h0 = 0;
+  ASSERT_TRUE(session_->Geometry(window, w0, h0));
+  flood(400);
+  Key(window, "c");
+  EXPECT_EQ(child->ReadLine(30), std::optional<std::string>("keys: 63"))
+      << "the switches reached the game or held up its keys";
+  // However many presses the window took in, it settles in one of the two states, and the
+  // next switch still goes through.
+  const bool full = WaitForSize(window, kDesktopWidth, kDesktopHeight, 2);
+  if (!full) {
+    EXPECT_TRUE(WaitForSize(window, w0, h0, 10)) << "neither full screen nor windowed";
+  }
+  Key(window, "F11");
+  EXPECT_TRUE(full ? WaitForSize(window, w0, h0, 10)
+                   : WaitForSize(window, kDesktopWidth, kDesktopHeight, 10))
+      << "one switch after the flood";
+  flood(600);
+  session_->RequestClose(window);
+  EXPECT_EQ(child->WaitExit(60), std::optional<int>(0)) << "the close request was lost";
+}
+
 // Without any display SDL would draw into memory, and the game would run where nobody can
 // see or stop it: the window refuses to start instead.
 TEST(Window, RefusesToStartWithoutADisplay) {
@@ -488,43 +571,205 @@ TEST(Window, RefusesToStartWithoutADisplay) {
 }
 
 #if defined(LAIA_GAME) && defined(LAIA_RUN) && defined(LAIA_PICTURES)
-// The game itself: build/laia in the pictures folder, played with the space bar through the
-// opening to the world screen, shows at every stop what laia-run shows for the same keys.
-TEST_F(WindowTest, TheGameShowsWhatTheHeadlessRunnerShows) {
-  const std::string scratch = testing::TempDir() + "laia_window_game_" + std::to_string(getpid());
-  // With no key the four timed pauses of the opening run out and the title waits; each
-  // space then ends one untimed pause: the five introduction pictures, then the world.
-  std::vector<Expected> stops;
-  for (int spaces = 4; spaces <= 10; ++spaces) {
-    const std::string keys = scratch + "_keys.txt", png = scratch + "_shot.png";
-    // laia-run presses a scripted key at every pause, the timed ones too.
-    std::string script;
-    for (int i = 0; spaces > 4 && i < spaces; ++i) script += "Space ";
-    std::ofstream(keys) << script << "\n";
-    ASSERT_EQ(
-        RunCommand({LAIA_RUN, "--dir", LAIA_PICTURES, "--keys", keys, "--screenshot", png}, {}), 0)
-        << spaces << " spaces";
-    stops.push_back(FromPng(png));
-    ASSERT_GT(stops.back().width, 0) << "laia-run wrote no screenshot";
-    std::remove(keys.c_str());
-    std::remove(png.c_str());
-  }
-  ASSERT_EQ(stops.front().width, 320) << "the title is on the picture screen";
-  ASSERT_EQ(stops.back().width, 640) << "the world screen comes last";
+// laia-run's screen for a key script (and, for a stop inside a timed pause, a time limit).
+Expected RunnerScreen(const std::string& script, double maxSeconds = 0) {
+  static int runs = 0;
+  const std::string base = testing::TempDir() + "laia_window_run_" + std::to_string(getpid()) +
+                           "_" + std::to_string(runs++);
+  const std::string keys = base + ".keys", png = base + ".png";
+  std::ofstream(keys) << script << "\n";
+  std::vector<std::string> command = {LAIA_RUN,       "--dir", LAIA_PICTURES, "--keys", keys,
+                                      "--screenshot", png};
+  if (maxSeconds > 0) command.insert(command.end(), {"--max-seconds", std::to_string(maxSeconds)});
+  const int status = RunCommand(command, {});
+  Expected screen = status == 0 || status == 3 ? FromPng(png) : Expected{};
+  std::remove(keys.c_str());
+  std::remove(png.c_str());
+  return screen;
+}
 
-  Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+// The opening's stops, each after one more Space: the black world screen of the first timed
+// pause, the greeting, "Made by...", the credits picture (timed pauses, caught half a second
+// in), then the title and the five introduction pictures, and the world screen.
+const std::vector<Expected>& OpeningStops() {
+  static const std::vector<Expected> stops = [] {
+    const double inTimedPause[] = {0.5, 4.5, 8.5, 8.5};
+    std::vector<Expected> all;
+    std::string script;
+    for (int spaces = 0; spaces <= 10; ++spaces) {
+      all.push_back(RunnerScreen(script, spaces < 4 ? inTimedPause[spaces] : 0));
+      script += "Space ";
+    }
+    return all;
+  }();
+  return stops;
+}
+
+// A player's eyes: the window once it has shown the same picture for a while.
+Shot Settled(XSession& session, unsigned long window) {
+  Shot last = session.Capture(window);
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot now = session.Capture(window);
+    if (now.width == last.width && now.height == last.height && now.rgb == last.rgb) return now;
+    last = std::move(now);
+  }
+  return last;
+}
+
+testing::AssertionResult ShowsTheSame(const Shot& window, const Expected& screen) {
+  if (screen.width == 0) return testing::AssertionFailure() << "laia-run wrote no screenshot";
+  const Verdict v = Compare(window, screen, kTolerance);
+  if (v.samples > 0 && v.mismatches == 0 && v.letterboxLit == 0) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << Describe(v);
+}
+
+// The game itself, recorded while played: build/laia --record in the pictures folder, a key
+// at each stop of the opening (the timed pauses too) and a walk on the world map. Every stop
+// shows what laia-run shows, and the replay, cut after each key, gives laia-run the screen
+// the window showed there, random encounters included.
+TEST_F(WindowTest, ARecordedGameReplaysScreenForScreen) {
+  const std::vector<Expected>& stops = OpeningStops();
+  ASSERT_EQ(stops[0].width, 640) << "the first timed pause is on the world screen";
+  ASSERT_EQ(stops[4].width, 320) << "the title is on the picture screen";
+  ASSERT_EQ(stops[10].width, 640) << "the world screen comes last";
+
+  const std::string replay =
+      testing::TempDir() + "laia_window_replay_" + std::to_string(getpid()) + ".keys";
+  std::remove(replay.c_str());
+  Child game({LAIA_GAME, "--record", replay}, Env(), LAIA_PICTURES);
   const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
   ASSERT_NE(window, 0u) << "no window appeared";
+  std::vector<Shot> seen;  // the window at each stop, before its key
   for (std::size_t i = 0; i < stops.size(); ++i) {
-    if (i > 0) Key(window, "space");
-    // The opening's circles and timed pauses take a while before the title.
-    const Verdict v = WaitForScreen(window, stops[i], kTolerance, i == 0 ? 90 : 15);
+    const Verdict v = WaitForScreen(window, stops[i], kTolerance, 20);
     EXPECT_EQ(v.mismatches, 0) << "stop " << i << ": " << Describe(v);
     EXPECT_EQ(v.letterboxLit, 0) << "stop " << i << ": " << Describe(v);
     if (v.mismatches != 0) break;
+    seen.push_back(session_->Capture(window));
+    if (i + 1 < stops.size()) Key(window, "space");
+  }
+  ASSERT_EQ(seen.size(), stops.size());
+  const std::vector<std::string> walk = {"6", "6", "6", "2", "2", "2", "4", "8", "6", "2"};
+  for (const std::string& key : walk) {
+    Key(window, key);
+    seen.push_back(Settled(*session_, window));
   }
   session_->RequestClose(window);
-  EXPECT_EQ(game.WaitExit(10), std::optional<int>(0)) << "closing the window ends the game with 0";
+  ASSERT_EQ(game.WaitExit(10), std::optional<int>(0)) << "closing the window ends the game with 0";
+
+  std::ifstream file(replay);
+  ASSERT_TRUE(file) << "no replay written";
+  std::string header;
+  std::getline(file, header);
+  EXPECT_EQ(header.rfind("# laia replay: laia-run --keys FILE --clock ", 0), 0u) << header;
+  std::vector<std::string> tokens;
+  for (std::string line; std::getline(file, line);) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    for (std::string word; words >> word;) tokens.push_back(word);
+  }
+  std::remove(replay.c_str());
+  std::vector<std::string> keys, expectedKeys(10, "Space");
+  for (const std::string& token : tokens) {
+    if (token.rfind("wait=", 0) != 0) keys.push_back(token);
+  }
+  expectedKeys.insert(expectedKeys.end(), walk.begin(), walk.end());
+  EXPECT_EQ(keys, expectedKeys) << "each key as the game took it";
+
+  // The replay cut after each key: laia-run stops at the next stop that waits for a key
+  // (the timed pauses of the opening run on, so those were compared above).
+  std::string script = header + "\n";
+  std::size_t pressed = 0;
+  for (std::size_t t = 0; t <= tokens.size(); ++t) {
+    const bool keyNext = t == tokens.size() || tokens[t].rfind("wait=", 0) != 0;
+    if (keyNext && pressed >= 4) {
+      EXPECT_TRUE(ShowsTheSame(seen[pressed], RunnerScreen(script)))
+          << "after " << pressed << " keys, the replay:\n"
+          << script;
+    }
+    if (t == tokens.size()) break;
+    script += tokens[t] + " ";
+    if (keyNext) ++pressed;
+  }
+  EXPECT_EQ(pressed, seen.size() - 1);
+}
+#endif
+
+#if defined(LAIA_GAME)
+// What `laia` says on its command line, before any window opens (there is no display here).
+struct Said {
+  int status = -1;
+  std::string out, err;
+};
+
+Said RunLaia(const std::string& program, const std::vector<std::string>& arguments,
+             const std::string& folder) {
+  const std::string base = testing::TempDir() + "laia_cli_" + std::to_string(getpid());
+  std::string command =
+      "cd '" + folder + "' && DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= '" + program + "'";
+  for (const std::string& a : arguments) command += " '" + a + "'";
+  command += " >'" + base + ".out' 2>'" + base + ".err' </dev/null";
+  Said said;
+  said.status =
+      RunCommand({"sh", "-c", command}, {"LSAN_OPTIONS=suppressions=" LAIA_LSAN_SUPPRESSIONS});
+  auto slurp = [](const std::string& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), {});
+  };
+  said.out = slurp(base + ".out");
+  said.err = slurp(base + ".err");
+  std::remove((base + ".out").c_str());
+  std::remove((base + ".err").c_str());
+  return said;
+}
+
+TEST(LaiaCommandLine, AnswersHelpAndVersionAndSaysWhereThePicturesAreMissing) {
+  namespace fs = std::filesystem;
+  const fs::path scratch = fs::path(testing::TempDir()) / ("laia_cli_" + std::to_string(getpid()));
+  fs::remove_all(scratch);
+  fs::create_directories(scratch / "empty");
+  fs::create_directories(scratch / "alone");
+  fs::create_directories(scratch / "capitals");
+  std::ofstream(scratch / "capitals" / "TITLE.GIF") << "GIF89a";
+  const std::string empty = (scratch / "empty").string();
+
+  Said said = RunLaia(LAIA_GAME, {"--help"}, empty);
+  EXPECT_EQ(said.status, 0);
+  EXPECT_EQ(said.out.rfind("usage: laia [--dir DIR] [--record FILE]", 0), 0u) << said.out;
+  said = RunLaia(LAIA_GAME, {"--version"}, empty);
+  EXPECT_EQ(said.status, 0);
+  EXPECT_EQ(said.out.rfind("laia ", 0), 0u) << said.out;
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--bogus"}, {"--dir"}, {"--dir", empty + "/none"}, {"--record"}}) {
+    said = RunLaia(LAIA_GAME, bad, empty);
+    EXPECT_EQ(said.status, 2) << bad[0];
+    EXPECT_NE(said.err.find("laia --help"), std::string::npos) << said.err;
+  }
+
+  // --dir naming a folder without pictures: one line naming it, then the game starts (and
+  // here finds no display).
+  said = RunLaia(LAIA_GAME, {"--dir", empty}, empty);
+  EXPECT_EQ(said.status, 1);
+  EXPECT_NE(said.err.find("none of the game's pictures"), std::string::npos) << said.err;
+  EXPECT_NE(said.err.find("'" + empty + "'"), std::string::npos) << said.err;
+  // In a folder without pictures the game finds those beside it (the build's), silently; a
+  // picture in capitals counts as one.
+  for (const fs::path& folder : {scratch / "empty", scratch / "capitals"}) {
+    said = RunLaia(LAIA_GAME, {}, folder.string());
+    EXPECT_EQ(said.err.find("pictures"), std::string::npos) << folder << ": " << said.err;
+  }
+  said = RunLaia(LAIA_GAME, {"--dir", (scratch / "capitals").string()}, empty);
+  EXPECT_EQ(said.err.find("pictures"), std::string::npos) << said.err;
+  // A program with no pictures anywhere names the current folder and where else it looked.
+  fs::copy_file(LAIA_GAME, scratch / "alone" / "laia");
+  said = RunLaia((scratch / "alone" / "laia").string(), {}, empty);
+  EXPECT_EQ(said.status, 1);
+  EXPECT_NE(said.err.find("current folder '" + empty + "'"), std::string::npos) << said.err;
+  EXPECT_NE(said.err.find((scratch / "alone").string()), std::string::npos) << said.err;
+  EXPECT_NE(said.err.find("share/laia/pictures"), std::string::npos) << said.err;
+  fs::remove_all(scratch);
 }
 #endif
 
@@ -537,10 +782,12 @@ TEST_F(WindowTest, TheInstalledGameStartsFromAnyDirectory) {
   std::filesystem::remove_all(prefix);
   ASSERT_EQ(RunCommand({LAIA_CMAKE, "--install", LAIA_BUILD_DIR, "--prefix", prefix.string()}, {}),
             0);
-  for (const char* file : {"bin/laia", "libexec/laia/laia", "share/laia/pictures/title.gif",
-                           "share/laia/pictures/intro5.gif", "share/applications/laia.desktop",
-                           "share/icons/hicolor/scalable/apps/laia.svg",
-                           "share/icons/hicolor/128x128/apps/laia.png"}) {
+  for (const char* file :
+       {"bin/laia", "libexec/laia/laia", "share/laia/pictures/title.gif",
+        "share/laia/pictures/intro5.gif", "share/applications/laia.desktop",
+        "share/icons/hicolor/scalable/apps/laia.svg", "share/icons/hicolor/16x16/apps/laia.png",
+        "share/icons/hicolor/48x48/apps/laia.png", "share/icons/hicolor/256x256/apps/laia.png",
+        "share/icons/hicolor/128x128/apps/laia.png"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file;
   }
   std::ifstream entryFile(prefix / "share/applications/laia.desktop");
@@ -560,6 +807,14 @@ TEST_F(WindowTest, TheInstalledGameStartsFromAnyDirectory) {
     Child game({(prefix / "bin/laia").string()}, Env(), "/");
     const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
     ASSERT_NE(window, 0u) << "no window appeared";
+#if defined(LAIA_GAME)
+    // Through the opening's timed pauses with a key each, to the title.
+    for (int i = 0; i < 4; ++i) {
+      const Verdict pause = WaitForScreen(window, OpeningStops()[i], kTolerance, 20);
+      ASSERT_EQ(pause.mismatches, 0) << "timed pause " << i << ": " << Describe(pause);
+      Key(window, "space");
+    }
+#endif
     const Verdict v = WaitForScreen(window, title, kTolerance, 90);
     EXPECT_EQ(v.mismatches, 0) << "the title picture: " << Describe(v);
     session_->RequestClose(window);

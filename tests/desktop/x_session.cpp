@@ -317,6 +317,66 @@ bool XSession::IconSize(unsigned long window, int& width, int& height) {
   return ok;
 }
 
+bool XSession::Placement(unsigned long window, int& x, int& y, int& width, int& height,
+                         int& frameLeft, int& frameRight, int& frameTop, int& frameBottom) {
+  Display* d = D(display_);
+  if (!Geometry(window, width, height)) return false;
+  Window child = 0;
+  if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child)) return false;
+  frameLeft = frameRight = frameTop = frameBottom = 0;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  if (XGetWindowProperty(d, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    if (items == 4) {
+      const auto* v = reinterpret_cast<unsigned long*>(data);
+      frameLeft = static_cast<int>(v[0]);
+      frameRight = static_cast<int>(v[1]);
+      frameTop = static_cast<int>(v[2]);
+      frameBottom = static_cast<int>(v[3]);
+    }
+    XFree(data);
+  }
+  return true;
+}
+
+bool XSession::MinimumSize(unsigned long window, int& width, int& height) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(D(display_), window, &hints, &supplied) == 0) return false;
+  if ((hints.flags & PMinSize) == 0) return false;
+  width = hints.min_width;
+  height = hints.min_height;
+  return true;
+}
+
+std::vector<std::uint32_t> XSession::IconPixels(unsigned long window) {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  if (!IconSize(window, width, height) || width <= 0 || height <= 0) return pixels;
+  Display* d = D(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const long count = 2L + static_cast<long>(width) * height;
+  if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_ICON", False), 0, count, False,
+                         XA_CARDINAL, &type, &format, &items, &after, &data) != Success ||
+      data == nullptr) {
+    return pixels;
+  }
+  if (items == static_cast<unsigned long>(count)) {
+    const auto* values = reinterpret_cast<unsigned long*>(data);
+    for (long i = 2; i < count; ++i) pixels.push_back(static_cast<std::uint32_t>(values[i]));
+  }
+  XFree(data);
+  return pixels;
+}
+
 void XSession::Focus(unsigned long window) {
   XSetInputFocus(D(display_), window, RevertToParent, CurrentTime);
   XSync(D(display_), False);

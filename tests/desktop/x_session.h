@@ -62,6 +62,14 @@ class XSession {
   void Resize(unsigned long window, int width, int height);
   // The size of the first image of the window's _NET_WM_ICON (false when it has none).
   bool IconSize(unsigned long window, int& width, int& height);
+  // The pixels of that first image, 0xAARRGGBB row after row (empty when it has none).
+  std::vector<std::uint32_t> IconPixels(unsigned long window);
+  // Where the window's drawable area lies on the screen, and the frame the window manager
+  // drew around it (_NET_FRAME_EXTENTS; all 0 without one).
+  bool Placement(unsigned long window, int& x, int& y, int& width, int& height, int& frameLeft,
+                 int& frameRight, int& frameTop, int& frameBottom);
+  // The smallest size the window asks the window manager for (false when it asks none).
+  bool MinimumSize(unsigned long window, int& width, int& height);
   // What the close button of a window manager does: WM_DELETE_WINDOW.
   void RequestClose(unsigned long window);
 

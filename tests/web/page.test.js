@@ -21,7 +21,7 @@ if (!existsSync(join(LAIA_SITE, 'laia.wasm'))) {
 }
 
 const PAGE_FILES = new Set(['/', '/page.css', '/page.js', '/keyboard.js',
-  '/laia.js', '/laia.wasm', '/laia.data']);
+  '/laia.js', '/laia.wasm', '/laia.data', '/favicon.svg']);
 
 let site;
 let browser;

@@ -27,10 +27,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// When the window manager has not told us its frame yet (it cannot before the window is
-// mapped), leave room for a title bar and thin borders.
-constexpr int kAssumedDecorationWidth = 8;
-constexpr int kAssumedDecorationHeight = 40;
+// The window manager tells its frame only once the window is shown; until then, leave room
+// for a title bar and thin borders.
+constexpr Frame kAssumedFrame{4, 30, 4, 6};
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what + ": " + SDL_GetError());
@@ -67,6 +66,7 @@ struct SdlBackend::Window {
   FramePacer pacer{Clock::now(), FramePacer::PeriodFor(60)};
 
   PcKeyboard keyboard;
+  std::optional<bool> wantFullScreen;  // asked for and not yet applied
 
   Identity identity;
 
@@ -98,24 +98,17 @@ struct SdlBackend::Window {
       SDL_SetError("no display to show it on (video driver \"%s\")", driver.data());
       Fail("cannot open a window");
     }
-    window = SDL_CreateWindow(identity.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, 640, 480,
+    // Created at its final size and place: a window manager places a window when it is
+    // first shown and may not follow a hidden window's later moves.
+    SDL_Rect usable{0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    const Rect area{usable.x, usable.y, usable.w, usable.h};
+    const Rect start = StartWindow(area, kAssumedFrame);
+    window = SDL_CreateWindow(identity.title.c_str(), start.x, start.y, start.w, start.h,
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) Fail("cannot open a window");
-    SDL_SetWindowMinimumSize(window, 320, 240);
+    SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
     SetIcon();
-
-    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
-    SDL_Rect usable{0, 0, 640, 480};
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
-    int top = 0, left = 0, bottom = 0, right = 0;
-    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
-    const int scale =
-        DefaultWindowScale(usable.w, usable.h, std::max(left + right, kAssumedDecorationWidth),
-                           std::max(top + bottom, kAssumedDecorationHeight));
-    SDL_SetWindowSize(window, 640 * scale, 480 * scale);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -125,7 +118,32 @@ struct SdlBackend::Window {
     // The keyboard is read key by key (keymap.h); no text input, no input method popping up.
     SDL_StopTextInput();
     SDL_ShowWindow(window);
+    FitToFrame(area, start);
+    // Told again now that the window is shown: the hints given to the hidden window do not
+    // all reach the window manager.
+    SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
     Draw();
+  }
+
+  // Once shown, the window manager tells the frame it drew; when that differs from the one
+  // assumed, the window moves (and shrinks, if it no longer fits) to be centred with it.
+  void FitToFrame(const Rect& area, const Rect& start) {
+    Frame drawn;
+    const auto until = Clock::now() + std::chrono::milliseconds(300);
+    for (;;) {
+      SDL_PumpEvents();
+      if (SDL_GetWindowBordersSize(window, &drawn.top, &drawn.left, &drawn.bottom, &drawn.right) ==
+              0 &&
+          drawn.top + drawn.left + drawn.bottom + drawn.right > 0) {
+        break;
+      }
+      if (Clock::now() >= until) return;  // no frame, or none told: leave it as it is
+      SDL_Delay(5);
+    }
+    const Rect fitted = StartWindow(area, drawn);
+    if (fitted.w != start.w || fitted.h != start.h) SDL_SetWindowSize(window, fitted.w, fitted.h);
+    if (fitted.x != start.x || fitted.y != start.y)
+      SDL_SetWindowPosition(window, fitted.x, fitted.y);
   }
 
   void SetIcon() {
@@ -221,15 +239,38 @@ struct SdlBackend::Window {
     if (drawPending && pacer.MayPresent(Clock::now())) Draw();
   }
 
-  void ToggleFullScreen() {
-    const bool fullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                            SDL_WINDOW_FULLSCREEN_DESKTOP;
+  bool IsFullScreen() const {
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+           SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+
+  // A press of F11 or Alt+Enter only notes the state asked for; presses that pile up while
+  // the window manager is busy with the last switch count as one (the last one asked).
+  void ToggleFullScreen() { wantFullScreen = !(wantFullScreen ? *wantFullScreen : IsFullScreen()); }
+
+  void ApplyFullScreen() {
+    if (!wantFullScreen) return;
+    const bool want = *wantFullScreen;
+    wantFullScreen.reset();
+    if (want == IsFullScreen()) return;
     // Desktop full screen keeps the display's mode; leaving it gives back the window size
     // the player had. The pointer has no business on a full-screen game.
-    if (SDL_SetWindowFullscreen(window, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
-      SDL_ShowCursor(fullScreen ? SDL_ENABLE : SDL_DISABLE);
+    if (SDL_SetWindowFullscreen(window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+      SDL_ShowCursor(want ? SDL_DISABLE : SDL_ENABLE);
     }
     drawPending = true;
+  }
+
+  // Takes in every event waiting; true when one was a key for the machine. A close request
+  // goes first, ahead of whatever came before it, and ends the program.
+  bool Drain() {
+    SDL_PumpEvents();
+    SDL_Event event;
+    if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) throw ProgramEnd{0};
+    bool key = false;
+    while (SDL_PollEvent(&event) != 0) key = Handle(event) || key;
+    ApplyFullScreen();
+    return key;
   }
 
   // Handles one event; true when it was a key for the machine.
@@ -316,10 +357,7 @@ void SdlBackend::Wait(WaitReason reason, double seconds) {
 
   // Whatever the keyboard sent while the game was busy goes in first, even when the wait
   // is over at once.
-  SDL_Event event;
-  bool key = false;
-  while (SDL_PollEvent(&event) != 0) key = w.Handle(event) || key;
-  if (key) return;
+  if (w.Drain()) return;
 
   for (;;) {
     w.DrawIfDue();
@@ -332,11 +370,7 @@ void SdlBackend::Wait(WaitReason reason, double seconds) {
       const double ms = std::ceil(Seconds(*wake - now).count() * 1000.0);
       timeout = static_cast<int>(std::clamp(ms, 0.0, 1.0e6));
     }
-    if (SDL_WaitEventTimeout(&event, timeout) != 0) {
-      key = w.Handle(event);
-      while (SDL_PollEvent(&event) != 0) key = w.Handle(event) || key;
-    }
-    if (key) return;
+    if (SDL_WaitEventTimeout(nullptr, timeout) != 0 && w.Drain()) return;
   }
 }
 

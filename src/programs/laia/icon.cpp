@@ -1,49 +1,36 @@
 #include "programs/laia/icon.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 namespace laia::platform::sdl {
 
 namespace {
 
-// One letter per cell: B blue frame, k black ground, g grass, G trees, w and c water,
-// r the tower, R its flag, y Laia's hair, m her dress, o Tanky's hair, b his coat, W feet.
+// One letter per cell: K the tile's light blue rim, B its blue, W and L the diamond's lit
+// crown and side (white, light cyan), C its shaded side (cyan), Y a yellow glint.
 constexpr std::string_view kCells[kIconCells] = {
-    ".BBBBBBBBBBBBBB.", "BkkkkkkkkcccckkB", "BkgkkgkkwwwwwwkB", "BkkkkkkkkkkgkkkB",
-    "BkkkkkkkkkkkkrRB", "BkGGGkkkkkkkkrrB", "BkGGGkkkkkkkkrrB", "BkkGkkkkkkkkkrrB",
-    "BkkkkyykookkkkkB", "BkkkkmmkbbbGGGkB", "BkkkkmmkbbbGGGkB", "BkkkkWWkWkWkGkkB",
-    "BkgkkkkkkkkkkgkB", "BkkkkkkkgkkkkkkB", "BkkkkkkkkkkkkkkB", ".BBBBBBBBBBBBBB.",
+    "..KKKKKKKKKKKK..", ".KBBBBBBBBBBBBK.", "KBBBBBBBBBBBBYBK", "KBBBBWWWLLLBYYYK",
+    "KBBBWWWWLLLLBYBK", "KBBWWWWWLLLLLBBK", "KBWWWWWWWWWWWWBK", "KBLLLLLLCCCCCCBK",
+    "KBBLLLLLCCCCCBBK", "KBBBLLLLCCCCBBBK", "KBBBBLLLCCCBBBBK", "KBBBBBLLCCBBBBBK",
+    "KBBBBBBLCBBBBBBK", "KBBBBBBBBBBBBBBK", ".KBBBBBBBBBBBBK.", "..KKKKKKKKKKKK..",
 };
 
 std::uint32_t Colour(char cell) {
   switch (cell) {
+    case 'K':
+      return 0xFF5555FF;
     case 'B':
       return 0xFF0000AA;
-    case 'k':
-      return 0xFF000000;
-    case 'g':
-      return 0xFF55FF55;
-    case 'G':
-      return 0xFF00AA00;
-    case 'w':
-      return 0xFF55FFFF;
-    case 'c':
-      return 0xFF00AAAA;
-    case 'r':
-      return 0xFFAAAAAA;
-    case 'R':
-      return 0xFFFF5555;
-    case 'y':
-      return 0xFFFFFF55;
-    case 'm':
-      return 0xFFFF55FF;
-    case 'o':
-      return 0xFFAA5500;
-    case 'b':
-      return 0xFF5555FF;
     case 'W':
       return 0xFFFFFFFF;
+    case 'L':
+      return 0xFF55FFFF;
+    case 'C':
+      return 0xFF00AAAA;
+    case 'Y':
+      return 0xFFFFFF55;
     default:
       return 0x00000000;
   }
@@ -61,6 +48,33 @@ std::vector<std::uint32_t> WindowIcon(int scale) {
     }
   }
   return pixels;
+}
+
+std::string IconSvg() {
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!-- Laia and Tanky: the diamond of the last trade on a blue tile, in the world "
+      "screen's colours. -->\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+      "viewBox=\"0 0 16 16\" shape-rendering=\"crispEdges\">\n";
+  for (int y = 0; y < kIconCells; ++y) {
+    // Runs of one colour along the row, one rectangle each.
+    for (int x = 0; x < kIconCells;) {
+      const char cell = kCells[y][x];
+      int end = x + 1;
+      while (end < kIconCells && kCells[y][end] == cell) ++end;
+      const std::uint32_t argb = Colour(cell);
+      if ((argb >> 24) != 0) {
+        char rect[128];
+        std::snprintf(rect, sizeof rect,
+                      "  <rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" fill=\"#%06x\"/>\n", x,
+                      y, end - x, static_cast<unsigned>(argb & 0xFFFFFF));
+        svg += rect;
+      }
+      x = end;
+    }
+  }
+  return svg + "</svg>\n";
 }
 
 }  // namespace laia::platform::sdl

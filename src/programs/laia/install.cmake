@@ -2,8 +2,9 @@
 #   P/bin/laia                       launcher: goes to the pictures, starts the game
 #   P/libexec/laia/laia              the game itself
 #   P/share/laia/pictures/           the pictures (made by the target `pictures`)
-#   P/share/applications/laia.desktop, P/share/icons/hicolor/128x128/apps/laia.png (made
-#   from intro4.gif by the target `icon`) and P/share/icons/hicolor/scalable/apps/laia.svg
+#   P/share/applications/laia.desktop, P/share/icons/hicolor/NxN/apps/laia.png for N = 16,
+#   32, 48, 64, 128, 256 and P/share/icons/hicolor/scalable/apps/laia.svg (made by the
+#   target `icon` from icon.cpp)
 install(TARGETS laia RUNTIME DESTINATION libexec/laia)
 install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/launcher.sh DESTINATION bin RENAME laia)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/pictures/ DESTINATION share/laia/pictures
@@ -12,9 +13,12 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/pictures/ DESTINATION share/laia/pictures
 # The menu entry and its icons, for the desktops that read freedesktop.org entries (not
 # macOS, whose applications are bundles).
 if(UNIX AND NOT APPLE)
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/laia.svg DESTINATION share/icons/hicolor/scalable/apps)
-install(FILES ${CMAKE_BINARY_DIR}/laia-icon.png DESTINATION share/icons/hicolor/128x128/apps
-        RENAME laia.png OPTIONAL)
+install(FILES ${CMAKE_BINARY_DIR}/icons/laia.svg DESTINATION share/icons/hicolor/scalable/apps
+        OPTIONAL)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${CMAKE_BINARY_DIR}/icons/laia-${size}.png
+          DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME laia.png OPTIONAL)
+endforeach()
 
 # The desktop entry names the launcher and the icon by their installed paths, which are
 # known only when installing (--prefix may differ from the configured prefix).

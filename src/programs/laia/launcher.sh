@@ -1,8 +1,8 @@
 #!/bin/sh
-# Starts the installed game. It reads its pictures from the current directory, as it read
-# them from the DOS directory it was started in, so go to the installed pictures first.
-# The launcher may be reached through links (a ~/bin entry): follow them one by one to the
-# installed copy, whose folder is PREFIX/bin.
+# Starts the installed game with the installed pictures (PREFIX/share/laia/pictures), and
+# stays in the current folder, where a replay named by --record is written. The launcher
+# may be reached through links (a ~/bin entry): follow them one by one to the installed
+# copy, whose folder is PREFIX/bin.
 self=$0
 while [ -L "$self" ]; do
   link=$(readlink -- "$self") || exit 1
@@ -12,5 +12,4 @@ while [ -L "$self" ]; do
   esac
 done
 prefix=$(cd -- "$(dirname -- "$self")/.." && pwd -P) || exit 1
-cd -- "$prefix/share/laia/pictures" || exit 1
-exec "$prefix/libexec/laia/laia" "$@"
+exec "$prefix/libexec/laia/laia" --dir "$prefix/share/laia/pictures" "$@"
