@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the game as a web page: the pictures natively (picgen), then the program with
-# emscripten, into BUILD_DIR/site (index.html, page.css, page.js, keymap.js, placement.js,
+# emscripten, into BUILD_DIR/site (index.html, page.css, page.js, keyboard.js,
 # laia.js, laia.wasm, laia.data).
 #   tools/web-build.sh [--native NATIVE_BUILD_DIR] [BUILD_DIR [cmake options...]]
 # NATIVE_BUILD_DIR (default build) is configured if needed and only its 'pictures' target

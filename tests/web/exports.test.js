@@ -1,14 +1,13 @@
-// The rules the program exports to the page (the PC keyboard table, the 4:3 placement, the
-// colour expansion) are the page's: what the program gives for every key and size is what
-// the page's script does with it today.
+// The page presses keys, places the picture and widens colours through the program's own
+// rules (exported by src/programs/web/main.cpp): real key events in Chromium reach the
+// machine as the program's PC keyboard table says, and the exports give the values the
+// window gives (their rules are tested in tests/present).
 //
 // Needs LAIA_SITE (the page's folder).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serve } from './lib/serve.js';
 import { launch } from './lib/browser.js';
-import { translateKey } from '../../src/programs/web/site/keymap.js';
-import { placeImage } from '../../src/programs/web/site/placement.js';
 
 const { LAIA_SITE } = process.env;
 if (!LAIA_SITE) throw new Error('set LAIA_SITE');
@@ -22,8 +21,7 @@ before(async () => {
   browser = await launch();
   page = await browser.context.newPage();
   await page.goto(site.url);
-  await page.waitForFunction(() => globalThis.laiaPage?.firstFrameAt != null, null,
-    { timeout: 20000 });
+  await page.waitForFunction(() => globalThis.laiaPage?.firstFrameAt != null, null, { timeout: 20000 });
 });
 
 after(async () => {
@@ -31,59 +29,44 @@ after(async () => {
   await site?.close();
 });
 
-// Held keys as the program's bits: 1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock.
-const HELD = Array.from({ length: 16 }, (_, bits) => bits);
-const asEvent = (code, bits) => ({
-  code, shiftKey: !!(bits & 1), ctrlKey: !!(bits & 2), altKey: !!(bits & 4), capsLock: !!(bits & 8),
-});
-
-test('every key of the program\'s table presses what the page\'s key map presses', async () => {
-  const keys = await page.evaluate((held) => {
+test('key events reach the machine as the program\'s table stores them', async () => {
+  // Playwright key, KeyboardEvent.code, held bits (1 Shift, 2 Ctrl, 4 Alt); what the BIOS stores.
+  const cases = [
+    ['KeyA', 'KeyA', 0, 0x1e61], ['Shift+KeyA', 'KeyA', 1, 0x1e41], ['Digit8', 'Digit8', 0, 0x0938],
+    ['Shift+Digit8', 'Digit8', 1, 0x092a], ['Numpad4', 'Numpad4', 0, 0x4b34], ['Enter', 'Enter', 0, 0x1c0d],
+    ['Backspace', 'Backspace', 0, 0x0e08], ['Space', 'Space', 0, 0x3920], ['ArrowLeft', 'ArrowLeft', 0, 0x4b00],
+    ['F10', 'F10', 0, 0x4400], ['Control+KeyC', 'KeyC', 2, 0x2e03], ['Alt+KeyX', 'KeyX', 4, 0x2d00],
+    ['Alt+Digit1', 'Digit1', 4, 0x7800], ['Shift', 'ShiftLeft', 1, 0], ['Escape', 'Escape', 0, 0x011b],
+  ];
+  const got = await page.evaluate(() => {
+    globalThis.seen = [];
+    globalThis.laiaPage.keyDown = (packed) => globalThis.seen.push(packed);
+  });
+  assert.equal(got, undefined);
+  for (const [pressed] of cases) await page.keyboard.press(pressed);
+  const { seen, table } = await page.evaluate((all) => {
     const heap = () => Module.HEAPU8;
-    const text = (at) => new TextDecoder().decode(heap().subarray(at, heap().indexOf(0, at)));
-    const out = [];
+    const index = new Map();
     for (let i = 0; i < Module._laia_pc_key_count(); ++i) {
-      out.push({ code: text(Module._laia_pc_key_code(i)), presses: held.map((bits) => Module._laia_pc_key_press(i, bits)) });
+      const at = Module._laia_pc_key_code(i);
+      index.set(new TextDecoder().decode(heap().subarray(at, heap().indexOf(0, at))), i);
     }
-    out.push({ code: 'past the end', presses: [Module._laia_pc_key_press(out.length, 0)] });
-    return out;
-  }, HELD);
-  assert.deepEqual(keys.pop().presses, [-1]);
-  const codes = keys.map((k) => k.code).filter((c) => c !== '');
-  assert.ok(codes.length >= 99, `${codes.length} keys with a browser code`);
-  for (const { code, presses } of keys) {
-    if (code === '') continue;
-    HELD.forEach((bits, n) => {
-      const t = translateKey(asEvent(code, bits));
-      // Alt with Enter is the page's full-screen switch, which the game never sees.
-      if (t.action === 'fullScreen') return;
-      assert.equal(t.action, 'press', `${code} held ${bits}`);
-      assert.equal(presses[n], t.character | (t.scan << 8), `${code} held ${bits}`);
-    });
-  }
-  // Keys the page leaves to the browser are no keys of the table.
-  for (const code of ['F11', 'MetaLeft', 'ContextMenu', 'PrintScreen']) {
-    assert.ok(!codes.includes(code), code);
-    assert.equal(translateKey(asEvent(code, 0)).action, 'ignore', code);
-  }
+    return { seen: globalThis.seen, table: all.map(([, code, held]) => Module._laia_pc_key_press(index.get(code), held)) };
+  }, cases);
+  // Shift, Control and Alt going down before the key are presses of their own that store
+  // nothing.
+  const modifiers = (pressed) => pressed.split('+').length - 1;
+  assert.deepEqual(seen, cases.flatMap(([pressed, , , packed]) => [...Array(modifiers(pressed)).fill(0), packed]),
+    'what the page queued');
+  assert.deepEqual(table, cases.map((c) => c[3]), 'what the program\'s table says');
 });
 
-test('the program places the picture where the page places it, and widens colours as the DAC', async () => {
-  const sizes = [];
-  for (const [sw, sh] of [[640, 480], [320, 200], [640, 400], [0, 0]]) {
-    for (let w = 0; w <= 2600; w += 113) {
-      for (let h = 0; h <= 1700; h += 97) sizes.push([w, h, sw, sh]);
-    }
-  }
-  const placed = await page.evaluate((all) => all.map(([w, h, sw, sh]) => {
+test('the program places the picture at 4:3 and widens colours as the DAC does', async () => {
+  const placed = await page.evaluate((sizes) => sizes.map(([w, h, sw, sh]) => {
     const at = Module._laia_place_image(w, h, sw, sh) / 4;
     return Array.from(Module.HEAP32.subarray(at, at + 5));
-  }), sizes);
-  sizes.forEach(([w, h, sw, sh], i) => {
-    const p = placeImage(w, h, sw, sh);
-    assert.deepEqual(placed[i], [p.x, p.y, p.w, p.h, p.factor], `${w}x${h} for ${sw}x${sh}`);
-  });
-
-  const widened = await page.evaluate(() => Array.from({ length: 256 }, (_, v) => Module._laia_expand6(v)));
-  widened.forEach((got, v) => assert.equal(got, Math.round(((v & 63) * 255) / 63), `value ${v}`));
+  }), [[800, 600, 640, 480], [1920, 1080, 320, 200], [390, 292, 640, 480], [3, 3, 640, 480]]);
+  assert.deepEqual(placed, [[0, 0, 800, 600, 2], [240, 0, 1440, 1080, 6], [1, 0, 388, 291, 1], [1, 1, 0, 0, 1]]);
+  const widened = await page.evaluate(() => [0, 1, 32, 62, 63, 64, 127].map((v) => Module._laia_expand6(v)));
+  assert.deepEqual(widened, [0, 4, 130, 251, 255, 0, 255]);
 });

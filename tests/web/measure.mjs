@@ -13,7 +13,7 @@ if (!siteDir) throw new Error('usage: node measure.mjs SITE_DIR [LOADS] [IDLE_SE
 const loads = Number(loadsArg);
 const idleSeconds = Number(idleArg);
 
-for (const file of ['laia.wasm', 'laia.js', 'laia.data', 'page.js', 'keymap.js', 'placement.js', 'index.html', 'page.css']) {
+for (const file of ['laia.wasm', 'laia.js', 'laia.data', 'page.js', 'keyboard.js', 'index.html', 'page.css']) {
   const bytes = await readFile(join(siteDir, file));
   console.log(`${file.padEnd(12)} ${String(bytes.length).padStart(8)} bytes, ${String(gzipSync(bytes, { level: 9 }).length).padStart(8)} gzipped`);
 }

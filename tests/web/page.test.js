@@ -8,9 +8,9 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { serve } from './lib/serve.js';
 import { launch } from './lib/browser.js';
-import { headless } from './lib/laia-run.js';
+import { headless, headlessWithCheckpoints, readKeyScript } from './lib/laia-run.js';
 import { GamePage, assertSameScreen } from './lib/game-page.js';
-import { planFullGame } from './lib/full-game.js';
+import { numbers, openLockstep, playLockstep } from './lib/lockstep.js';
 
 const { LAIA_SITE, LAIA_RUN, LAIA_PICTURES } = process.env;
 if (!LAIA_SITE || !LAIA_RUN || !LAIA_PICTURES) {
@@ -20,7 +20,7 @@ if (!existsSync(join(LAIA_SITE, 'laia.wasm'))) {
   throw new Error(`no page in ${LAIA_SITE}: ./test's set-up (tools/setup.sh test) builds it`);
 }
 
-const PAGE_FILES = new Set(['/', '/page.css', '/page.js', '/keymap.js', '/placement.js',
+const PAGE_FILES = new Set(['/', '/page.css', '/page.js', '/keyboard.js',
   '/laia.js', '/laia.wasm', '/laia.data', '/favicon.svg']);
 
 let site;
@@ -107,35 +107,13 @@ test('on the real clock: the opening runs, a pause waits until a key ends it, fu
   await page.close();
 });
 
-// In lockstep the page runs the machine on the headless runner's virtual clock and takes
-// each key when the game asks for one, so even the random encounters come out the same.
-// On the way, wherever the runner given only the first i keys would stop at the very wait
-// the page is at (nothing in the keyboard buffer, no time limit) and `checkpoint(i)` agrees,
-// the screen and GameState are compared with the runner's for those keys.
-async function lockstep(tokens, { clock = '12:00:00.00', keypad = false, checkpoint = () => false } = {}) {
-  const [h, m, s] = clock.split(':').map(Number);
-  const startClock = h * 3600 + m * 60 + s;
-  const { page, game } = await openPage(`globalThis.laiaTest = { lockstep: { startClock: ${startClock} } };`);
-  let compared = 0;
-  for (let i = 0; i < tokens.length; ++i) {
-    await game.readyForKey();
-    if (i > 0 && checkpoint(i) && await page.evaluate(() => globalThis.laiaPage.wouldStop())) {
-      const partway = await headless(LAIA_RUN, LAIA_PICTURES, tokens.slice(0, i), clock);
-      assert.equal(partway.stop, 'waiting');
-      assertSameScreen(await game.screen(), partway, `after key ${i} (${tokens[i - 1]})`);
-      assert.deepEqual(await game.state(), numbers(partway.state), `after key ${i}`);
-      compared += 1;
-    }
-    await game.press(tokens[i], { keypad });
-  }
-  await page.evaluate(() => globalThis.laiaPage.finish());
-  await page.waitForFunction(() => globalThis.laiaPage.stopped || globalThis.laiaPage.status !== null,
-    null, { timeout: 30000, polling: 10 });
-  const reference = await headless(LAIA_RUN, LAIA_PICTURES, tokens, clock);
+async function lockstep(tokens, { clock = '12:00:00.00', keypad = false, checkpoint } = {}) {
+  const reference = await headlessWithCheckpoints(LAIA_RUN, LAIA_PICTURES, tokens, clock);
+  const { page, game } = await openLockstep(browser.context, site.url, clock);
+  const compared = await playLockstep(page, game, tokens, reference,
+    { press: (t) => game.pressKey(t, { keypad }), checkpoint });
   return { page, game, reference, compared };
 }
-
-const numbers = (state) => Object.fromEntries(Object.entries(state).map(([k, v]) => [k, Number(v)]));
 
 test('in lockstep with the headless runner: moves on the keypad end where the runner ends', async () => {
   const tokens = [...spaces(10), '6', '6', '2', '2', '4'];
@@ -150,14 +128,14 @@ test('in lockstep with the headless runner: moves on the keypad end where the ru
 });
 
 test('in lockstep with the headless runner: the whole game, its battles won, to the end of the program', async (t) => {
-  const tokens = await planFullGame(LAIA_RUN, LAIA_PICTURES);
+  const tokens = await readKeyScript(new URL('./full-game.keys', import.meta.url));
   // Compared on the way: every tenth key where the runner would stop too, and every key of
   // the finale's battle.
   const finale = tokens.length - 60;
   const { page, game, reference, compared } = await lockstep(tokens, {
     checkpoint: (i) => i % 10 === 0 || i > finale,
   });
-  assert.equal(reference.stop, 'ended');
+  assert.equal(reference.stop, 'ended', 'full-game.keys plays the game to its end (if not, plan it again: see lib/full-game.js)');
   assert.ok(reference.transcript.includes('picture tt4.gif'), 'the runner reaches the last picture');
   assert.ok(compared >= 10, `${compared} screens compared on the way`);
   t.diagnostic(`${tokens.length} keys, ${compared} screens compared on the way`);
@@ -165,6 +143,16 @@ test('in lockstep with the headless runner: the whole game, its battles won, to 
   assert.match(await page.textContent('#status'), /The game has ended/);
   assert.deepEqual(await game.state(), numbers(reference.state));
   assertSameScreen(await game.screen(), reference, 'at the end');
+  assert.match(await page.textContent('#end'), /The game has ended\./, 'the end message over the picture');
+
+  // Play again under the picture: a new game in the same page, from the machine's start.
+  await page.click('footer .play-again');
+  await page.waitForFunction(() => globalThis.laiaPage.status === null && globalThis.laiaPage.firstFrameAt != null,
+    null, { timeout: 20000 });
+  assert.equal(await page.locator('footer .play-again').isVisible(), false);
+  await playLockstep(page, game, tokens.slice(0, 14), reference, { press: (t) => game.pressKey(t) });
+  assertSameScreen(await game.screen(), await reference.at(14), 'the new game after 14 keys');
+  assert.deepEqual(await game.state(), numbers((await reference.at(14)).state));
   assert.deepEqual(game.errors, []);
   await page.close();
 });

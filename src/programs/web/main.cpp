@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "backends/web/web_backend.h"
@@ -14,6 +15,16 @@
 #include "present/colour.h"
 #include "present/pc_keyboard.h"
 #include "present/placement.h"
+#include "present/recorder.h"
+
+// Whether the page records the game for Save replay: always, but in the page's lockstep test
+// mode, whose clock is already the headless runner's.
+EM_JS(int, laia_page_records, (), { return Module.laiaPage.lockstep ? 0 : 1; });
+
+namespace {
+// The replay of the game being played, for the page's Save replay.
+std::optional<laia::platform::Recorder> recorder;
+}  // namespace
 
 // Tells the page that the program has ended: its exit status, or -1 when the port itself
 // failed.
@@ -92,13 +103,27 @@ EMSCRIPTEN_KEEPALIVE const char* laia_game_record() {
   record = laia::GameRecordText(laia::gameState);
   return record.c_str();
 }
+
+// The game so far as a laia-run key script (present/recorder.h), NUL-terminated; empty when
+// the page does not record. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* laia_replay_script() {
+  static std::string script;
+  script = recorder ? recorder->Script() : std::string();
+  return script.c_str();
+}
 }
 
 int main() {
   int status = -1;
   try {
-    laia::platform::web::WebBackend backend;
-    laia::platform::InstallBackend(&backend);
+    // Kept past the end with the recorder that stands on it: Save replay works after the end.
+    static laia::platform::web::WebBackend backend;
+    laia::platform::Backend* machineBackend = &backend;
+    if (laia_page_records() != 0) {
+      recorder.emplace(backend);
+      machineBackend = &*recorder;
+    }
+    laia::platform::InstallBackend(machineBackend);
     laia::platform::SetCurrentDirectory("/pictures");
     status = laia::platform::RunProgram(laia::RunGame);
     // Back in the start-up text mode: show it, as the monitor would after the program.

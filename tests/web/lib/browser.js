@@ -1,7 +1,4 @@
 // Debian's chromium, headless, driven by playwright-core. No browser is ever downloaded.
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
 
@@ -17,25 +14,25 @@ export function findChromium() {
   throw new Error('chromium is not on PATH');
 }
 
-// Starts a fresh browser with its own profile; resolves to { browser, close() }.
+// A desktop: a mouse and a keyboard.
+export const DESKTOP = { viewport: { width: 800, height: 640 } };
+// A phone held upright and on its side: touch only.
+export const PHONE_PORTRAIT = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+export const PHONE_LANDSCAPE = { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+
+// Starts a fresh browser (playwright gives it a new profile of its own); resolves to
+// { context, newContext(options), close() }: `context` is a desktop's.
 export async function launch() {
-  const profile = await mkdtemp(join(tmpdir(), 'laia-chromium-'));
   const args = [
-    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: findChromium(),
-    headless: true,
-    args,
-    viewport: { width: 800, height: 640 },
-  });
+  const browser = await chromium.launch({ executablePath: findChromium(), headless: true, args });
+  const context = await browser.newContext({ ...DESKTOP, acceptDownloads: true });
   return {
     context,
-    close: async () => {
-      await context.close();
-      await rm(profile, { recursive: true, force: true });
-    },
+    newContext: (options) => browser.newContext({ acceptDownloads: true, ...options }),
+    close: () => browser.close(),
   };
 }

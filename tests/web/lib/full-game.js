@@ -1,11 +1,13 @@
-// A key script that plays the whole game from the first picture to the end on the headless
-// runner, made by asking laia-run after every key what the game waits for. It walks the
+// Plans a key script that plays the whole game from the first picture to the end on the
+// headless runner, by asking laia-run after every key what the game waits for. It walks the
 // trade chain (the cave, the man who wants a mirror, the man who lost the lamp, the
 // fisherman, the hungry man, the finale tower); a conversation's pause is ended by the next
-// step of the walk, any other pause by Shift alone, and every battle is won with the same
-// commands. Made afresh for each run, so the script follows the game's pictures and rolls.
+// step of the walk, any other pause by Shift alone (a tap on the page's screen), and every
+// battle is won with the same commands. Every key is one of the page's on-screen keys.
 //
-// As a program it prints the script: node lib/full-game.js LAIA_RUN PICTURES
+// The plan takes a few minutes, so it is made once and kept as tests/web/full-game.keys;
+// make it again when the game's rolls or pictures change (the page test says so):
+//   node lib/full-game.js LAIA_RUN PICTURES > full-game.keys
 import { pathToFileURL } from 'node:url';
 import { headless } from './laia-run.js';
 
@@ -62,7 +64,7 @@ function waitingFor(r) {
 
 // Resolves to the tokens; throws when they do not bring the game to its last picture.
 export async function planFullGame(laiaRun, pictures, clock = '12:00:00.00') {
-  const tokens = Array(10).fill('Space');
+  const tokens = Array(10).fill('Shift');
   let reference = await headless(laiaRun, pictures, tokens, clock);
   async function push(...more) {
     tokens.push(...more);
@@ -110,5 +112,6 @@ export async function planFullGame(laiaRun, pictures, clock = '12:00:00.00') {
 
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
   const tokens = await planFullGame(process.argv[2], process.argv[3]);
+  console.log('# The whole game, its battles won (made by lib/full-game.js; start clock 12:00:00.00)');
   for (let i = 0; i < tokens.length; i += 20) console.log(tokens.slice(i, i + 20).join(' '));
 }

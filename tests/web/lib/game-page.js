@@ -44,6 +44,11 @@ export class GamePage {
       { timeout: 30000, polling: 10 });
   }
 
+  // Presses the key of `token` without waiting for the program to take it.
+  pressKey(token, options) {
+    return this.page.keyboard.press(playwrightKey(token, options));
+  }
+
   async pressAll(tokens, options) {
     for (const t of tokens) await this.press(t, options);
   }
@@ -52,12 +57,19 @@ export class GamePage {
   async screen() {
     await this.page.waitForFunction(() => globalThis.laiaPage.shownPixels() !== null, null,
       { timeout: 10000, polling: 10 });
-    return this.page.evaluate(() => {
+    const s = await this.page.evaluate(() => {
+      const base64 = (bytes) => {
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        return btoa(text);
+      };
       const s = globalThis.laiaPage.screen();
       return { mode: s.mode, width: s.width, height: s.height,
-        pixels: Array.from(s.pixels), palette: Array.from(s.palette),
+        pixels: base64(s.pixels), palette: base64(s.palette),
         shown: globalThis.laiaPage.shownPixels() };
     });
+    // Sent as base64: a screen's 300 000 numbers as JSON cost the test most of its time.
+    return { ...s, pixels: Buffer.from(s.pixels, 'base64'), palette: Array.from(Buffer.from(s.palette, 'base64')) };
   }
 
   state() {

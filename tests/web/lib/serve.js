@@ -12,8 +12,9 @@ const TYPES = {
 };
 
 // Serves `root`; resolves to { url, requests, close() }. `requests` lists every path asked
-// for, so a test can see that the page fetched nothing but its own files.
-export function serve(root) {
+// for, so a test can see that the page fetched nothing but its own files. Files named in
+// `missing` (paths such as '/laia.data') answer 404, as on a site where they were left out.
+export function serve(root, { missing = [] } = {}) {
   const requests = [];
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
@@ -23,9 +24,16 @@ export function serve(root) {
       res.writeHead(403).end();
       return;
     }
+    if (missing.includes(path)) {
+      res.writeHead(404).end();
+      return;
+    }
     try {
       const body = await readFile(file);
-      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
+      res.writeHead(200, {
+        'content-type': TYPES[extname(file)] ?? 'application/octet-stream',
+        'content-length': body.length,
+      });
       res.end(body);
     } catch {
       res.writeHead(404).end();
@@ -37,7 +45,10 @@ export function serve(root) {
       resolve({
         url: `http://127.0.0.1:${port}/`,
         requests,
-        close: () => new Promise((done) => server.close(done)),
+        close: () => new Promise((done) => {
+          server.close(done);
+          server.closeAllConnections?.();  // the browser's idle keep-alive connections
+        }),
       });
     });
   });

@@ -1,13 +1,25 @@
 // The page around the game: the canvas that stands in for the VGA monitor, the keyboard that
 // fills the BIOS buffer, the clock, and the waits through which the game gives the browser
 // its turn (the program's side is src/backends/web/web_backend.cpp).
-import { translateKey } from './keymap.js';
-import { placeImage } from './placement.js';
+// The rules of the machine (the PC keyboard table, the 4:3 placement, the colour expansion,
+// the game record) are the program's, exported from src/programs/web/main.cpp; this script
+// is only the browser's glue.
+import { pageKey, heldBits } from './keyboard.js';
 
 const canvas = document.getElementById('screen');
 const monitor = document.getElementById('monitor');
 const statusLine = document.getElementById('status');
 const fullScreenButton = document.getElementById('full-screen');
+const loading = document.getElementById('loading');
+const loadingText = document.getElementById('loading-text');
+const loadingBar = document.getElementById('loading-bar');
+const endBox = document.getElementById('end');
+const endMessage = document.getElementById('end-message');
+const playAgainButtons = document.querySelectorAll('.play-again');
+const saveReplayButton = document.getElementById('save-replay');
+
+// A phone or tablet: on-screen keys, and full screen takes them along.
+const hasTouch = navigator.maxTouchPoints > 0 || !!globalThis.matchMedia?.('(pointer: coarse)').matches;
 
 // Wait reasons, as the program numbers them.
 const POLL = 1;
@@ -20,6 +32,16 @@ const FRAME_SECONDS = 1 / 60;
 // startClock seconds since midnight, and takes keys one at a time when the game asks for
 // one, the way the headless runner does, so a run in the page can be compared with it.
 const test = globalThis.laiaTest ?? {};
+
+// Runs `f` as a task of its own, so the browser gets its turn, without the 4 ms a chain of
+// timers is held back by (the opening's animations wait thousands of times in lockstep).
+const taskChannel = new MessageChannel();
+const tasks = [];
+taskChannel.port1.onmessage = () => tasks.shift()?.();
+function nextTask(f) {
+  tasks.push(f);
+  taskChannel.port2.postMessage(0);
+}
 
 function localSeconds() {
   const d = new Date();
@@ -51,6 +73,7 @@ const page = {
   frame: null,         // the latest screen: { ptr, width, height, mode }
   wake: null,          // ends the current wait
   whenFinished: null,  // lockstep: what finish() does to the blocked wait
+  blockedWaiters: [],  // lockstep: whenBlocked() calls waiting for the next key's wait
 
   now() {
     if (this.lockstep) return ((test.lockstep.startClock ?? 43200) + this.elapsed) % 86400;
@@ -80,6 +103,7 @@ const page = {
       };
       this.wake = done;
       this.waiting = reason;
+      this.waitSeconds = seconds;
       this.waitKeys = this.keysHandedOut;
       if (this.queue.length > 0) {
         queueMicrotask(done);
@@ -102,7 +126,7 @@ const page = {
   lockstepWait(reason, seconds) {
     const advance = (s) => { this.elapsed += s; };
     return new Promise((resolve) => {
-      const proceed = () => setTimeout(resolve, 0);
+      const proceed = () => nextTask(resolve);
       if (reason === TIMED) {
         advance(seconds >= 0 ? seconds : FRAME_SECONDS);
         proceed();
@@ -137,6 +161,7 @@ const page = {
         this.waitSeconds = seconds;
         this.waitKeys = this.keysHandedOut;
         this.wake = takeKey;
+        for (const resolveBlocked of this.blockedWaiters.splice(0)) resolveBlocked();
         this.whenFinished = () => {
           this.blocked = false;
           this.wake = null;
@@ -151,6 +176,15 @@ const page = {
   wouldStop() {
     return this.blocked && Module._laia_keys_waiting() === 0 &&
       (this.waiting === POLL || this.waitSeconds < 0);
+  },
+
+  // Lockstep: resolves once the program waits for the test's next key, having taken `keys`
+  // keys; to whether the runner would stop there too (wouldStop) and the screen's mode.
+  async whenBlocked(keys) {
+    while (!(this.blocked && this.keysHandedOut >= keys)) {
+      await new Promise((resolve) => this.blockedWaiters.push(resolve));
+    }
+    return { stops: this.wouldStop(), mode: Module._laia_screen_mode() };
   },
 
   // Lockstep: the test has sent its last key.
@@ -171,11 +205,35 @@ const page = {
 
   ended(status) {
     this.status = status;
+    const message = status === 0 ? 'The game has ended.'
+      : status === 1 ? 'The game stopped after an error.'
+        : 'The game could not go on.';
     statusLine.classList.add('ended');
-    statusLine.textContent =
-      status === 0 ? 'The game has ended. Reload the page to play again.'
-        : status === 1 ? 'The game stopped after an error. Reload the page to start again.'
-          : 'The game could not go on. Reload the page to start again.';
+    statusLine.textContent = message;
+    endMessage.textContent = message;
+    endBox.hidden = false;
+    for (const button of playAgainButtons) button.hidden = false;
+  },
+
+  // Back to the state of a page just loaded, for a new run of the program.
+  reset() {
+    Object.assign(this, {
+      queue: [], keysHandedOut: 0, waiting: 0, waitKeys: 0, waitSeconds: 0, frames: 0, waits: 0,
+      firstFrameAt: null, status: null, blocked: false, finished: false, stopped: false,
+      elapsed: 0, frame: null, wake: null, whenFinished: null, blockedWaiters: [],
+    });
+    statusLine.classList.remove('ended');
+    statusLine.textContent = '';
+    endBox.hidden = true;
+    for (const button of playAgainButtons) button.hidden = true;
+  },
+
+  // The game so far as a laia-run key script ('' when the page does not record).
+  replay() {
+    if (!this.running) return '';
+    const start = Module._laia_replay_script();
+    const heap = Module.HEAPU8;  // after the call, which may have grown the memory
+    return new TextDecoder().decode(heap.subarray(start, heap.indexOf(0, start)));
   },
 
   // For tests and bug reports: the adapter's screen as the program holds it now.
@@ -221,7 +279,16 @@ function scheduleDraw() {
   requestAnimationFrame(draw);
 }
 
-// Puts the latest screen on the canvas, placed as placement.js says.
+// Where the program's 4:3 rule puts a screenWidth x screenHeight picture on the canvas.
+function placeImage(outWidth, outHeight, screenWidth, screenHeight) {
+  const at = Module._laia_place_image(outWidth, outHeight, screenWidth, screenHeight) / 4;
+  const [x, y, w, h, factor] = Module.HEAP32.subarray(at, at + 5);
+  // `exact`: the blown-up picture is the rectangle itself, so no smoothing is needed.
+  const exact = screenWidth * factor === w && screenHeight * factor === h;
+  return { x, y, w, h, factor, exact };
+}
+
+// Puts the latest screen on the canvas, placed as the program's rule says.
 function draw() {
   drawScheduled = false;
   const f = page.frame;
@@ -262,56 +329,226 @@ function draw() {
   page.frames += 1;
   if (page.firstFrameAt === null) {
     page.firstFrameAt = performance.now();
-    if (page.status === null) statusLine.textContent = '';
   }
 }
 
 new ResizeObserver(() => { if (page.frame !== null && !drawScheduled) scheduleDraw(); }).observe(canvas);
 
-// ---- Keyboard ---------------------------------------------------------------------------
+// ---- Keyboard and touch -----------------------------------------------------------------
+
+// The program's PC keyboard table: KeyboardEvent.code to the table's index.
+let keyIndex = new Map();
+
+function readKeyTable() {
+  const heap = () => Module.HEAPU8;
+  keyIndex = new Map();
+  for (let i = 0; i < Module._laia_pc_key_count(); ++i) {
+    const at = Module._laia_pc_key_code(i);
+    const code = new TextDecoder().decode(heap().subarray(at, heap().indexOf(0, at)));
+    if (code !== '') keyIndex.set(code, i);
+  }
+}
+
+// What the BIOS stores for the key at `code` going down with `held` (heldBits), as
+// character | scan << 8; -1 for no key of the PC keyboard.
+function pcPress(code, held) {
+  const index = keyIndex.get(code);
+  return index === undefined ? -1 : Module._laia_pc_key_press(index, held);
+}
 
 function toggleFullScreen() {
   if (document.fullscreenElement) {
     document.exitFullscreen?.();
   } else {
-    monitor.requestFullscreen?.().catch(() => {});
+    // On a touch device the whole page, so the on-screen keys stay at hand.
+    (hasTouch ? document.body : monitor).requestFullscreen?.().catch(() => {});
   }
   canvas.focus();
 }
 
 window.addEventListener('keydown', (event) => {
-  if (page.status !== null) return;  // the program has ended: the keys are the browser's
-  const t = translateKey({
-    code: event.code,
-    shiftKey: event.shiftKey,
-    ctrlKey: event.ctrlKey,
-    altKey: event.altKey,
-    metaKey: event.metaKey,
-    repeat: event.repeat,
-    capsLock: event.getModifierState?.('CapsLock') ?? false,
-  });
+  if (page.status !== null || !page.running) return;  // no program: the keys are the browser's
+  const t = pageKey(event, (code) => pcPress(code, heldBits(event)));
   if (t.prevent) event.preventDefault();
   if (t.action === 'fullScreen') toggleFullScreen();
-  if (t.action === 'press') page.keyDown(t.character | (t.scan << 8));
+  if (t.action === 'press') page.keyDown(t.packed);
 });
 
 fullScreenButton.addEventListener('click', toggleFullScreen);
 canvas.addEventListener('click', () => canvas.focus());
-canvas.addEventListener('pointerdown', () => canvas.focus());
+canvas.addEventListener('pointerdown', (event) => {
+  canvas.focus();
+  // A tap on the picture is "a key" that ends a pause and types nothing, as Shift alone.
+  if (event.pointerType === 'touch' && page.running && page.status === null) {
+    event.preventDefault();
+    page.keyDown(0);
+  }
+});
 canvas.focus();
 
-// ---- The program ------------------------------------------------------------------------
+// The on-screen keys, shown only where the device has touch: each press is the key of its
+// data-code going down alone.
+document.body.classList.toggle('touch', hasTouch);
+for (const button of document.querySelectorAll('#touch button')) {
+  button.addEventListener('pointerdown', (event) => {
+    event.preventDefault();  // no focus, no text selection, no double-tap zoom
+    if (!page.running || page.status !== null) return;
+    const packed = pcPress(button.dataset.code, 0);
+    if (packed >= 0) page.keyDown(packed);
+  });
+  button.addEventListener('contextmenu', (event) => event.preventDefault());
+}
+
+// ---- Loading and the program ------------------------------------------------------------
+
+// The program's files, fetched here so that the page can show their bytes coming in and
+// name the one that failed. Fetched once; Play again starts a new machine from them.
+const FILES = ['laia.wasm', 'laia.data'];
+
+class LoadError extends Error {}
+
+function showLoadFailure(message) {
+  loading.hidden = false;
+  loading.classList.add('failed');
+  loading.removeAttribute('aria-valuenow');
+  loadingText.textContent = message;
+  statusLine.textContent = message;
+  page.loadError = message;
+}
+
+async function fetchWithProgress(name, progress) {
+  let response;
+  try {
+    response = await fetch(name);
+  } catch {
+    throw new LoadError(`${name} could not be loaded: the connection failed.`);
+  }
+  if (!response.ok) {
+    throw new LoadError(`${name} could not be loaded (${response.status} ${response.statusText || 'error'}).`);
+  }
+  const total = Number(response.headers.get('content-length')) || 0;
+  progress(name, 0, total);
+  const reader = response.body.getReader();
+  const parts = [];
+  let received = 0;
+  for (;;) {
+    let chunk;
+    try {
+      chunk = await reader.read();
+    } catch {
+      throw new LoadError(`${name} could not be loaded: the connection broke off.`);
+    }
+    if (chunk.done) break;
+    parts.push(chunk.value);
+    received += chunk.value.length;
+    progress(name, received, total);
+  }
+  const bytes = new Uint8Array(received);
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+  }
+  return bytes.buffer;
+}
+
+function loadScript(src) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = src;
+    script.onload = resolve;
+    script.onerror = () => reject(new LoadError(`${src} could not be loaded.`));
+    document.body.append(script);
+  });
+}
+
+async function loadFiles() {
+  const seen = new Map();
+  const progress = (name, received, total) => {
+    if (page.loadError !== null) return;  // another file failed: its message stays
+    seen.set(name, { received, total });
+    let got = 0;
+    let all = 0;
+    for (const s of seen.values()) {
+      got += s.received;
+      all += s.total;
+    }
+    const known = seen.size === FILES.length && [...seen.values()].every((s) => s.total > 0);
+    const percent = known ? Math.min(100, Math.floor((got * 100) / all)) : 0;
+    loadingBar.style.width = known ? `${percent}%` : '0';
+    if (known) loading.setAttribute('aria-valuenow', String(percent));
+    const kb = (n) => `${Math.round(n / 1024)} KB`;
+    loadingText.textContent = known ? `Loading the game\u2026 ${kb(got)} of ${kb(all)}`
+      : `Loading the game\u2026 ${kb(got)}`;
+    page.loaded = { received: got, total: known ? all : null };
+  };
+  const [wasm, data] = await Promise.all([
+    ...FILES.map((name) => fetchWithProgress(name, progress)),
+    loadScript('laia.js'),
+  ]);
+  return { wasm, data };
+}
+
+let files = null;
+
+// Starts the program on a new machine: a fresh instance of laia.wasm, with the pictures.
+function startProgram() {
+  page.reset();
+  page.running = false;
+  const module = {
+    laiaPage: page,
+    wasmBinary: files.wasm,
+    getPreloadedPackage: () => files.data,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    onRuntimeInitialized: () => {
+      readKeyTable();
+      page.running = true;
+      loading.hidden = true;
+      saveReplayButton.hidden = page.lockstep;
+    },
+    onAbort: () => {
+      if (!page.running) {
+        showLoadFailure('laia.wasm could not be started: the file is damaged or this browser cannot run it.');
+      } else if (page.status === null) {
+        page.ended(-1);
+      }
+    },
+  };
+  globalThis.Module = module;
+  globalThis.createLaia(module).catch(() => {});
+}
+
+// Save replay: the game so far as a key script file, for a bug report (laia-run replays it
+// screen for screen).
+saveReplayButton.addEventListener('click', () => {
+  const script = page.replay();
+  if (script === '') return;
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([script], { type: 'text/plain' }));
+  const stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, '').replace('T', '-');
+  link.download = `laia-replay-${stamp}.txt`;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  canvas.focus();
+});
+
+for (const button of playAgainButtons) {
+  button.addEventListener('click', () => {
+    if (page.status === null || files === null) return;
+    startProgram();
+    canvas.focus();
+  });
+}
 
 globalThis.laiaPage = page;
-globalThis.Module = {
-  laiaPage: page,
-  print: (text) => console.log(text),
-  printErr: (text) => console.warn(text),
-  onAbort: () => {
-    if (page.status === null) page.ended(-1);
-  },
-};
-const program = document.createElement('script');
-program.src = 'laia.js';
-program.onerror = () => { statusLine.textContent = 'The game could not be loaded.'; };
-document.body.append(program);
+page.running = false;
+page.loadError = null;
+try {
+  files = await loadFiles();
+  startProgram();
+} catch (e) {
+  showLoadFailure(e instanceof LoadError ? e.message : `The game could not be loaded: ${e.message}`);
+}
