@@ -1,7 +1,7 @@
 // The one game record, the start-up order and the endless loop of the world screen.
 #include "game/game_state.h"
 
-#include <sstream>
+#include <cstdio>
 #include <string>
 
 #include "scenes/scenes.h"
@@ -12,13 +12,17 @@ namespace laia {
 GameState gameState;
 
 std::string GameRecordText(const GameState& state) {
-  std::ostringstream out;
-  out << "playerRow=" << state.playerRow << "\nplayerCol=" << state.playerCol
-      << "\nmirrorFound=" << state.mirrorFound << "\nlampReceived=" << state.lampReceived
-      << "\nrodReceived=" << state.rodReceived << "\nfishReceived=" << state.fishReceived
-      << "\ndiamondReceived=" << state.diamondReceived << "\nlastMove=" << state.lastMove
-      << "\nencounterRoll=" << state.encounterRoll << "\n";
-  return out.str();
+  // Plain number formatting, no streams: the page's program stays small without them.
+  const auto line = [](const char* name, int value) {
+    return std::string(name) + "=" + std::to_string(value) + "\n";
+  };
+  char lastMove[32];
+  std::snprintf(lastMove, sizeof lastMove, "%g", static_cast<double>(state.lastMove));
+  return line("playerRow", state.playerRow) + line("playerCol", state.playerCol) +
+         line("mirrorFound", state.mirrorFound) + line("lampReceived", state.lampReceived) +
+         line("rodReceived", state.rodReceived) + line("fishReceived", state.fishReceived) +
+         line("diamondReceived", state.diamondReceived) + "lastMove=" + lastMove + "\n" +
+         line("encounterRoll", state.encounterRoll);
 }
 
 void RunGame() {
