@@ -300,6 +300,40 @@ class WindowTest : public testing::Test {
     return false;
   }
 
+  // Waits until the window's size has stayed the same for `quiet` seconds (at most `seconds`).
+  bool WaitUntilSettled(unsigned long window, double quiet = 0.5, double seconds = 10) {
+    const auto start = std::chrono::steady_clock::now();
+    auto since = start;
+    int lastW = -1, lastH = -1;
+    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
+      int w = 0, h = 0;
+      if (!session_->Geometry(window, w, h)) return false;
+      const auto now = std::chrono::steady_clock::now();
+      if (w != lastW || h != lastH) {
+        lastW = w, lastH = h, since = now;
+      } else if (now - since >= std::chrono::duration<double>(quiet)) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // Resizes the window as a player would and waits for it to hold. The game fits its window
+  // to the frame the window manager drew once it is shown; on a busy machine that request can
+  // reach the window manager after ours and undo it, so ours is made again until it holds.
+  bool ResizeTo(unsigned long window, int width, int height) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      WaitUntilSettled(window);
+      session_->Resize(window, width, height);
+      if (!WaitForSize(window, width, height, 2)) continue;
+      WaitUntilSettled(window);
+      int w = 0, h = 0;
+      if (session_->Geometry(window, w, h) && w == width && h == height) return true;
+    }
+    return false;
+  }
+
   static XSession* session_;
 };
 
@@ -329,8 +363,7 @@ TEST_F(WindowTest, ShowsBothScreensAsTheHeadlessMachineDoesAt43) {
       << "not the game's icon";
 
   // At 640x480 the world screen's pixels are the window's.
-  session_->Resize(window, 640, 480);
-  ASSERT_TRUE(WaitForSize(window, 640, 480));
+  ASSERT_TRUE(ResizeTo(window, 640, 480));
   int w = 0, h = 0;
 
   Verdict v = WaitForScreen(window, picture, kTolerance);
@@ -345,15 +378,13 @@ TEST_F(WindowTest, ShowsBothScreensAsTheHeadlessMachineDoesAt43) {
     present::Rect lit;
   };
   for (const Size& s : {Size{1000, 700, {34, 0, 932, 699}}, Size{700, 900, {0, 187, 700, 525}}}) {
-    session_->Resize(window, s.w, s.h);
-    ASSERT_TRUE(WaitForSize(window, s.w, s.h)) << s.w << "x" << s.h;
+    ASSERT_TRUE(ResizeTo(window, s.w, s.h)) << s.w << "x" << s.h;
     v = WaitForScreen(window, picture, kTolerance);
     EXPECT_EQ(v.mismatches, 0) << s.w << "x" << s.h << ": " << Describe(v);
     EXPECT_EQ(v.letterboxLit, 0) << s.w << "x" << s.h << ": " << Describe(v);
     EXPECT_EQ(LitBox(session_->Capture(window)), s.lit) << s.w << "x" << s.h;
   }
-  session_->Resize(window, 640, 480);
-  ASSERT_TRUE(WaitForSize(window, 640, 480));
+  ASSERT_TRUE(ResizeTo(window, 640, 480));
 
   // The world screen after a key, in the same window: switching modes keeps its size.
   Key(window, "space");
@@ -453,8 +484,7 @@ TEST_F(WindowTest, FullScreenFillsTheDesktopAndGivesBackThePlayersSize) {
   const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
   ASSERT_NE(window, 0u) << "no window appeared";
   // The player's own size, where the world screen shows at 1x with black bars.
-  session_->Resize(window, 700, 482);
-  ASSERT_TRUE(WaitForSize(window, 700, 482));
+  ASSERT_TRUE(ResizeTo(window, 700, 482));
 
   for (const char* toggle : {"F11", "alt+Return"}) {
     Key(window, toggle);
@@ -538,6 +568,7 @@ TEST_F(WindowTest, AFloodOfFullScreenSwitchesNeitherFreezesTheWindowNorHoldsUpAC
     ASSERT_EQ(RunCommand(command, Env()), 0);
   };
   int w0 = 0, h0 = 0;
+  WaitUntilSettled(window);  // the game's fit to the window manager's frame is done
   ASSERT_TRUE(session_->Geometry(window, w0, h0));
   flood(400);
   Key(window, "c");
@@ -545,9 +576,12 @@ TEST_F(WindowTest, AFloodOfFullScreenSwitchesNeitherFreezesTheWindowNorHoldsUpAC
       << "the switches reached the game or held up its keys";
   // However many presses the window took in, it settles in one of the two states, and the
   // next switch still goes through.
-  const bool full = WaitForSize(window, kDesktopWidth, kDesktopHeight, 2);
+  WaitUntilSettled(window, 1.0, 20);
+  int w = 0, h = 0;
+  ASSERT_TRUE(session_->Geometry(window, w, h));
+  const bool full = w == kDesktopWidth && h == kDesktopHeight;
   if (!full) {
-    EXPECT_TRUE(WaitForSize(window, w0, h0, 10)) << "neither full screen nor windowed";
+    EXPECT_TRUE(w == w0 && h == h0) << "neither full screen nor windowed: " << w << "x" << h;
   }
   Key(window, "F11");
   EXPECT_TRUE(full ? WaitForSize(window, w0, h0, 10)
