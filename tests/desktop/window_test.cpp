@@ -295,6 +295,8 @@ class WindowTest : public testing::Test {
     return false;
   }
 
+  void ExpectTheOpeningAsTheRunnerShowsIt(Child& game);
+
   static XSession* session_;
 };
 
@@ -485,13 +487,12 @@ TEST(Window, RefusesToStartWithoutADisplay) {
   EXPECT_EQ(child.WaitExit(20), std::optional<int>(1));
 }
 
-#if defined(LAIA_GAME) && defined(LAIA_RUN) && defined(LAIA_PICTURES)
-// The game itself: build/laia in the pictures folder, played with the space bar through the
-// opening to the world screen, shows at every stop what laia-run shows for the same keys.
-TEST_F(WindowTest, TheGameShowsWhatTheHeadlessRunnerShows) {
+#if defined(LAIA_RUN) && defined(LAIA_PICTURES)
+// laia-run's screens at the stops of the opening, played with the space bar: with no key
+// the four timed pauses run out and the title waits; each space then ends one untimed
+// pause: the five introduction pictures, then the world.
+std::vector<Expected> OpeningStops() {
   const std::string scratch = testing::TempDir() + "laia_window_game_" + std::to_string(getpid());
-  // With no key the four timed pauses of the opening run out and the title waits; each
-  // space then ends one untimed pause: the five introduction pictures, then the world.
   std::vector<Expected> stops;
   for (int spaces = 4; spaces <= 10; ++spaces) {
     const std::string keys = scratch + "_keys.txt", png = scratch + "_shot.png";
@@ -499,19 +500,25 @@ TEST_F(WindowTest, TheGameShowsWhatTheHeadlessRunnerShows) {
     std::string script;
     for (int i = 0; spaces > 4 && i < spaces; ++i) script += "Space ";
     std::ofstream(keys) << script << "\n";
-    ASSERT_EQ(
+    EXPECT_EQ(
         RunCommand({LAIA_RUN, "--dir", LAIA_PICTURES, "--keys", keys, "--screenshot", png}, {}), 0)
         << spaces << " spaces";
     stops.push_back(FromPng(png));
-    ASSERT_GT(stops.back().width, 0) << "laia-run wrote no screenshot";
+    EXPECT_GT(stops.back().width, 0) << "laia-run wrote no screenshot";
     std::remove(keys.c_str());
     std::remove(png.c_str());
   }
+  return stops;
+}
+
+// The game in its window shows every stop of the opening as laia-run does; closing the
+// window then ends it with status 0.
+void WindowTest::ExpectTheOpeningAsTheRunnerShowsIt(Child& game) {
+  const std::vector<Expected> stops = OpeningStops();
   ASSERT_EQ(stops.front().width, 320) << "the title is on the picture screen";
   ASSERT_EQ(stops.back().width, 640) << "the world screen comes last";
 
-  Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
-  const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+  const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 60);
   ASSERT_NE(window, 0u) << "no window appeared";
   for (std::size_t i = 0; i < stops.size(); ++i) {
     if (i > 0) Key(window, "space");
@@ -523,6 +530,33 @@ TEST_F(WindowTest, TheGameShowsWhatTheHeadlessRunnerShows) {
   }
   session_->RequestClose(window);
   EXPECT_EQ(game.WaitExit(10), std::optional<int>(0)) << "closing the window ends the game with 0";
+}
+#endif
+
+#if defined(LAIA_GAME) && defined(LAIA_RUN) && defined(LAIA_PICTURES)
+// The game itself: build/laia in the pictures folder.
+TEST_F(WindowTest, TheGameShowsWhatTheHeadlessRunnerShows) {
+  Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+  ExpectTheOpeningAsTheRunnerShowsIt(game);
+}
+#endif
+
+#if defined(LAIA_WINDOWS_PACKAGE) && defined(LAIA_WINE) && defined(LAIA_WINEPREFIX) && \
+    defined(LAIA_RUN) && defined(LAIA_PICTURES)
+// The Windows build under Wine (tools/windows-build.sh --test): laia.exe started from a
+// folder without pictures, as a double click starts it, finds them beside itself.
+TEST_F(WindowTest, TheWindowsGameUnderWineShowsWhatTheHeadlessRunnerShows) {
+  std::vector<std::string> env = Env();
+  env.insert(env.end(),
+             {"WINEPREFIX=" LAIA_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
+  const std::filesystem::path elsewhere =
+      std::filesystem::path(testing::TempDir()) / ("laia_wine_" + std::to_string(getpid()));
+  std::filesystem::create_directories(elsewhere);
+  {
+    Child game({LAIA_WINE, LAIA_WINDOWS_PACKAGE "/laia.exe"}, env, elsewhere.string());
+    ExpectTheOpeningAsTheRunnerShowsIt(game);
+  }
+  std::filesystem::remove_all(elsewhere);
 }
 #endif
 

@@ -137,7 +137,12 @@ std::optional<FileNumber> OpenFileForReading(std::string_view name) {
   // Only an existing plain file opens; a folder of that name counts as no file.
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+#ifdef _WIN32
+  // Windows names files in UTF-16; its narrow names would lose what the code page lacks.
+  std::FILE* disk = _wfopen(path.c_str(), L"rb");
+#else
   std::FILE* disk = std::fopen(path.c_str(), "rb");
+#endif
   if (disk == nullptr) return std::nullopt;
   OpenFile f;
   f.disk = disk;

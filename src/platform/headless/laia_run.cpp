@@ -1,12 +1,11 @@
 // laia-run: plays the game on the headless machine from a key script and writes what the
 // screen, the text grid, the game record and the run's events looked like when it stopped.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -95,8 +94,8 @@ Options ParseArguments(int argc, char** argv) {
       if (value.empty()) Refuse("option '" + std::string(name) + "' needs a file name");
       *output = value;
     } else if (name == "--dir") {
-      struct stat info {};
-      if (stat(value.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      std::error_code error;
+      if (!std::filesystem::is_directory(value, error)) {
         Refuse("--dir '" + value + "' is not a directory");
       }
       options.directory = value;

@@ -1,13 +1,39 @@
 // The game in a desktop window.
+#include <SDL.h>
+
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "game/game_state.h"
 #include "platform/core/backend.h"
 #include "platform/sdl/sdl_backend.h"
 
+namespace {
+
+// The game reads its pictures from its current folder, as it read them from the DOS folder
+// it was started in. Started from elsewhere (a double click, a shortcut), it goes to the
+// folder it lives in when the pictures lie there and not in the current folder.
+void GoToThePictures() {
+  std::error_code error;
+  const auto holdsPictures = [&error](const std::filesystem::path& folder) {
+    return std::filesystem::is_regular_file(folder / "title.gif", error);
+  };
+  if (holdsPictures(".")) return;
+  char* base = SDL_GetBasePath();
+  if (base == nullptr) return;
+  const std::filesystem::path folder(std::u8string(reinterpret_cast<const char8_t*>(base)));
+  SDL_free(base);
+  if (holdsPictures(folder)) std::filesystem::current_path(folder, error);
+}
+
+}  // namespace
+
 int main() {
   try {
+    GoToThePictures();
     laia::platform::sdl::SdlBackend backend;
     laia::platform::InstallBackend(&backend);
     const int status = laia::platform::RunProgram(laia::RunGame);
