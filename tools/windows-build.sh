@@ -4,6 +4,7 @@
 #   tools/windows-build.sh --test    the zip, then the Windows programs under Wine: the whole
 #                                    game byte for byte against the Linux laia-run, and the
 #                                    window against laia-run's screens on a private Xvfb
+#   -DNAME=VALUE                     passed to both builds (CI adds -DLAIA_WERROR=ON)
 #
 # The Windows libraries (SDL2, and zlib and libpng for laia-run.exe) are built from Debian's
 # own source packages with the MinGW-w64 cross compiler; their sources and builds are kept in
@@ -15,15 +16,17 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 run_tests=0
+cmake_extra=()
 for arg in "$@"; do
   case $arg in
     --test) run_tests=1 ;;
+    -D*) cmake_extra+=("$arg") ;;
     -h | --help)
-      sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
-      echo "windows-build.sh: unknown option '$arg' (--test, --help)" >&2
+      echo "windows-build.sh: unknown option '$arg' (--test, -DNAME=VALUE, --help)" >&2
       exit 2
       ;;
   esac
@@ -184,3 +187,141 @@ for package in zlib libpng1.6 libsdl2; do
   fi
 done
 say "libraries ready in $deps"
+
+# ---- The pictures (drawn by the native picgen), and the Linux programs the tests compare with
+native=$out/native
+package=$out/laia-windows-x64
+tests=OFF
+native_targets=(pictures)
+if [ "$run_tests" = 1 ]; then
+  tests=ON
+  native_targets+=(laia-run whole-game-keys desktop_window_tests)
+fi
+say "native build: ${native_targets[*]}"
+native_options=(-DLAIA_BENCH=OFF -DLAIA_TESTS=$tests)
+if [ "$run_tests" = 1 ]; then
+  # The window test starts laia.exe from the zip as a player unpacks it.
+  native_options+=(-DLAIA_WINDOWS_PACKAGE="$out/test/laia-windows-x64" -DLAIA_WINEPREFIX="$out/wine")
+fi
+cmake -S "$root" -B "$native" "${native_options[@]}" "${cmake_extra[@]}" >/dev/null
+cmake --build "$native" -j"$jobs" --target "${native_targets[@]}"
+
+# ---- laia.exe and laia-run.exe ----------------------------------------------------------------
+cross=$out/x64
+say "Windows build: laia.exe laia-run.exe"
+cmake -S "$root" -B "$cross" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_FIND_ROOT_PATH="$deps" -DLAIA_TOOLS=OFF -DLAIA_TESTS=OFF -DLAIA_BENCH=OFF \
+  "${cmake_extra[@]}" >/dev/null
+cmake --build "$cross" -j"$jobs" --target laia laia-run
+# Only Windows' own libraries besides SDL2.dll: no MinGW runtime to carry.
+for exe in laia.exe laia-run.exe; do
+  extra=$($host-objdump -p "$cross/$exe" | awk '/DLL Name:/ { print $3 }' |
+    grep -viE '^(kernel32|msvcrt|user32|gdi32|advapi32|shell32|ole32)\.dll$|^SDL2\.dll$' || true)
+  if [ -n "$extra" ]; then
+    echo "windows-build.sh: $exe needs libraries the zip does not carry: $extra" >&2
+    exit 1
+  fi
+done
+
+# ---- The zip ------------------------------------------------------------------------------
+crlf() { sed 's/$/\r/' "$1" >"$2"; }
+rm -rf "$package"
+mkdir -p "$package/licences"
+cp "$cross/laia.exe" "$cross/laia-run.exe" "$deps/bin/SDL2.dll" "$package/"
+cp "$native"/pictures/*.gif "$package/"
+crlf "$root/tools/windows/how-to-play.txt" "$package/how-to-play.txt"
+crlf "$root/src/platform/core/fonts/LICENSE-OFL.txt" "$package/licences/fonts-OFL.txt"
+crlf "$(source_of libsdl2)/LICENSE.txt" "$package/licences/SDL2.txt"
+crlf "$(source_of libpng1.6)/LICENSE" "$package/licences/libpng.txt"
+crlf "$(source_of zlib)/LICENSE" "$package/licences/zlib.txt"
+crlf /usr/share/doc/mingw-w64-x86-64-dev/copyright "$package/licences/mingw-w64-runtime.txt"
+crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$package/licences/gcc-runtime.txt"
+zip=$out/laia-windows-x64.zip
+rm -f "$zip"
+(cd "$out" && zip -qrX "$zip" "$(basename "$package")")
+say "made $zip ($(du -k "$zip" | cut -f1) KiB)"
+
+[ "$run_tests" = 1 ] || exit 0
+
+# ---- Under Wine -------------------------------------------------------------------------------
+wine=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
+export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+cleanup() { wineserver -k 2>/dev/null || true; }
+trap cleanup EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  say "making the Wine prefix"
+  "$wine" wineboot -i >"$out/wineboot.log" 2>&1 || true
+  wineserver -w
+fi
+
+# The zip as a player unpacks it.
+played=$out/test
+rm -rf "$played"
+mkdir -p "$played"
+(cd "$played" && unzip -q "$zip")
+game=$played/$(basename "$package")
+
+# The whole game, the same keys from a clock where random battles meet the walk, and the
+# whole game cut short at stops on the way (the title, the world screen, pictures, battles),
+# for their screenshots.
+failed=0
+quiet_clock=$("$native/whole-game-keys" quiet "$played/quiet.keys")
+battles_clock=$("$native/whole-game-keys" battles "$played/battles.keys")
+runs=("quiet $quiet_clock" "battles $battles_clock")
+for keys in 4 10 60 120 180 240 262; do
+  head -n $keys "$played/quiet.keys" >"$played/quiet-$keys.keys"
+  runs+=("quiet-$keys $quiet_clock")
+done
+for run in "${runs[@]}"; do
+  read -r name clock <<<"$run"
+  for side in linux windows; do
+    outputs=(--keys "$name.keys" --clock "$clock" --screenshot "$name-$side.png"
+      --text "$name-$side.txt" --state "$name-$side.state" --transcript "$name-$side.transcript")
+    status=0
+    if [ $side = linux ]; then
+      (cd "$played" && "$native/laia-run" --dir "$native/pictures" "${outputs[@]}") \
+        >"$played/$name-$side.out" || status=$?
+    else
+      (cd "$played" && "$wine" "$game/laia-run.exe" --dir "$(basename "$game")" "${outputs[@]}") \
+        >"$played/$name-$side.out" || status=$?
+    fi
+    echo "$status" >>"$played/$name-$side.out"
+  done
+  same=1
+  # Windows ends the printed word's line with CR LF, as its console does every line.
+  tr -d '\r' <"$played/$name-windows.out" >"$played/$name-windows.word"
+  mv "$played/$name-windows.word" "$played/$name-windows.out"
+  for what in out png txt state transcript; do
+    if ! cmp "$played/$name-linux.$what" "$played/$name-windows.$what"; then
+      echo "windows-build.sh: the $name game's $what differs under Wine" >&2
+      same=0
+    fi
+  done
+  if [ "$name" = quiet ] && { [ "$(head -n 1 "$played/$name-linux.out")" != ended ] ||
+    [ "$(tail -n 1 "$played/$name-linux.transcript")" != end ]; }; then
+    echo "windows-build.sh: the $name game did not play to its end" >&2
+    same=0
+  fi
+  if [ "$same" = 1 ]; then
+    say "'$name' (clock $clock, $(wc -l <"$played/$name.keys") keys, $(head -n 1 \
+      "$played/$name-linux.out")): laia-run.exe under Wine wrote what laia-run wrote, byte for byte"
+  else
+    failed=1
+  fi
+done
+
+say "laia.exe's window under Wine on a private Xvfb"
+# The console runs left Wine's desktop without a display; the window needs a fresh one.
+wineserver -k 2>/dev/null || true
+wineserver -w
+filter=WindowTest.TheWindowsGameUnderWineShowsWhatTheHeadlessRunnerShows
+if ! "$native/desktop_window_tests" --gtest_filter="$filter" >"$played/window.log" 2>&1 ||
+  ! grep -q '^\[  PASSED  \] 1 test' "$played/window.log"; then
+  cat "$played/window.log" >&2
+  failed=1
+else
+  grep -E '^\[ +(OK|PASSED) +\]' "$played/window.log"
+fi
+[ "$failed" = 0 ] || exit 1
+say "the Windows build passed under Wine"

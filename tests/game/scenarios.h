@@ -14,11 +14,10 @@ namespace laia::testing {
 inline constexpr int kOpeningPauses = 10;
 inline constexpr int kScenePauses = 5;
 
-// Start clocks found by trying: with them the walks named meet no random battle, or only
-// the ones they expect. The virtual clock makes every run with the same keys the same.
-inline constexpr double kQuietGameClock = 12 * 3600.0 + 43;  // the whole game, no field battle
-inline constexpr double kOneBattleClock = 12 * 3600.0 + 45;  // the whole game, one field battle
-inline constexpr int kOneBattleMove = 99;                    // ... after this move
+// A start clock found by trying: with it the whole game (FullGame) meets no random battle,
+// with the game's own pictures and with the small ones alike. The virtual clock makes every
+// run with the same keys the same.
+inline constexpr double kQuietGameClock = 12 * 3600.0 + 43;
 
 // Commands that win a field battle (a combo, then both specials twice; no drink needed)
 // and the tower battle, with a healing drink's pause ended by Shift.

@@ -1,7 +1,10 @@
-// Writes the key script of a whole game the scenario tests play, so that another build of
-// laia-run (the Windows one, under Wine) can play the very same game:
-//   whole-game-keys quiet|battle OUT.keys
-// prints the start clock the game is played with (laia-run --clock).
+// Writes the key script of the whole game the scenario tests play with the game's own
+// pictures, so that another build of laia-run (the Windows one, under Wine) can play the
+// very same game:
+//   whole-game-keys quiet|battles OUT.keys
+// prints the start clock to play it with (laia-run --clock): "quiet" meets no random battle
+// and ends; "battles" is the same keys a second later, where random battles meet the walk
+// and take its keys as their commands until the keys run out.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -11,18 +14,16 @@
 int main(int argc, char** argv) {
   using namespace laia::testing;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: whole-game-keys quiet|battle OUT.keys\n");
+    std::fprintf(stderr, "usage: whole-game-keys quiet|battles OUT.keys\n");
     return 2;
   }
   const std::string name = argv[1];
-  Walk walk;
+  const Walk walk = FullGame();
   double clock = 0;
-  if (name == "quiet") {  // every trade, the tower battle, the end
-    walk = FullGame();
+  if (name == "quiet") {
     clock = kQuietGameClock;
-  } else if (name == "battle") {  // the same with a random battle won on the way
-    walk = FullGame({kOneBattleMove});
-    clock = kOneBattleClock;
+  } else if (name == "battles") {
+    clock = kQuietGameClock + 1;
   } else {
     std::fprintf(stderr, "whole-game-keys: no game '%s'\n", name.c_str());
     return 2;
