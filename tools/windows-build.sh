@@ -44,10 +44,10 @@ cache=$(cd "$cache" && pwd)
 say() { printf '== %s\n' "$*"; }
 
 # ---- Debian packages ------------------------------------------------------------------------
-packages=(cmake make g++ pkg-config g++-mingw-w64-x86-64 dpkg-dev zip
+packages=(cmake make g++ pkg-config g++-mingw-w64-x86-64 dpkg-dev bzip2 xz-utils zip
   libgif-dev libpng-dev libsdl2-dev)
 if [ "$run_tests" = 1 ]; then
-  packages+=(wine64 xvfb xdotool libx11-dev libgtest-dev)
+  packages+=(wine64 xvfb xdotool unzip libx11-dev libgtest-dev)
 fi
 missing=()
 for package in "${packages[@]}"; do
@@ -228,9 +228,11 @@ crlf() { sed 's/$/\r/' "$1" >"$2"; }
 rm -rf "$package"
 mkdir -p "$package/licences"
 cp "$cross/laia.exe" "$cross/laia-run.exe" "$deps/bin/SDL2.dll" "$package/"
+$host-strip "$package/laia.exe" "$package/laia-run.exe" "$package/SDL2.dll"
 cp "$native"/pictures/*.gif "$package/"
 crlf "$root/tools/windows/how-to-play.txt" "$package/how-to-play.txt"
-crlf "$root/src/platform/core/fonts/LICENSE-OFL.txt" "$package/licences/fonts-OFL.txt"
+# The fonts' licence lies with the fonts, wherever the machine's folder is.
+crlf "$(find "$root/src" -name LICENSE-OFL.txt -print -quit)" "$package/licences/fonts-OFL.txt"
 crlf "$(source_of libsdl2)/LICENSE.txt" "$package/licences/SDL2.txt"
 crlf "$(source_of libpng1.6)/LICENSE" "$package/licences/libpng.txt"
 crlf "$(source_of zlib)/LICENSE" "$package/licences/zlib.txt"

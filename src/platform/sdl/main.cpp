@@ -41,6 +41,10 @@ int main() {
     return status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "laia: %s\n", e.what());
+#ifdef _WIN32
+    // A window program on Windows has no console to print to.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Laia and Tanky", e.what(), nullptr);
+#endif
     return 1;
   }
 }
