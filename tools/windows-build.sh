@@ -71,14 +71,15 @@ apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::Sourc
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
   -o "Dir::Etc::Preferences=/dev/null" -o "Dir::Etc::PreferencesParts=-")
 
-# The first archive of the machine's apt sources, as "URI SUITE COMPONENTS...".
+# The first archive of the machine's apt sources as a sources.list line's rest:
+# "[signed-by=KEYRING] URI SUITE COMPONENTS...".
 first_archive() {
   local file
   for file in /etc/apt/sources.list.d/*.sources; do
     [ -f "$file" ] || continue
     awk 'BEGIN { RS = ""; FS = "\n" }
       {
-        types = uri = suite = comps = ""
+        types = uri = suite = comps = keys = ""
         for (i = 1; i <= NF; i++) {
           if ($i ~ /^#/) continue
           split($i, kv, ":[ \t]*")
@@ -87,15 +88,16 @@ first_archive() {
           if (key == "uris") { split(value, u, /[ \t]+/); uri = u[1] }
           if (key == "suites") { split(value, s, /[ \t]+/); suite = s[1] }
           if (key == "components") comps = value
+          if (key == "signed-by" && value ~ /^\//) keys = "[signed-by=" value "] "
         }
         if (types ~ /(^|[ \t])deb([ \t]|$)/ && uri != "" && suite != "") {
-          print uri, suite, comps; exit
+          print keys uri, suite, comps; exit
         }
       }' "$file" | grep . && return 0
   done
   for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$file" ] || continue
-    sed -e 's/#.*//' -e 's/\[[^]]*\]//' "$file" | awk '$1 == "deb" { $1 = ""; print; exit }' |
+    sed -e 's/#.*//' "$file" | awk '$1 == "deb" { $1 = ""; print; exit }' |
       sed 's/^ *//' | grep . && return 0
   done
   return 1
@@ -109,7 +111,7 @@ fetch_sources() {
   }
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
   echo "deb-src $archive" >"$apt_dir/sources.list"
-  say "reading the source index of $(echo "$archive" | cut -d' ' -f2)"
+  say "reading the archive's source index"
   apt-get "${apt_options[@]}" update >"$apt_dir/update.log" 2>&1 || {
     cat "$apt_dir/update.log" >&2
     exit 1
