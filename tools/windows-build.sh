@@ -47,7 +47,7 @@ say() { printf '== %s\n' "$*"; }
 packages=(cmake make g++ pkg-config g++-mingw-w64-x86-64 dpkg-dev bzip2 xz-utils zip
   libgif-dev libpng-dev libsdl2-dev)
 if [ "$run_tests" = 1 ]; then
-  packages+=(wine64 xvfb xdotool unzip libx11-dev libgtest-dev)
+  packages+=(wine wine64 xvfb xdotool unzip libx11-dev libgtest-dev)
 fi
 missing=()
 for package in "${packages[@]}"; do
@@ -123,8 +123,9 @@ source_of() {
   local package=$1 dir
   dir=$(find "$cache/src/$package" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n 1)
   if [ -z "$dir" ]; then
-    [ -f "$apt_dir/sources.list" ] && [ -d "$apt_dir/lists" ] &&
-      ls "$apt_dir/lists/"*Sources* >/dev/null 2>&1 || fetch_sources >&2
+    if ! ls "$apt_dir/lists/"*Sources* >/dev/null 2>&1; then
+      fetch_sources >&2
+    fi
     rm -rf "$cache/src/$package"
     mkdir -p "$cache/src/$package"
     (cd "$cache/src/$package" && apt-get "${apt_options[@]}" source "$package" >fetch.log 2>&1) || {
@@ -200,7 +201,7 @@ if [ "$run_tests" = 1 ]; then
   native_targets+=(laia-run whole-game-keys desktop_window_tests)
 fi
 say "native build: ${native_targets[*]}"
-native_options=(-DLAIA_BENCH=OFF -DLAIA_TESTS=$tests)
+native_options=(-DLAIA_BENCH=OFF "-DLAIA_TESTS=$tests")
 if [ "$run_tests" = 1 ]; then
   # The window test starts laia.exe from the zip as a player unpacks it.
   native_options+=(-DLAIA_WINDOWS_PACKAGE="$out/test/laia-windows-x64" -DLAIA_WINEPREFIX="$out/wine")
@@ -249,14 +250,15 @@ say "made $zip ($(du -k "$zip" | cut -f1) KiB)"
 
 # ---- Under Wine -------------------------------------------------------------------------------
 wine=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
-cleanup() { wineserver -k 2>/dev/null || true; }
+cleanup() { "$wineserver" -k 2>/dev/null || true; }
 trap cleanup EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   say "making the Wine prefix"
   "$wine" wineboot -i >"$out/wineboot.log" 2>&1 || true
-  wineserver -w
+  "$wineserver" -w
 fi
 
 # The zip as a player unpacks it.
@@ -287,8 +289,8 @@ for run in "${runs[@]}"; do
       (cd "$played" && "$native/laia-run" --dir "$native/pictures" "${outputs[@]}") \
         >"$played/$name-$side.out" || status=$?
     else
-      (cd "$played" && "$wine" "$game/laia-run.exe" --dir "$(basename "$game")" "${outputs[@]}") \
-        >"$played/$name-$side.out" || status=$?
+      (cd "$played" && timeout 300 "$wine" "$game/laia-run.exe" --dir "$(basename "$game")" \
+        "${outputs[@]}") >"$played/$name-$side.out" || status=$?
     fi
     echo "$status" >>"$played/$name-$side.out"
   done
@@ -317,10 +319,10 @@ done
 
 say "laia.exe's window under Wine on a private Xvfb"
 # The console runs left Wine's desktop without a display; the window needs a fresh one.
-wineserver -k 2>/dev/null || true
-wineserver -w
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
 filter=WindowTest.TheWindowsGameUnderWineShowsWhatTheHeadlessRunnerShows
-if ! "$native/desktop_window_tests" --gtest_filter="$filter" >"$played/window.log" 2>&1 ||
+if ! timeout 600 "$native/desktop_window_tests" --gtest_filter="$filter" >"$played/window.log" 2>&1 ||
   ! grep -q '^\[  PASSED  \] 1 test' "$played/window.log"; then
   cat "$played/window.log" >&2
   failed=1
