@@ -267,11 +267,24 @@ rm -rf "$played"
 mkdir -p "$played"
 (cd "$played" && unzip -q "$zip")
 game=$played/$(basename "$package")
+failed=0
+for file in laia.exe laia-run.exe SDL2.dll how-to-play.txt licences/fonts-OFL.txt \
+  licences/SDL2.txt licences/libpng.txt licences/zlib.txt; do
+  [ -s "$game/$file" ] || {
+    echo "windows-build.sh: the zip lacks $file" >&2
+    failed=1
+  }
+done
+for picture in "$native"/pictures/*.gif; do
+  cmp -s "$picture" "$game/$(basename "$picture")" || {
+    echo "windows-build.sh: the zip lacks $(basename "$picture") as picgen drew it" >&2
+    failed=1
+  }
+done
 
 # The whole game, the same keys from a clock where random battles meet the walk, and the
 # whole game cut short at stops on the way (the title, the world screen, pictures, battles),
 # for their screenshots.
-failed=0
 quiet_clock=$("$native/whole-game-keys" quiet "$played/quiet.keys")
 battles_clock=$("$native/whole-game-keys" battles "$played/battles.keys")
 runs=("quiet $quiet_clock" "battles $battles_clock")
