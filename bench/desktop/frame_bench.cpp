@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/frame_copy.h"
+#include "present/frame_copy.h"
 
-namespace laia::platform::sdl {
+namespace laia::present {
 namespace {
 
 struct Screen {
@@ -57,6 +57,6 @@ void BM_ChangedScreen(benchmark::State& state) {
 BENCHMARK(BM_ChangedScreen)->Apply(Args);
 
 }  // namespace
-}  // namespace laia::platform::sdl
+}  // namespace laia::present
 
 BENCHMARK_MAIN();

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "giflib_support.h"
+#include "machine/backend.h"
 #include "picture/show_gif.h"
-#include "platform/core/backend.h"
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace {
 

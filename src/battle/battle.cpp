@@ -8,8 +8,7 @@
 
 #include "battle/battle_values.h"
 #include "picture/show_gif.h"
-#include "platform/services.h"
-#include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 
@@ -172,13 +171,13 @@ bool Defeated(const BattleValues& v) {
 
 std::int16_t AddBattleValue(std::int16_t value, int change) {
   const int sum = value + change;
-  // The values are 16-bit integers of the machine's BASIC: a result that does not fit is
-  // its "Overflow" error, not a silent wrap into the other sign.
+  // The values are 16-bit integers: a result that does not fit ends the program with
+  // "Overflow", never a silent wrap into the other sign.
   if (sum < INT16_MIN || sum > INT16_MAX) FatalError("Overflow", "Battle");
   return static_cast<std::int16_t>(sum);
 }
 
-void Battle(BattleVariant variant) {
+BattleOutcome Battle(BattleVariant variant) {
   const VariantRow& row = variant == BattleVariant::TowerBattle ? kTowerRow : kFieldRow;
   BattleValues v;
   v.laiaHp = row.laiaHp;
@@ -192,7 +191,7 @@ void Battle(BattleVariant variant) {
   for (;;) {
     // The turn check.
     if (v.enemyHp <= 0) break;
-    if (Defeated(v)) GameOver();
+    if (Defeated(v)) return BattleOutcome::Lost;
 
     Next next = Next::TurnScreen;
     while (next == Next::TurnScreen) {
@@ -201,22 +200,23 @@ void Battle(BattleVariant variant) {
       v.command = InputNumber();
       next = CarryOut(v, row);
     }
-    if (next == Next::Escaped) return;
+    if (next == Next::Escaped) return BattleOutcome::Escaped;
 
     // The end of turn: the enemy answers only while everybody still stands.
     if (v.enemyHp <= 0) break;
-    if (Defeated(v)) GameOver();
+    if (Defeated(v)) return BattleOutcome::Lost;
     EnemyAttack(v);
   }
   ShowPicture("winbatle.gif");
+  return BattleOutcome::Won;
 }
 
-void FieldBattle() {
-  Battle(BattleVariant::FieldBattle);
+BattleOutcome FieldBattle() {
+  return Battle(BattleVariant::FieldBattle);
 }
 
-void TowerBattle() {
-  Battle(BattleVariant::TowerBattle);
+BattleOutcome TowerBattle() {
+  return Battle(BattleVariant::TowerBattle);
 }
 
 }  // namespace laia

@@ -5,11 +5,15 @@ namespace laia {
 
 enum class BattleVariant { FieldBattle, TowerBattle };
 
-// Returns after victory or escape with the picture screen on; defeat runs GameOver and
-// never returns. Reads and changes nothing of the game state.
-void Battle(BattleVariant variant);
+// How a battle ended. After Won (the victory picture shown) and Escaped the picture screen
+// is on; after Lost nothing more has happened since the blow that felled Laia or Tanky, and
+// the caller goes on with the game-over scene.
+enum class BattleOutcome { Won, Escaped, Lost };
 
-void FieldBattle();  // a random encounter on the world map
-void TowerBattle();  // the last fight of the finale; no escape
+// One battle from its start values to its end. Reads and changes nothing of the game state.
+[[nodiscard]] BattleOutcome Battle(BattleVariant variant);
+
+[[nodiscard]] BattleOutcome FieldBattle();  // a random encounter on the world map
+[[nodiscard]] BattleOutcome TowerBattle();  // the last fight of the finale; no escape
 
 }  // namespace laia

@@ -5,8 +5,8 @@
 
 namespace laia {
 
-// value + change as the 16-bit integers of the machine's BASIC: a result outside
-// -32768..32767 ends the program with "Overflow" on the fatal-error path.
+// value + change as 16-bit integers: a result outside -32768..32767 never wraps; it ends the
+// program with "Overflow" on the fatal-error path.
 std::int16_t AddBattleValue(std::int16_t value, int change);
 
 }  // namespace laia

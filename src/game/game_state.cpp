@@ -1,14 +1,25 @@
 // The one game record, the start-up order and the endless loop of the world screen.
 #include "game/game_state.h"
 
+#include <sstream>
 #include <string>
 
-#include "platform/services.h"
 #include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 
 GameState gameState;
+
+std::string GameRecordText(const GameState& state) {
+  std::ostringstream out;
+  out << "playerRow=" << state.playerRow << "\nplayerCol=" << state.playerCol
+      << "\nmirrorFound=" << state.mirrorFound << "\nlampReceived=" << state.lampReceived
+      << "\nrodReceived=" << state.rodReceived << "\nfishReceived=" << state.fishReceived
+      << "\ndiamondReceived=" << state.diamondReceived << "\nlastMove=" << state.lastMove
+      << "\nencounterRoll=" << state.encounterRoll << "\n";
+  return out.str();
+}
 
 void RunGame() {
   // A fresh record for every run: the program image starts zero-filled.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace laia {
@@ -20,6 +21,10 @@ struct GameState {
 
 // Zero-filled at program start, start values at the end of start-up.
 extern GameState gameState;
+
+// The record as text for the world outside the game (laia-run --state, the page and its
+// tests): one `name=value` line per field, in the order of GameState, e.g. "playerRow=20".
+std::string GameRecordText(const GameState& state);
 
 // The whole program: the opening, the world screen, the start values, WorldLoop.
 [[noreturn]] void RunGame();

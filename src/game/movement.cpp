@@ -9,7 +9,8 @@
 
 #include "battle/battle.h"
 #include "game/game_state.h"
-#include "platform/services.h"
+#include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 
@@ -99,7 +100,7 @@ void MoveStep(std::string_view key) {
     const float draw = NextRandom() * 40.0f;
     gameState.encounterRoll = static_cast<std::int16_t>(static_cast<int>(draw) + 1);
     if (gameState.encounterRoll == move.battleRoll) {
-      FieldBattle();
+      if (FieldBattle() == BattleOutcome::Lost) GameOver();
       // The battle leaves the picture screen on; this switch clears it for the map.
       SetScreenMode(kWorldMode);
     }

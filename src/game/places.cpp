@@ -9,8 +9,8 @@
 #include "game/game_state.h"
 #include "game/movement.h"
 #include "picture/show_gif.h"
-#include "platform/services.h"
 #include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 

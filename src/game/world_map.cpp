@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "game/game_state.h"
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace laia {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace laia::picture {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace laia::picture {
 

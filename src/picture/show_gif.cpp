@@ -9,7 +9,7 @@
 
 #include "picture/decode_image.h"
 #include "picture/gif_file.h"
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace laia {
 

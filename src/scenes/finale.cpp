@@ -6,8 +6,8 @@
 
 #include "battle/battle.h"
 #include "picture/show_gif.h"
-#include "platform/services.h"
 #include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 
@@ -41,9 +41,8 @@ void ShowWithPause(std::string_view name) {
 
 void PlayFinale() {
   for (std::string_view name : {"t1.gif", "t2.gif", "t3.gif"}) ShowWithPause(name);
-  // A lost tower battle ends the program inside; it allows no escape, so only a victory
-  // comes back here.
-  TowerBattle();
+  // The tower allows no escape: the battle is won or lost.
+  if (TowerBattle() == BattleOutcome::Lost) GameOver();
   for (std::string_view name : {"tt1.gif", "tt2.gif", "tt3.gif", "tt4.gif"}) {
     ShowWithPause(name);
   }

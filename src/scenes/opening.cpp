@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "picture/show_gif.h"
-#include "platform/services.h"
 #include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 

@@ -7,15 +7,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "battle/battle.h"
 #include "battle/battle_model.h"
 #include "battle/picture_fixture.h"
-#include "platform/headless/headless.h"
-#include "platform/services.h"
+#include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 namespace {
@@ -37,19 +39,25 @@ int CountLines(const std::vector<std::string>& transcript, std::string_view line
   return static_cast<int>(std::count(transcript.begin(), transcript.end(), line));
 }
 
-// The world loop would have its screen on when an encounter starts; the note after the
-// call shows that the battle came back, and where in the transcript.
+// The world loop would have its screen on when an encounter starts, and goes on with the
+// game-over scene after a lost battle, as the finale does; the note after the call shows
+// that a battle won or escaped came back, and where in the transcript. `outcome` gets what
+// the battle returned.
 headless::RunResult RunBattle(BattleVariant variant, const std::string& keys,
-                              const std::string& directory, double startClock = 12 * 3600.0) {
+                              const std::string& directory, double startClock = 12 * 3600.0,
+                              std::optional<BattleOutcome>* outcome = nullptr) {
   headless::RunOptions options;
   options.directory = directory;
   options.keys = keys;
   options.startClock = startClock;
   options.maxSeconds = 3600;
+  if (outcome != nullptr) outcome->reset();
   return headless::Run(
-      [variant] {
+      [variant, outcome] {
         SetScreenMode(kWorldMode);
-        Battle(variant);
+        const BattleOutcome result = Battle(variant);
+        if (outcome != nullptr) *outcome = result;
+        if (result == BattleOutcome::Lost) GameOver();
         NoteEvent("returned");
       },
       options);
@@ -61,6 +69,10 @@ class BattleScenario : public ::testing::Test {
   std::string Folder() const { return pictures_.Path(); }
   PictureFolder pictures_;
 };
+
+std::string VariantName(BattleVariant variant) {
+  return variant == BattleVariant::FieldBattle ? "FieldBattle" : "TowerBattle";
+}
 
 // ---- The turn screen ----------------------------------------------------------------------
 
@@ -109,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TurnScreenCase{BattleVariant::FieldBattle, "Laia Hp =  2000",
                                      "Tanky Hp =  2000", "Enemy Hp = 1700"},
                       TurnScreenCase{BattleVariant::TowerBattle, "Laia Hp =  2700",
-                                     "Tanky Hp =  2700", "Enemy Hp = 3500"}));
+                                     "Tanky Hp =  2700", "Enemy Hp = 3500"}),
+    [](const ::testing::TestParamInfo<TurnScreenCase>& p) { return VariantName(p.param.variant); });
 
 TEST_F(BattleScenario, FirstRowEndsWithAnExtraBlank) {
   const headless::RunResult result = RunBattle(BattleVariant::FieldBattle, "", Folder());
@@ -136,20 +149,25 @@ TEST_P(BattleScripts, TranscriptFollowsTheRules) {
   for (const std::string& typed : c.typed) model.Type(typed);
   ASSERT_EQ(model.outcome(), c.outcome) << "the case's script does not do what it says";
 
-  const headless::RunResult result = RunBattle(c.variant, model.keys(), Folder());
+  std::optional<BattleOutcome> outcome;
+  const headless::RunResult result =
+      RunBattle(c.variant, model.keys(), Folder(), 12 * 3600.0, &outcome);
   EXPECT_EQ(DecidedLines(result.transcript), model.lines());
   switch (c.outcome) {
     case Outcome::Victory:
       EXPECT_EQ(result.stop, headless::Stop::Ended);
       EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(outcome, BattleOutcome::Won);
       break;
     case Outcome::Defeat:
       EXPECT_EQ(result.stop, headless::Stop::Ended);
       EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(outcome, BattleOutcome::Lost);
       EXPECT_EQ(CountLines(result.transcript, "returned"), 0);
       break;
     case Outcome::Waiting:
       EXPECT_EQ(result.stop, headless::Stop::Waiting);
+      EXPECT_EQ(outcome, std::nullopt);
       break;
   }
 }
@@ -250,7 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CounterCase{kTower, "5", "picture combatck.gif", 1,
                                   "You have no uses left for this attack."},
                       CounterCase{kTower, "6", "text 13 1 Laia and Tanky got 700hp each.", 3,
-                                  "You have no more healing drinks."}));
+                                  "You have no more healing drinks."}),
+    [](const ::testing::TestParamInfo<CounterCase>& p) {
+      const std::string_view command = p.param.command;
+      const char* choice = command == "3"   ? "LaiaSpecial"
+                           : command == "4" ? "TankySpecial"
+                           : command == "5" ? "Combo"
+                                            : "HealingDrink";
+      return VariantName(p.param.variant) + "_" + choice;
+    });
 
 // ---- Single rules -------------------------------------------------------------------------
 
@@ -285,6 +311,18 @@ TEST_F(BattleScenario, DigitEndingARefusalsPauseStandsFirstOnTheNextLine) {
   EXPECT_EQ(result.text[2], "Enemy Hp = 700");
 }
 
+// "typed_2point5", "typed_blank1blank": what a row types on the command line.
+std::string TypedName(std::string_view typed) {
+  std::string name = "typed_";
+  for (const char c : typed) {
+    name += c == '.'   ? std::string("point")
+            : c == ' ' ? std::string("blank")
+            : c == '-' ? std::string("minus")
+                       : std::string(1, c);
+  }
+  return name;
+}
+
 struct RoundingCase {
   const char* typed;
   const char* picture;
@@ -300,11 +338,11 @@ TEST_P(Rounding, FractionsGoToTheNearestCommandHalvesToEven) {
   EXPECT_EQ(pictures[1], c.picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Rounding,
-                         ::testing::Values(RoundingCase{"2.5", "tankyatc.gif"},
-                                           RoundingCase{"3.5", "tankyspc.gif"},
-                                           RoundingCase{" 1 ", "laiaatck.gif"},
-                                           RoundingCase{"0.6", "laiaatck.gif"}));
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Rounding,
+    ::testing::Values(RoundingCase{"2.5", "tankyatc.gif"}, RoundingCase{"3.5", "tankyspc.gif"},
+                      RoundingCase{" 1 ", "laiaatck.gif"}, RoundingCase{"0.6", "laiaatck.gif"}),
+    [](const ::testing::TestParamInfo<RoundingCase>& p) { return TypedName(p.param.typed); });
 
 struct RetypeCase {
   const char* typed;
@@ -337,7 +375,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Retype,
                          ::testing::Values(RetypeCase{"abc", {"Redo from start"}},
                                            RetypeCase{"7x", {"Redo from start"}},
                                            RetypeCase{"40000", {"Overflow", "Redo from start"}},
-                                           RetypeCase{"-32769", {"Overflow", "Redo from start"}}));
+                                           RetypeCase{"-32769", {"Overflow", "Redo from start"}}),
+                         [](const ::testing::TestParamInfo<RetypeCase>& p) {
+                           return TypedName(p.param.typed);
+                         });
 
 TEST_F(BattleScenario, EveryCallStartsAfresh) {
   headless::RunOptions options;
@@ -347,9 +388,9 @@ TEST_F(BattleScenario, EveryCallStartsAfresh) {
   const headless::RunResult result = headless::Run(
       [] {
         SetScreenMode(kWorldMode);
-        FieldBattle();
+        EXPECT_EQ(FieldBattle(), BattleOutcome::Won);
         NoteEvent("returned");
-        FieldBattle();
+        (void)FieldBattle();
       },
       options);
   ASSERT_EQ(result.stop, headless::Stop::Waiting);
@@ -412,7 +453,7 @@ TEST_F(BattleScenario, RunAwayEndsTheBattleAndLeavesTheKey) {
   const headless::RunResult result = headless::Run(
       [] {
         SetScreenMode(kWorldMode);
-        FieldBattle();
+        EXPECT_EQ(FieldBattle(), BattleOutcome::Escaped);
         NoteEvent("returned");
         NoteEvent("key " + PollKey());
       },
@@ -483,7 +524,7 @@ TEST_F(BattleScenario, EscapeFollowsTheRollOfTheClock) {
         [&before, &after] {
           SetScreenMode(kWorldMode);
           before = ReadTimer();
-          FieldBattle();
+          EXPECT_EQ(FieldBattle(), BattleOutcome::Escaped);
           after = ReadTimer();
         },
         options);

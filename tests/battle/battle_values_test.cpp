@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 
 namespace laia {
 namespace {
@@ -18,6 +18,12 @@ struct SumCase {
   int change;
   int expected;
 };
+
+// "2000Plus700", "Minus32568Minus200": the sum a row adds.
+std::string SumName(const ::testing::TestParamInfo<SumCase>& p) {
+  const auto number = [](int n) { return (n < 0 ? "Minus" : "") + std::to_string(n < 0 ? -n : n); };
+  return number(p.param.value) + (p.param.change < 0 ? "" : "Plus") + number(p.param.change);
+}
 
 class FittingSums : public ::testing::TestWithParam<SumCase> {};
 
@@ -30,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(Battle, FittingSums,
                          ::testing::Values(SumCase{2000, 700, 2700}, SumCase{1700, -700, 1000},
                                            SumCase{100, -300, -200}, SumCase{0, -1, -1},
                                            SumCase{32667, 100, 32767},
-                                           SumCase{-32568, -200, -32768}, SumCase{-200, 200, 0}));
+                                           SumCase{-32568, -200, -32768}, SumCase{-200, 200, 0}),
+                         SumName);
 
 class OverflowingSums : public ::testing::TestWithParam<SumCase> {};
 
@@ -50,7 +57,8 @@ TEST_P(OverflowingSums, EndTheProgramWithOverflow) {
 
 INSTANTIATE_TEST_SUITE_P(Battle, OverflowingSums,
                          ::testing::Values(SumCase{32767, 100, 0}, SumCase{32700, 700, 0},
-                                           SumCase{-32600, -200, 0}, SumCase{-32768, -1, 0}));
+                                           SumCase{-32600, -200, 0}, SumCase{-32768, -1, 0}),
+                         SumName);
 
 }  // namespace
 }  // namespace laia

@@ -1,5 +1,5 @@
 // The window's icon: the drawing in the world screen's colours, square, blown up evenly.
-#include "platform/sdl/icon.h"
+#include "programs/laia/icon.h"
 
 #include <gtest/gtest.h>
 

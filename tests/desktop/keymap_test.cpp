@@ -1,10 +1,12 @@
 // The host's key presses as the PC keyboard would have typed them.
-#include "platform/sdl/keymap.h"
+#include "backends/sdl/keymap.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "../case_names.h"
 
 namespace laia::platform::sdl {
 namespace {
@@ -46,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, TranslateKeyTable,
     testing::Values(
         // The move keys, top row and keypad, with and without Num Lock, repeats included.
-        KeyCase{"8", SDL_SCANCODE_8, kNone, false, P, '8', 0x09},
-        KeyCase{"2", SDL_SCANCODE_2, kNone, false, P, '2', 0x03},
+        KeyCase{"top row 8", SDL_SCANCODE_8, kNone, false, P, '8', 0x09},
+        KeyCase{"top row 2", SDL_SCANCODE_2, kNone, false, P, '2', 0x03},
         KeyCase{"6 repeating", SDL_SCANCODE_6, kNone, true, P, '6', 0x07},
         KeyCase{"keypad 8, Num Lock off", SDL_SCANCODE_KP_8, kNone, false, P, '8', 0x48},
         KeyCase{"keypad 8, Num Lock on", SDL_SCANCODE_KP_8, kNum, false, P, '8', 0x48},
@@ -131,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"left Windows key", SDL_SCANCODE_LGUI, KMOD_LGUI, false, I, 0, 0},
         KeyCase{"volume up", SDL_SCANCODE_VOLUMEUP, kNone, false, I, 0, 0},
         KeyCase{"F13", SDL_SCANCODE_F13, kNone, false, I, 0, 0},
-        KeyCase{"unknown", SDL_SCANCODE_UNKNOWN, kNone, false, I, 0, 0}));
+        KeyCase{"unknown", SDL_SCANCODE_UNKNOWN, kNone, false, I, 0, 0}),
+    case_names::ByWhat());
 
 // Every letter and digit key, plain: one character each, all different, a-z and 0-9.
 TEST(TranslateKey, LettersAndDigitsCoverTheAlphabet) {
@@ -248,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {kNothing, kNothing, kAltAlone}},
         SequenceCase{"letting go of a key that is not Alt gives nothing",
                      {{true, SDL_SCANCODE_8}, {false, SDL_SCANCODE_8}},
-                     {KeyOutcome{{KeyEvent{'8', 0x09}}, false}, kNothing}}));
+                     {KeyOutcome{{KeyEvent{'8', 0x09}}, false}, kNothing}}),
+    case_names::ByWhat());
 
 TEST(PcKeyboard, LosingTheFocusDropsAHeldBackAlt) {
   PcKeyboard keyboard;

@@ -1,6 +1,6 @@
 // The window shows a new picture at most once per display refresh, and never makes one wait
 // longer than a refresh.
-#include "platform/sdl/pacing.h"
+#include "backends/sdl/pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -19,11 +19,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/core/backend.h"
-#include "platform/headless/headless.h"
-#include "platform/sdl/scaling.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/services.h"
+#include "backends/headless/headless.h"
+#include "backends/sdl/sdl_backend.h"
+#include "machine/backend.h"
+#include "present/placement.h"
+#include "programs/laia/icon.h"
+#include "services/services.h"
 #include "x_session.h"
 
 namespace laia::desktop_test {
@@ -110,7 +111,9 @@ int RunProbeInWindow(const std::string& name) {
   const auto probe = Probes().find(name);
   if (probe == Probes().end()) return 2;
   try {
-    platform::sdl::SdlBackend backend;
+    platform::sdl::SdlBackend backend(
+        {kTitle, platform::sdl::WindowIcon(platform::sdl::kWindowIconScale),
+         platform::sdl::kIconCells * platform::sdl::kWindowIconScale});
     platform::InstallBackend(&backend);
     const int status = platform::RunProgram(probe->second);
     platform::InstallBackend(nullptr);
@@ -182,8 +185,7 @@ Expected FromPng(const std::string& path) {
 Verdict Compare(const Shot& shot, const Expected& screen, int tolerance) {
   Verdict v;
   if (screen.width == 0 || shot.width == 0) return v;
-  const auto place =
-      platform::sdl::PlaceImage(shot.width, shot.height, screen.width, screen.height);
+  const auto place = present::PlaceImage(shot.width, shot.height, screen.width, screen.height);
   const auto& r = place.image;
   if (r.w == 0) return v;
   for (int y = 0; y < screen.height; ++y) {
@@ -227,7 +229,7 @@ Expected Headless(const std::function<void()>& program, const std::string& keys,
 }
 
 // The bounding box of the lit pixels of a shot.
-platform::sdl::Rect LitBox(const Shot& shot) {
+present::Rect LitBox(const Shot& shot) {
   int x0 = shot.width, y0 = shot.height, x1 = -1, y1 = -1;
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
@@ -333,12 +335,12 @@ TEST_F(WindowTest, ShowsBothScreensAsTheHeadlessMachineDoesAt43) {
   EXPECT_EQ(v.mismatches, 0) << "picture screen at 640x480: " << Describe(v);
   EXPECT_EQ(v.letterboxLit, 0) << Describe(v);
   // The white frame on the outermost pixels of 320x200 reaches the window's edges: 4:3.
-  EXPECT_EQ(LitBox(session_->Capture(window)), (platform::sdl::Rect{0, 0, 640, 480}));
+  EXPECT_EQ(LitBox(session_->Capture(window)), (present::Rect{0, 0, 640, 480}));
 
   // A player's own size: black bars, the picture still 4:3 and sharp.
   struct Size {
     int w, h;
-    platform::sdl::Rect lit;
+    present::Rect lit;
   };
   for (const Size& s : {Size{1000, 700, {34, 0, 932, 699}}, Size{700, 900, {0, 187, 700, 525}}}) {
     session_->Resize(window, s.w, s.h);
@@ -458,13 +460,13 @@ TEST_F(WindowTest, FullScreenFillsTheDesktopAndGivesBackThePlayersSize) {
     Verdict v = WaitForScreen(window, world, 0);
     EXPECT_EQ(v.mismatches, 0) << toggle << " on: " << Describe(v);
     EXPECT_EQ(v.letterboxLit, 0) << toggle << " on: " << Describe(v);
-    EXPECT_EQ(LitBox(session_->Capture(window)), (platform::sdl::Rect{0, 32, 1280, 960}))
+    EXPECT_EQ(LitBox(session_->Capture(window)), (present::Rect{0, 32, 1280, 960}))
         << toggle << " on";
     Key(window, toggle);
     EXPECT_TRUE(WaitForSize(window, 700, 482)) << toggle << " off";
     v = WaitForScreen(window, world, 0);
     EXPECT_EQ(v.mismatches, 0) << toggle << " off: " << Describe(v);
-    EXPECT_EQ(LitBox(session_->Capture(window)), (platform::sdl::Rect{30, 1, 640, 480}))
+    EXPECT_EQ(LitBox(session_->Capture(window)), (present::Rect{30, 1, 640, 480}))
         << toggle << " off";
   }
   // None of the switches ended a pause or stored anything.

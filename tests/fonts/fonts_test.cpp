@@ -1,6 +1,6 @@
 // The adapter's fonts as compiled in, read against the glyph tables they are made from, and
 // the code page 437 helpers that turn the game's texts into Unicode for transcripts.
-#include "platform/core/fonts/fonts.h"
+#include "machine/fonts/fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/cp437.h"
+#include "machine/cp437.h"
 
 namespace laia::platform {
 namespace {

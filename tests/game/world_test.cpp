@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "battle/picture_fixture.h"
 #include "game/game_state.h"
 #include "game/scenarios.h"
+#include "machine/cp437.h"
 #include "picture/show_gif.h"
-#include "platform/core/cp437.h"
-#include "platform/headless/headless.h"
-#include "platform/services.h"
 #include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 namespace {
@@ -271,6 +271,19 @@ std::string ReadFile(const std::string& path) {
 
 // The start screen, pinned after checking its picture (start_screen.png) against the
 // drawing table by eye. LAIA_UPDATE_GOLDEN=1 writes both files anew.
+TEST(GameRecord, OneNameValueLinePerFieldInRecordOrder) {
+  GameState state;
+  state.playerRow = 7;
+  state.playerCol = -3;
+  state.mirrorFound = 1;
+  state.rodReceived = 1;
+  state.lastMove = 2.5f;
+  state.encounterRoll = 40;
+  EXPECT_EQ(GameRecordText(state),
+            "playerRow=7\nplayerCol=-3\nmirrorFound=1\nlampReceived=0\nrodReceived=1\n"
+            "fishReceived=0\ndiamondReceived=0\nlastMove=2.5\nencounterRoll=40\n");
+}
+
 TEST(Map, TheStartScreenMatchesItsGolden) {
   const headless::RunResult once = DrawnMap({20, 20}, 0);
   ASSERT_EQ(once.mode, kWorldMode);

@@ -1,12 +1,15 @@
 // laia-run from the outside: refused options and scripts, the stop word and its exit status,
 // the files it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,9 +55,15 @@ class LaiaRun : public ::testing::Test {
 
   // Runs laia-run with `arguments` (already quoted where needed) and `input` on stdin.
   Outcome Call(const std::string& arguments, const std::string& input = "") const {
+    return CallAs("", arguments, input);
+  }
+
+  // The same, the command after `prefix` (such as one giving up privileges).
+  Outcome CallAs(const std::string& prefix, const std::string& arguments,
+                 const std::string& input) const {
     WriteFile("stdin.txt", input);
     const std::string command =
-        std::string("'") + LAIA_RUN_PATH + "' " + arguments + " <'" + PathOf("stdin.txt").string() +
+        prefix + "'" + LAIA_RUN_PATH + "' " + arguments + " <'" + PathOf("stdin.txt").string() +
         "' >'" + PathOf("stdout.txt").string() + "' 2>'" + PathOf("stderr.txt").string() + "'";
     const int raw = std::system(command.c_str());
     Outcome outcome;
@@ -77,11 +86,16 @@ TEST_F(LaiaRun, HelpNamesEveryOption) {
 }
 
 struct Refused {
-  std::string arguments;
-  std::string named;  // stderr must contain it
+  std::string arguments;  // "DIR" stands for the test's folder
+  std::string named;      // stderr must contain it
+  std::string input = "";
 };
 
+// Everything refused before the run, with exit status 2 and a message saying what and why.
 TEST_F(LaiaRun, BadOptionsAreRefusedByName) {
+  WriteFile("keys.txt", "6");
+  WriteFile("long.txt", std::string((4 << 20) + 1, ' '));
+  fs::create_symlink(PathOf("keys.txt"), PathOf("link-to-keys.txt"));
   const Refused cases[] = {
       {"--bogus", "'--bogus'"},
       {"stray", "'stray'"},
@@ -91,17 +105,47 @@ TEST_F(LaiaRun, BadOptionsAreRefusedByName) {
       {"--max-seconds 0", "'0'"},
       {"--max-seconds -5", "'-5'"},
       {"--max-seconds ten", "'ten'"},
+      {"--max-seconds 31536001",
+       "--max-seconds '31536001' is more than a run may last, a year (31536000 seconds)"},
       {"--dir /no/such/folder", "/no/such/folder"},
       {"--keys /no/such/keys.txt", "/no/such/keys.txt"},
+      {"--keys DIR", "key script 'DIR' is a folder, not a file"},
+      {"--keys /dev/zero", "key script '/dev/zero' is not a regular file"},
+      {"--keys DIR/long.txt",
+       "key script 'DIR/long.txt' is longer than 4 MiB (4194304 bytes), far more than any real "
+       "script"},
+      {"--keys -",
+       "key script standard input is longer than 4 MiB (4194304 bytes), far more than any real "
+       "script",
+       std::string((4 << 20) + 1, '6')},
+      {"--keys -",
+       "laia-run: key token 'wait=100000000000' (line 2, column 3) waits longer than a run may "
+       "last, a year (31536000 seconds)",
+       "6\n6 wait=100000000000"},
+      {"--keys -", "laia-run: bad key token '\\x1B[2J' (line 1, column 3)\n", "6 \x1B[2J"},
       {"--text ''", "--text"},
+      {"--text DIR/a --state DIR/a", "--text and --state both write 'DIR/a'"},
+      {"--screenshot DIR/a --transcript DIR/./b/../a",
+       "--screenshot and --transcript both write 'DIR/./b/../a'"},
+      {"--state DIR/keys.txt --text DIR/link-to-keys.txt",
+       "--text and --state both write 'DIR/keys.txt'"},
+      {"--checkpoints DIR/keys.txt", "--checkpoints 'DIR/keys.txt' is not a folder"},
+  };
+  const auto inFolder = [this](std::string text) {
+    for (std::size_t at; (at = text.find("DIR")) != std::string::npos;) {
+      text.replace(at, 3, dir_.string());
+    }
+    return text;
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const Outcome outcome = Call(c.arguments);
+    const Outcome outcome = Call(inFolder(c.arguments), c.input);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(inFolder(c.named)), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.out, "");  // nothing ran
   }
+  EXPECT_EQ(ReadAll(PathOf("keys.txt")), "6");
+  EXPECT_FALSE(fs::exists(PathOf("a")));
 }
 
 TEST_F(LaiaRun, BadTokenIsRefusedByNameBeforeRunning) {
@@ -109,8 +153,7 @@ TEST_F(LaiaRun, BadTokenIsRefusedByNameBeforeRunning) {
   const Outcome fromFile = Call("--keys '" + PathOf("keys.txt").string() + "' --transcript '" +
                                 PathOf("t.txt").string() + "'");
   EXPECT_EQ(fromFile.status, 2);
-  EXPECT_NE(fromFile.err.find("'Blorp'"), std::string::npos) << fromFile.err;
-  EXPECT_NE(fromFile.err.find("line 2"), std::string::npos) << fromFile.err;
+  EXPECT_NE(fromFile.err.find("'Blorp' (line 2, column 7)"), std::string::npos) << fromFile.err;
   EXPECT_EQ(fromFile.out, "");
   EXPECT_FALSE(fs::exists(PathOf("t.txt")));
 
@@ -220,7 +263,100 @@ TEST_F(LaiaRun, UnwritableOutputIsExitFour) {
       Call("--dir '" + dir_.string() + "' --max-seconds 5 --text /no/such/folder/text.txt");
   EXPECT_EQ(Lines(outcome.out).size(), 1u);  // it ran and said how it stopped
   EXPECT_EQ(outcome.status, 4);
-  EXPECT_NE(outcome.err.find("/no/such/folder/text.txt"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("cannot write '/no/such/folder/text.txt': cannot create a new file "
+                             "in '/no/such/folder': No such file or directory"),
+            std::string::npos)
+      << outcome.err;
+}
+
+// An output that cannot be written leaves its path exactly as it was, whichever output it
+// is: a device node stays (a failed screenshot used to remove it), a link stays a link, a
+// file in a folder laia-run may not write to keeps its contents, and nothing is left behind.
+TEST_F(LaiaRun, AnOutputThatCannotBeWrittenLeavesItsPathAsItWas) {
+  const fs::path node = PathOf("node");
+  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);  // no device nodes for this user
+  }
+  struct stat nodeBefore {};
+  ASSERT_EQ(::lstat(node.c_str(), &nodeBefore), 0);
+  fs::create_symlink(node, PathOf("link-to-node"));
+  fs::create_directories(PathOf("locked"));
+  WriteFile("locked/kept", "kept\n");
+  fs::create_symlink(PathOf("locked/kept"), PathOf("link-into-locked"));
+  fs::permissions(PathOf("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  // Root may write anywhere; without its privileges the folder is read-only for it too.
+  const std::string asUser =
+      ::geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner " : "";
+
+  const struct {
+    fs::path target;
+    std::string reason;
+  } targets[] = {
+      {node, "not a regular file"},
+      {PathOf("link-to-node"), "not a regular file"},
+      {PathOf("locked/kept"),
+       "cannot create a new file in '" + PathOf("locked").string() + "': Permission denied"},
+      {PathOf("link-into-locked"),
+       "cannot create a new file in '" + PathOf("locked").string() + "': Permission denied"},
+  };
+  for (const char* option : {"--screenshot", "--text", "--state", "--transcript"}) {
+    for (const auto& t : targets) {
+      SCOPED_TRACE(std::string(option) + " " + t.target.string());
+      const Outcome outcome = CallAs(
+          asUser,
+          "--dir '" + dir_.string() + "' --keys - " + option + " '" + t.target.string() + "'",
+          "wait=1");
+      EXPECT_EQ(outcome.status, 4);
+      EXPECT_NE(outcome.err.find("cannot write '" + t.target.string() + "': " + t.reason),
+                std::string::npos)
+          << outcome.err;
+      struct stat nodeNow {};
+      ASSERT_EQ(::lstat(node.c_str(), &nodeNow), 0);
+      EXPECT_EQ(nodeNow.st_mode, nodeBefore.st_mode);
+      EXPECT_EQ(nodeNow.st_rdev, nodeBefore.st_rdev);
+      EXPECT_EQ(nodeNow.st_ino, nodeBefore.st_ino);
+      EXPECT_TRUE(fs::is_symlink(PathOf("link-to-node")));
+      EXPECT_TRUE(fs::is_symlink(PathOf("link-into-locked")));
+      EXPECT_EQ(ReadAll(PathOf("locked/kept")), "kept\n");
+      EXPECT_EQ(std::distance(fs::directory_iterator(PathOf("locked")), fs::directory_iterator()),
+                1);
+    }
+  }
+  fs::permissions(PathOf("locked"), fs::perms::owner_all);
+}
+
+// --checkpoints: for every K, the files laia-run would write with the script's first K tokens
+// and its stop word, from one run.
+TEST_F(LaiaRun, CheckpointsAreTheShorterRunsOutputs) {
+  const std::vector<std::string> tokens = {"Shift", "wait=2", "Shift", "Space",  "Shift",
+                                           "6",     "Shift",  "6",     "wait=0", "8"};
+  std::string keys;
+  for (const std::string& token : tokens) keys += token + "\n";
+  const fs::path folder = PathOf("checkpoints");
+  const Outcome all = Call("--dir '" + dir_.string() + "' --keys - --checkpoints '" +
+                               folder.string() + "' --text '" + PathOf("final.txt").string() + "'",
+                           keys);
+  ASSERT_EQ(all.status, 0) << all.err;
+  const std::vector<std::string> list = Lines(ReadAll(folder / "checkpoints.txt"));
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.back(), std::to_string(list.size() - 1) + " " + Lines(all.out).at(0));
+  EXPECT_EQ(ReadAll(PathOf("final.txt")),
+            ReadAll(folder / (std::to_string(list.size() - 1) + "-text.txt")));
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::string shorter;
+    for (std::size_t i = 0; i < k; ++i) shorter += tokens[i] + "\n";
+    const Outcome alone =
+        Call("--dir '" + dir_.string() + "' --keys - --screenshot '" + PathOf("k.png").string() +
+                 "' --text '" + PathOf("k.txt").string() + "' --state '" +
+                 PathOf("k-state.txt").string() + "'",
+             shorter);
+    EXPECT_EQ(list[k], std::to_string(k) + " " + Lines(alone.out).at(0));
+    const std::string stem = (folder / std::to_string(k)).string();
+    EXPECT_EQ(ReadAll(stem + "-screen.png"), ReadAll(PathOf("k.png")));
+    EXPECT_EQ(ReadAll(stem + "-text.txt"), ReadAll(PathOf("k.txt")));
+    EXPECT_EQ(ReadAll(stem + "-state.txt"), ReadAll(PathOf("k-state.txt")));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // colour registers widened from 6 to 8 bits.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <array>
 #include <cmath>
@@ -11,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/services.h"
+#include "backends/headless/headless.h"
+#include "services/services.h"
 
 namespace laia::headless {
 namespace {
@@ -134,6 +136,30 @@ TEST_F(PngTest, RefusesWhatItCannotWrite) {
   EXPECT_FALSE(WritePng(PathOf("empty.png"), 0, 0, {}, palette));
   EXPECT_FALSE(std::filesystem::exists(PathOf("short.png")));
   EXPECT_FALSE(std::filesystem::exists(PathOf("empty.png")));
+}
+
+// A PNG that cannot be written never costs the path its old contents: a device node that
+// reports the disk full stays (it used to be removed), an existing picture stays whole.
+TEST_F(PngTest, AFailedWriteLeavesWhatWasThere) {
+  const Palette palette{};
+  const std::vector<std::uint8_t> pixels(320 * 200, 7);
+  const std::string node = PathOf("full");
+  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);  // no device nodes for this user
+  }
+  std::string error;
+  EXPECT_FALSE(WritePng(node, 320, 200, pixels, palette, &error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  struct stat after {};
+  ASSERT_EQ(::lstat(node.c_str(), &after), 0);
+  EXPECT_FALSE(S_ISREG(after.st_mode));
+
+  const std::string old = PathOf("old.png");
+  ASSERT_TRUE(WritePng(old, 2, 2, std::vector<std::uint8_t>(4, 1), palette));
+  EXPECT_FALSE(WritePng(old, 4, 4, std::vector<std::uint8_t>(15), palette));  // short pixels
+  const PngImage kept = ReadPng(old);
+  EXPECT_TRUE(kept.ok);
+  EXPECT_EQ(kept.width, 2u);
 }
 
 TEST_F(PngTest, ScreenshotOfAHeadlessRun) {

@@ -1,16 +1,21 @@
 // Headless runs of little programs: the virtual clock, when scripted keys are pressed, when
 // a run stops, and what it reports.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/services.h"
+#include "backends/headless/headless.h"
+#include "services/services.h"
 
 namespace laia::headless {
 namespace {
@@ -119,6 +124,41 @@ TEST(VirtualClock, WrapsAtMidnight) {
   ASSERT_EQ(readings.size(), 2u);
   EXPECT_GT(readings[0], 86399.0f);
   EXPECT_LT(readings[1], 1.0f);
+}
+
+// After most of a year of virtual time a display frame is still exactly a frame and the frame
+// wait still moves on by one timer tick: the clock counts whole units, not sums of fractions.
+TEST(VirtualClock, StaysExactAfterTheLongestWaits) {
+  for (const char* idle : {"wait=31535999", "wait=31535000.999999999"}) {
+    SCOPED_TRACE(idle);
+    int emptyPolls = 0;
+    bool frameWaitEnded = false;
+    RunOptions options = Script(std::string(idle) + " Shift wait=0.5 6", kLongestRunSeconds);
+    const RunResult result = headless::Run(
+        [&] {
+          Pause(0);  // ends with Shift, after the long wait
+          while (PollKey().empty()) ++emptyPolls;
+          WaitForTimerPast(ReadTimer(), 0);
+          frameWaitEnded = true;
+        },
+        options);
+    EXPECT_EQ(result.stop, Stop::Ended);
+    EXPECT_EQ(emptyPolls, 30);
+    EXPECT_TRUE(frameWaitEnded);
+  }
+}
+
+TEST(VirtualClock, ThousandsOfFramesAddUpExactly) {
+  // 36,000 empty polls are exactly ten minutes, not a sum of 36,000 rounded sixtieths.
+  int emptyPolls = 0;
+  const RunResult result = headless::Run(
+      [&] {
+        while (PollKey().empty()) ++emptyPolls;
+      },
+      Script("wait=600 x"));
+  EXPECT_EQ(result.stop, Stop::Ended);
+  EXPECT_EQ(emptyPolls, 36000);
+  EXPECT_EQ(result.clock, kStart + 600);
 }
 
 // ---- When keys are pressed -----------------------------------------------------------------
@@ -306,7 +346,8 @@ TEST(Stopping, BadScriptIsRefusedBeforeAnythingRuns) {
     options.startClock = clock;
     EXPECT_THROW(headless::Run([&] { ran = true; }, options), ScriptError) << clock;
   }
-  for (const double seconds : {-1.0, std::nan("")}) {
+  // Past a year the clock would no longer count exactly; such runs are refused.
+  for (const double seconds : {-1.0, std::nan(""), kLongestRunSeconds + 1, 1e11}) {
     EXPECT_THROW(headless::Run([&] { ran = true; }, Script("", seconds)), ScriptError) << seconds;
   }
   EXPECT_FALSE(ran);
@@ -340,6 +381,25 @@ TEST(RunReport, TextGridAndTranscript) {
   EXPECT_EQ(result.width, 640);
   EXPECT_EQ(result.height, 480);
   EXPECT_EQ(result.pixels.size(), 640u * 480u);
+}
+
+TEST(RunReport, EventsAreKeptOnlyWhenAskedFor) {
+  const auto program = [] {
+    SetScreenMode(kWorldMode);
+    PrintText("Hi", true);
+    Pause(0);
+  };
+  const std::vector<std::string> expected = {"mode 12h", "text 1 1 Hi", "pause 0"};
+  RunOptions options = Script("");
+  std::vector<std::string> streamed;
+  options.onEvent = [&streamed](std::string_view line) { streamed.emplace_back(line); };
+  EXPECT_EQ(headless::Run(program, options).transcript, expected);
+  EXPECT_EQ(streamed, expected);
+
+  options.keepTranscript = false;
+  streamed.clear();
+  EXPECT_TRUE(headless::Run(program, options).transcript.empty());
+  EXPECT_EQ(streamed, expected);  // handed over one by one, none held
 }
 
 TEST(RunReport, PictureScreenPixelsAndPalette) {
@@ -416,6 +476,74 @@ TEST(RunReport, EachRunStartsOnAFreshMachine) {
   EXPECT_EQ(second.mode, kTextMode);
   EXPECT_TRUE(second.transcript.empty());
   for (const std::string& line : second.text) EXPECT_EQ(line, "");
+}
+
+// ---- Every shorter run in one go ---------------------------------------------------------
+
+// All a run reports but its transcript, as one string.
+std::string Report(const RunResult& r) {
+  std::ostringstream out;
+  out.precision(17);
+  out << static_cast<int>(r.stop) << " " << r.exitStatus << " " << r.clock << " " << r.mode << " "
+      << r.width << "x" << r.height << "\n";
+  for (const std::string& line : r.text) out << line << "\n";
+  out.write(reinterpret_cast<const char*>(r.pixels.data()),
+            static_cast<std::streamsize>(r.pixels.size()));
+  for (const auto& colour : r.palette) out << int{colour[0]} << int{colour[1]} << int{colour[2]};
+  return out.str();
+}
+
+// Each copy made by forkShorterRuns stops exactly as a run with the first K tokens does:
+// where the game runs out of keys at once, and where it goes on without them for a while
+// (a timed pause running out, a key still in the buffer, a wait= cut short).
+TEST(ShorterRuns, EachCopyStopsAsTheShorterScriptWould) {
+  const std::vector<std::string> tokens = {"Shift",  "wait=0.5", "6",      "x", "Shift",
+                                           "wait=2", "Enter",    "wait=0", "7", "8"};
+  const auto program = [] {
+    SetScreenMode(kWorldMode);
+    Pause(3);  // a timed pause: without a key it runs out by itself
+    PrintText("after the pause", true);
+    Pause(0);
+    for (std::int16_t row = 5; row < 8; ++row) {
+      std::string key;
+      while ((key = PollKey()).empty()) {
+      }
+      SetCursor(row, 1);
+      PrintText("key " + key, false);
+    }
+    Pause(1);
+    PrintNumber(InputNumber());
+  };
+  std::string keys;
+  for (const std::string& token : tokens) keys += token + " ";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("laia_shorter_runs_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+
+  RunOptions options = Script(keys);
+  options.forkShorterRuns = true;
+  const RunResult result = headless::Run(program, options);
+  if (result.shorterRun) {  // a copy: report and end
+    std::ofstream(dir / std::to_string(result.tokensUsed), std::ios::binary) << Report(result);
+    std::fflush(nullptr);
+    ::_exit(0);
+  }
+  EXPECT_EQ(result.stop, Stop::Waiting);
+  ASSERT_EQ(result.tokensUsed, tokens.size());
+  ASSERT_EQ(result.shorterRuns.size(), tokens.size());
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(result.shorterRuns[k].tokensUsed, k);
+    EXPECT_EQ(result.shorterRuns[k].exitStatus, 0);
+    std::string shorterKeys;
+    for (std::size_t i = 0; i < k; ++i) shorterKeys += tokens[i] + " ";
+    const RunResult shorter = headless::Run(program, Script(shorterKeys));
+    std::ifstream copy(dir / std::to_string(k), std::ios::binary);
+    const std::string copied((std::istreambuf_iterator<char>(copy)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(copied, Report(shorter));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 
 namespace laia::headless {
 namespace {
@@ -55,7 +55,11 @@ struct WaitCase {
 };
 
 TEST(KeyScript, WaitTokensGiveTheirSeconds) {
-  const WaitCase cases[] = {{"wait=0", 0}, {"wait=5", 5}, {"wait=0.5", 0.5}, {"wait=12.25", 12.25}};
+  const WaitCase cases[] = {{"wait=0", 0},
+                            {"wait=5", 5},
+                            {"wait=0.5", 0.5},
+                            {"wait=12.25", 12.25},
+                            {"wait=31536000", 31536000}};  // a year, the longest
   for (const WaitCase& c : cases) {
     SCOPED_TRACE(c.token);
     const std::vector<ScriptToken> tokens = ParseScript(c.token);
@@ -91,43 +95,65 @@ TEST(KeyScript, BlanksAndCommentsSeparateTokens) {
   }
 }
 
-struct BadCase {
+struct RefusedCase {
   std::string script;
-  std::string named;  // the text the error must contain
+  std::string message;  // the whole message
 };
 
-TEST(KeyScript, BadTokensAreNamedWithTheirPlace) {
-  const BadCase cases[] = {
-      {"enter", "'enter'"},
-      {"ab", "'ab'"},
-      {"F11", "'F11'"},
-      {"F0", "'F0'"},
-      {"wait=", "'wait='"},
-      {"wait=-1", "'wait=-1'"},
-      {"wait=1e3", "'wait=1e3'"},
-      {"wait=.5", "'wait=.5'"},
-      {"wait=5.", "'wait=5.'"},
-      {"wait=x", "'wait=x'"},
-      {"Wait=1", "'Wait=1'"},
-      {"\xC3\xA9", "'\xC3\xA9'"},
-      {"a b\nc Foo", "token 4, line 2"},
-      {"a\n# Foo\n\nBar", "line 4"},
-      {"1 2 3 x9", "token 4"},
+// A refused token is named between quotes, escaped so that no byte of it reaches a terminal
+// as a control, cut after 40 bytes, with its line and column.
+TEST(KeyScript, RefusedTokensAreQuotedWithTheirPlace) {
+  const std::string kLong = std::string(40, 'x');
+  const RefusedCase cases[] = {
+      {"enter", "bad key token 'enter' (line 1, column 1)"},
+      {"ab", "bad key token 'ab' (line 1, column 1)"},
+      {"F11", "bad key token 'F11' (line 1, column 1)"},
+      {"F0", "bad key token 'F0' (line 1, column 1)"},
+      {"wait=", "bad key token 'wait=' (line 1, column 1)"},
+      {"wait=-1", "bad key token 'wait=-1' (line 1, column 1)"},
+      {"wait=1e3", "bad key token 'wait=1e3' (line 1, column 1)"},
+      {"wait=.5", "bad key token 'wait=.5' (line 1, column 1)"},
+      {"wait=5.", "bad key token 'wait=5.' (line 1, column 1)"},
+      {"wait=x", "bad key token 'wait=x' (line 1, column 1)"},
+      {"Wait=1", "bad key token 'Wait=1' (line 1, column 1)"},
+      {"a b\nc Foo", "bad key token 'Foo' (line 2, column 3)"},
+      {"a\n# Foo\n\nBar", "bad key token 'Bar' (line 4, column 1)"},
+      {"1 2 3\r\n\t x9", "bad key token 'x9' (line 2, column 3)"},
+      {"\xC3\xA9", "bad key token '\\xC3\\xA9' (line 1, column 1)"},
+      {"6 \x1B[2J\x1B]0;title\x07",
+       "bad key token '\\x1B[2J\\x1B]0;title\\x07' (line 1, column 3)"},
+      {std::string("a\0b", 3), "bad key token 'a\\x00b' (line 1, column 1)"},
+      {"it's", "bad key token 'it\\'s' (line 1, column 1)"},
+      {"a\\b", "bad key token 'a\\\\b' (line 1, column 1)"},
+      {kLong + "y", "bad key token '" + kLong + "'... (41 bytes) (line 1, column 1)"},
+      {"6\n" + std::string(1 << 20, '\x9B'), "bad key token '" +
+                                                 [] {
+                                                   std::string escaped;
+                                                   for (int i = 0; i < 40; ++i) escaped += "\\x9B";
+                                                   return escaped;
+                                                 }() +
+                                                 "'... (1048576 bytes) (line 2, column 1)"},
+      {"wait=31536000.5",
+       "key token 'wait=31536000.5' (line 1, column 1) waits longer than a run may last, a year "
+       "(31536000 seconds)"},
+      {"6 wait=100000000000",
+       "key token 'wait=100000000000' (line 1, column 3) waits longer than a run may last, a "
+       "year (31536000 seconds)"},
   };
-  for (const BadCase& c : cases) {
-    SCOPED_TRACE(c.script);
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.message);
     try {
-      CheckScript(c.script);
+      (void)ParseScript(c.script);
       ADD_FAILURE() << "accepted";
     } catch (const ScriptError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+      EXPECT_EQ(std::string(error.what()), c.message);
     }
   }
 }
 
 TEST(KeyScript, ControlBytesAreRefused) {
   for (const char c : {'\x01', '\x7F', '\x1B'}) {
-    EXPECT_THROW(CheckScript(std::string("a ") + c), ScriptError) << int{c};
+    EXPECT_THROW((void)ParseScript(std::string("a ") + c), ScriptError) << int{c};
   }
 }
 

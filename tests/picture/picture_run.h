@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "gif_builder.h"
+#include "machine/backend.h"
 #include "picture/show_gif.h"
-#include "platform/core/backend.h"
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace laia::picture_test {
 

@@ -300,7 +300,10 @@ TEST_P(TableSizeTest, LoadsExactlyTheTable) {
 INSTANTIATE_TEST_SUITE_P(Sizes, TableSizeTest,
                          ::testing::Values(TableCase{0, 2}, TableCase{1, 4}, TableCase{2, 8},
                                            TableCase{3, 16}, TableCase{4, 32}, TableCase{5, 64},
-                                           TableCase{6, 128}, TableCase{7, 256}));
+                                           TableCase{6, 128}, TableCase{7, 256}),
+                         [](const ::testing::TestParamInfo<TableCase>& p) {
+                           return std::to_string(p.param.colourCount) + "Colours";
+                         });
 
 TEST(ShowGifColours, BytesBecomeSixBitValues) {
   const Bytes table = {255, 4, 3, 0, 1, 2, 128, 252, 251, 7, 8, 9};

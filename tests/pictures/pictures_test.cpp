@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "art.h"
+#include "backends/headless/headless.h"
 #include "picture/show_gif.h"
-#include "platform/headless/headless.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "battle/battle.h"
 #include "battle/battle_model.h"
 #include "picture/show_gif.h"
-#include "platform/headless/headless.h"
-#include "platform/services.h"
 #include "scenes/scenes.h"
+#include "services/services.h"
 
 namespace laia {
 namespace {
@@ -43,7 +43,7 @@ TEST(GamePictures, FieldBattleShowsEveryPicture) {
   const headless::RunResult result = headless::Run(
       [] {
         SetScreenMode(kWorldMode);
-        FieldBattle();
+        EXPECT_EQ(FieldBattle(), BattleOutcome::Won);
       },
       Options(battle.keys()));
   EXPECT_EQ(result.stop, headless::Stop::Ended);

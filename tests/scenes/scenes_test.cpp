@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "battle/battle.h"
 #include "battle/battle_model.h"
 #include "battle/picture_fixture.h"
 #include "picture/show_gif.h"
-#include "platform/headless/headless.h"
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace laia {
 namespace {

@@ -1,7 +1,7 @@
 // The browser's key events as the game's BIOS sees them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { translateKey } from '../../src/platform/web/site/keymap.js';
+import { translateKey } from '../../src/programs/web/site/keymap.js';
 
 const key = (code, extra = {}) => translateKey({ code, ...extra });
 const byte = (c) => c.charCodeAt(0);

@@ -4,6 +4,8 @@
 // Needs LAIA_SITE (the page's folder), LAIA_RUN (laia-run) and LAIA_PICTURES (its pictures).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { serve } from './lib/serve.js';
 import { launch } from './lib/browser.js';
 import { headless } from './lib/laia-run.js';
@@ -13,6 +15,9 @@ import { planFullGame } from './lib/full-game.js';
 const { LAIA_SITE, LAIA_RUN, LAIA_PICTURES } = process.env;
 if (!LAIA_SITE || !LAIA_RUN || !LAIA_PICTURES) {
   throw new Error('set LAIA_SITE, LAIA_RUN and LAIA_PICTURES');
+}
+if (!existsSync(join(LAIA_SITE, 'laia.wasm'))) {
+  throw new Error(`no page in ${LAIA_SITE}: ./test's set-up (tools/setup.sh test) builds it`);
 }
 
 const PAGE_FILES = new Set(['/', '/page.css', '/page.js', '/keymap.js', '/placement.js',

@@ -1,7 +1,7 @@
 // Where the picture lands on the canvas, and how it is scaled.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { placeImage } from '../../src/platform/web/site/placement.js';
+import { placeImage } from '../../src/programs/web/site/placement.js';
 
 test('the picture fills the largest 4:3 rectangle, centred', () => {
   const cases = [

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless.h"
+#include "backends/headless/output_file.h"
+#include "machine/fonts/fonts.h"
 #include "picture/show_gif.h"
-#include "platform/core/fonts/fonts.h"
-#include "platform/headless/headless.h"
-#include "platform/services.h"
+#include "services/services.h"
 
 namespace {
 
@@ -188,14 +189,13 @@ struct Sheet {
   }
 };
 
-bool WriteRgbPng(const std::string& path, const Sheet& sheet) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
+// libpng reports errors by longjmp, so this part keeps no C++ objects that need destroying.
+bool WriteRgbPngTo(std::FILE* f, const Sheet& sheet) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
     return false;
   }
   png_init_io(png, f);
@@ -210,7 +210,24 @@ bool WriteRgbPng(const std::string& path, const Sheet& sheet) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return true;
+}
+
+// The sheet replaces `path` only once it is complete (output_file.h).
+bool WriteRgbPng(const std::string& path, const Sheet& sheet) {
+  laia::headless::OutputFile file(path);
+  std::string why = file.error();
+  if (file.ok()) {
+    if (WriteRgbPngTo(file.stream(), sheet)) {
+      if (file.Commit()) return true;
+      why = file.error();
+    } else {
+      file.Abandon();
+      why = "the PNG library could not write it";
+    }
+  }
+  std::fprintf(stderr, "contact-sheet: cannot write '%s': %s\n", path.c_str(), why.c_str());
+  return false;
 }
 
 // Every frame of an animation as the screen shows it after that frame: each image drawn at

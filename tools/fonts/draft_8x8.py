@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes a FIRST DRAFT of src/platform/core/fonts/font_8x8.txt by reducing the 8x16 table to
+"""Writes a FIRST DRAFT of src/machine/fonts/font_8x8.txt by reducing the 8x16 table to
 8 rows. The checked-in table was finished by hand afterwards, so this refuses to overwrite it
 unless given --force.
 
@@ -17,7 +17,7 @@ sys.dont_write_bytecode = True  # run from the source tree: leave no cache behin
 import glyph_table
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FONTS = os.path.join(HERE, "..", "..", "src", "platform", "core", "fonts")
+FONTS = os.path.join(HERE, "..", "..", "src", "machine", "fonts")
 
 SHADES = range(0xB0, 0xB3)
 LINES = range(0xB3, 0xE0)

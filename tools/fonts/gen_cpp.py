@@ -10,7 +10,7 @@ sys.dont_write_bytecode = True  # run from the source tree: leave no cache behin
 import glyph_table
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FONTS = os.path.join(HERE, "..", "..", "src", "platform", "core", "fonts")
+FONTS = os.path.join(HERE, "..", "..", "src", "machine", "fonts")
 
 FACES = [  # table file, C++ name, rows, what the game uses it for
     ("font_8x16", "kFont8x16", 16, "the world screen and text mode"),
@@ -25,7 +25,7 @@ def render(name, symbol, height, use):
         "// The code page 437 glyphs of %s," % use,
         "// one byte per pixel row, bit 7 leftmost.",
         "// Licensed under the SIL Open Font License 1.1, see LICENSE-OFL.txt.",
-        '#include "platform/core/fonts/fonts.h"',
+        '#include "machine/fonts/fonts.h"',
         "",
         "namespace laia::platform {",
         "",

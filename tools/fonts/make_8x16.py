@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/platform/core/fonts/font_8x16.txt from Terminus Font 8x16 (ter-u16n, Debian package
+"""Writes src/machine/fonts/font_8x16.txt from Terminus Font 8x16 (ter-u16n, Debian package
 xfonts-terminus): every code page 437 byte through its Unicode code point."""
 
 import os
@@ -13,7 +13,7 @@ import pcf
 
 TERMINUS = "/usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz"
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "..", "src", "platform", "core", "fonts", "font_8x16.txt")
+OUT = os.path.join(HERE, "..", "..", "src", "machine", "fonts", "font_8x16.txt")
 
 
 def main():

@@ -14,7 +14,7 @@ import glyph_table
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
-FONTS = os.path.join(ROOT, "src", "platform", "core", "fonts")
+FONTS = os.path.join(ROOT, "src", "machine", "fonts")
 
 SCALE = 3
 GAP = 4

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "picture/show_gif.h"
-#include "platform/headless/headless.h"
-#include "platform/services.h"
+#include "services/services.h"
 
 int main(int argc, char** argv) {
   if (argc != 7) {

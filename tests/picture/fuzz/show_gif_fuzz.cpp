@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/backend.h"
 #include "picture/show_gif.h"
-#include "platform/core/backend.h"
-#include "platform/services.h"
+#include "services/services.h"
 #include "straight_decoder.h"
 
 namespace {

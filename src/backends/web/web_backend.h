@@ -1,0 +1,39 @@
+// The game in a browser page. The page (site/page.js) is the machine's keyboard, clock and
+// display: it queues key events, tells the time of day and puts the screen on a canvas. The
+// game's blocking waits give the browser its turn through Asyncify, so the page stays live
+// while the game's one straight flow of calls waits for a key or a timer tick.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/backend.h"
+#include "present/frame_copy.h"
+
+namespace laia::platform::web {
+
+class WebBackend final : public Backend {
+ public:
+  WebBackend();
+
+  double Now() override;
+  void Present(const ScreenView& screen) override;
+  void Wait(WaitReason reason, double seconds) override;
+
+  // Hands the screen to the page even when it is unchanged (the last one, at the end).
+  void ShowNow(const ScreenView& screen);
+
+ private:
+  // Passes the keys the page queued since the last look to the keyboard buffer; true when
+  // there were any.
+  bool DeliverKeys();
+
+  // Converts the screen into rgba_ when it changed; returns whether it did.
+  bool Convert(const ScreenView& screen);
+
+  present::FrameCopy frame_;
+  std::vector<std::uint8_t> rgba_;  // the canvas's ImageData bytes of frame_
+  bool lockstep_ = false;           // the page's test mode: every wait goes to the page
+};
+
+}  // namespace laia::platform::web

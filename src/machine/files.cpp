@@ -1,0 +1,173 @@
+// DOS file reading: open an existing file, read onwards through a buffer with zero-fill past
+// the end and the end-of-file state, close. Nothing is ever written, created or removed.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "machine/backend.h"
+#include "machine/machine_state.h"
+#include "services/services.h"
+
+namespace laia {
+namespace platform {
+
+void SetCurrentDirectory(const std::string& directory) {
+  internal::M().currentDirectory = directory;
+}
+
+void ProvideMemoryFiles(std::optional<std::map<std::string, std::vector<std::uint8_t>>> files) {
+  internal::M().memoryFiles = std::move(files);
+}
+
+namespace internal {
+namespace {
+
+// The game only ever has one file open, and always gets the same number for it.
+constexpr FileNumber kTheFileNumber = 1;
+
+// DOS file names know no case: "INTRO1.GIF" and "intro1.gif" are one file.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+// An exact name first; otherwise, for a name without a folder, the first entry of the folder
+// (in name order, so every run picks the same) whose name differs only in case.
+std::filesystem::path FindOnDisk(const std::filesystem::path& folder, const std::string& name) {
+  std::error_code error;
+  std::filesystem::path exact = folder / name;
+  if (std::filesystem::is_regular_file(exact, error) || name.find('/') != std::string::npos) {
+    return exact;
+  }
+  std::vector<std::filesystem::path> alike;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+    if (SameNameIgnoringCase(entry.path().filename().string(), name)) alike.push_back(entry.path());
+  }
+  std::sort(alike.begin(), alike.end());
+  for (const auto& path : alike) {
+    if (std::filesystem::is_regular_file(path, error)) return path;
+  }
+  return exact;
+}
+
+void CloseTheFile() {
+  Machine& m = M();
+  if (m.file && m.file->disk != nullptr) std::fclose(m.file->disk);
+  m.file.reset();
+}
+
+OpenFile& FileFor(FileNumber number, std::string_view place) {
+  Machine& m = M();
+  if (number != kTheFileNumber || !m.file) FatalError("Bad file name or number", place);
+  return *m.file;
+}
+
+// Copies up to `count` bytes from the file into `destination`; returns how many it got.
+std::size_t TakeBytes(OpenFile& f, std::uint8_t* destination, std::size_t count) {
+  if (f.fromMemory) {
+    const std::size_t left = f.memoryData.size() - f.memoryPosition;
+    const std::size_t n = std::min(left, count);
+    if (n > 0) std::memcpy(destination, f.memoryData.data() + f.memoryPosition, n);
+    f.memoryPosition += n;
+    return n;
+  }
+  std::size_t got = 0;
+  while (got < count) {
+    if (f.bufferStart == f.bufferEnd) {
+      if (f.diskAtEnd) break;
+      f.bufferStart = 0;
+      f.bufferEnd = std::fread(f.buffer.data(), 1, f.buffer.size(), f.disk);
+      if (f.bufferEnd < f.buffer.size()) {
+        if (std::ferror(f.disk) != 0) FatalError("Device I/O error", "ReadFileNext");
+        f.diskAtEnd = true;
+      }
+      if (f.bufferEnd == 0) break;
+    }
+    const std::size_t n = std::min(count - got, f.bufferEnd - f.bufferStart);
+    std::memcpy(destination + got, f.buffer.data() + f.bufferStart, n);
+    f.bufferStart += n;
+    got += n;
+  }
+  return got;
+}
+
+}  // namespace
+
+void ResetFiles() {
+  CloseTheFile();
+}
+
+}  // namespace internal
+}  // namespace platform
+
+std::optional<FileNumber> OpenFileForReading(std::string_view name) {
+  using namespace platform::internal;
+  Machine& m = M();
+  if (m.file) FatalError("File already open", "OpenFileForReading");
+  const std::string fileName(name);
+  if (m.memoryFiles) {
+    auto found = m.memoryFiles->find(fileName);
+    if (found == m.memoryFiles->end()) {
+      found = std::find_if(m.memoryFiles->begin(), m.memoryFiles->end(), [&](const auto& file) {
+        return SameNameIgnoringCase(file.first, fileName);
+      });
+    }
+    if (found == m.memoryFiles->end()) return std::nullopt;
+    OpenFile f;
+    f.fromMemory = true;
+    f.memoryData = found->second;
+    m.file = std::move(f);
+    return kTheFileNumber;
+  }
+  if (fileName.empty()) return std::nullopt;
+  std::filesystem::path path(fileName);
+  if (path.is_relative()) {
+    path = FindOnDisk(
+        m.currentDirectory ? std::filesystem::path(*m.currentDirectory) : std::filesystem::path(),
+        fileName);
+  }
+  // Only an existing plain file opens; a folder of that name counts as no file.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+#ifdef _WIN32
+  // Windows names files in UTF-16; its narrow names would lose what the code page lacks.
+  std::FILE* disk = _wfopen(path.c_str(), L"rb");
+#else
+  std::FILE* disk = std::fopen(path.c_str(), "rb");
+#endif
+  if (disk == nullptr) return std::nullopt;
+  OpenFile f;
+  f.disk = disk;
+  f.buffer.resize(kFileBufferSize);
+  m.file = std::move(f);
+  return kTheFileNumber;
+}
+
+void ReadFileNext(FileNumber file, std::uint8_t* destination, std::size_t count) {
+  using namespace platform::internal;
+  OpenFile& f = FileFor(file, "ReadFileNext");
+  if (count == 0) return;
+  const std::size_t got = TakeBytes(f, destination, count);
+  if (got < count) std::memset(destination + got, 0, count - got);
+  f.endOfFile = got < count;
+}
+
+bool AtEndOfFile(FileNumber file) {
+  return platform::internal::FileFor(file, "AtEndOfFile").endOfFile;
+}
+
+void CloseFile(FileNumber file) {
+  // A number with no file open behind it is quietly passed over, so an owner closing on
+  // its way out never fails.
+  if (file == platform::internal::kTheFileNumber) platform::internal::CloseTheFile();
+}
+
+}  // namespace laia
