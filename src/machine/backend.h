@@ -70,6 +70,14 @@ void ResetMachine();
 // A key going down, from the backend's event handling.
 void KeyDown(const KeyEvent& key);
 
+// Something standing between the keyboard and the machine, such as a recorder that lets a
+// key in only at a moment a replay can press it too. While a tap is installed, KeyDown
+// hands it every key instead, and the tap passes keys on with PressKey. An empty function
+// lets keys straight in again. Like the backend, ResetMachine leaves it in place.
+void DivertKeys(std::function<void(const KeyEvent&)> tap);
+// The key reaching the machine: a press for a pause, and into the buffer if it has a byte.
+void PressKey(const KeyEvent& key);
+
 // Number of keys waiting in the keyboard buffer.
 int KeysWaiting();
 

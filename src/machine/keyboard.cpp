@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/backend.h"
@@ -14,6 +15,18 @@ namespace laia {
 namespace platform {
 
 void KeyDown(const KeyEvent& key) {
+  if (internal::M().keyTap) {
+    internal::M().keyTap(key);
+    return;
+  }
+  PressKey(key);
+}
+
+void DivertKeys(std::function<void(const KeyEvent&)> tap) {
+  internal::M().keyTap = std::move(tap);
+}
+
+void PressKey(const KeyEvent& key) {
   internal::Machine& m = internal::M();
   ++m.keyPresses;  // every press counts for a pause, Shift alone and repeats too
   if (key.character == 0 && key.scanCode == 0) return;
@@ -45,6 +58,7 @@ constexpr std::size_t kLongestInputLine = 255;
 
 KeyEvent TakeKeyWaiting() {
   Machine& m = M();
+  EndPacing();
   while (m.keys.empty()) {
     Present();
     NeedBackend().Wait(WaitReason::KeyPress, -1.0);
@@ -144,6 +158,7 @@ Parsed ParseNumber(const std::string& line, std::int16_t& value) {
 
 std::string PollKey() {
   auto& m = platform::internal::M();
+  platform::internal::EndPacing();
   platform::internal::Present();
   platform::internal::NeedBackend().Wait(platform::WaitReason::Poll,
                                          m.keys.empty() ? 1.0 / 60.0 : 0.0);
@@ -159,6 +174,7 @@ std::string PollKey() {
 void Pause(std::int32_t seconds) {
   using namespace platform::internal;
   platform::internal::Note("pause " + std::to_string(seconds));
+  EndPacing();
   auto& m = M();
   platform::Backend& backend = NeedBackend();
   const std::uint64_t pressesAtStart = m.keyPresses;

@@ -68,6 +68,7 @@ void ResetMachine() {
   internal::ResetKeyboard();
   internal::ResetClockAndRandom();
   internal::M().inFatalPath = false;
+  internal::EndPacing();
 }
 
 int RunProgram(const std::function<void()>& program) {
@@ -97,11 +98,32 @@ void NoteEvent(std::string_view line) {
 }
 
 void PaceStep(double seconds) {
-  platform::internal::WaitTimed(seconds);
+  using namespace platform::internal;
+  platform::Backend& backend = NeedBackend();
+  Machine::Pacing& pacing = M().pacing;
+  double now = backend.Now();
+  // Step k of an animation is due k steps after its first one began, however late the
+  // steps before it were shown: overshoots do not add up, and a step already due is shown
+  // at once and waits no more.
+  if (!pacing.active || pacing.step != seconds) {
+    pacing = {true, now, seconds, 0};
+  }
+  ++pacing.steps;
+  const double due = static_cast<double>(pacing.steps) * seconds;
+  for (;;) {
+    Present();
+    double passed = now - pacing.start;
+    if (passed < 0.0) passed += kSecondsPerDay;  // past midnight
+    // A hair short counts: the clock is a sum of binary fractions.
+    if (passed >= due - 1e-9) return;
+    backend.Wait(platform::WaitReason::Timed, due - passed);
+    now = backend.Now();
+  }
 }
 
 void WaitForTimerPast(float t0, float delay) {
   using namespace platform::internal;
+  EndPacing();
   platform::Backend& backend = NeedBackend();
   const float target = t0 + delay;
   for (;;) {
@@ -127,6 +149,7 @@ void EndProgram() {
 void FatalError(std::string_view message, std::string_view place) {
   using namespace platform::internal;
   Machine& m = M();
+  EndPacing();
   if (m.inFatalPath) throw ProgramEnd{1};  // a failure while reporting one: just stop
   m.inFatalPath = true;
   const std::string report = std::string(message) + " in " + std::string(place);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,6 +44,7 @@ struct OpenFile {
 
 struct Machine {
   Backend* backend = nullptr;
+  std::function<void(const KeyEvent&)> keyTap;  // DivertKeys
 
   // Adapter.
   int mode = 0x03;
@@ -75,6 +77,15 @@ struct Machine {
   std::optional<OpenFile> file;
 
   bool inFatalPath = false;
+
+  // The animation being paced (PaceStep): its steps keep deadlines counted from its first
+  // step, so a late step does not push back the ones after it. Any other wait ends it.
+  struct Pacing {
+    bool active = false;
+    double start = 0;  // the clock at the first step
+    double step = 0;   // seconds per step
+    std::int64_t steps = 0;
+  } pacing;
 };
 
 Machine& M();
@@ -111,8 +122,13 @@ std::int64_t TickAt(double seconds);
 // Backend time at which tick number `tick` (counted on from this midnight) begins.
 double TickStart(std::int64_t tick);
 
-// Waits `seconds` of backend time for nothing but the clock (the fatal path's delay and
-// the animation steps), showing the screen first.
+// Waits `seconds` of backend time for nothing but the clock (the fatal path's delay),
+// showing the screen first.
 void WaitTimed(double seconds);
+
+// Every wait but an animation step calls this: the animation, if one ran, is over.
+inline void EndPacing() {
+  M().pacing.active = false;
+}
 
 }  // namespace laia::platform::internal

@@ -119,9 +119,12 @@ void CloseFile(FileNumber file);
 
 // ---- Pacing, notes and failures -----------------------------------------------------------
 
-// Shows the screen and waits `seconds` of the machine's time. Keys typed meanwhile go into
-// the buffer but do not shorten the wait. Paces the circle animations, which on the
-// machines the game was made for took a few seconds because drawing was slow.
+// One step of an animation: shows the screen and waits until `seconds` times the number of
+// steps so far have passed since the animation's first step (consecutive calls with the same
+// length, no other wait between, are one animation). A step already due waits not at all, so
+// late steps do not add up. Keys typed meanwhile go into the buffer but do not shorten it.
+// Paces the circle animations, which on the machines the game was made for took a few
+// seconds because drawing was slow.
 void PaceStep(double seconds);
 
 // The decoder's frame wait: returns once ReadTimer() > t0 + delay, showing the screen and

@@ -80,7 +80,7 @@ TEST_F(LaiaRun, HelpNamesEveryOption) {
   const Outcome outcome = Call("--help");
   EXPECT_EQ(outcome.status, 0);
   for (const char* option : {"--dir", "--keys", "--clock", "--screenshot", "--text", "--state",
-                             "--transcript", "--max-seconds"}) {
+                             "--transcript", "--max-seconds", "--checkpoints"}) {
     EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
   }
 }

@@ -161,6 +161,70 @@ INSTANTIATE_TEST_SUITE_P(Steps, Pace,
                                            PaceCase{"zero", 0.0, 10.0, 1.0}),
                          NameOfCase);
 
+// An animation keeps deadlines from its first step: a backend that lets more time pass than
+// asked, or a step drawn late, does not stretch it, and no step is left out.
+struct AnimationCase {
+  const char* name;
+  double share;    // of each wait the backend really lets pass
+  double stallAt;  // after this many steps the drawing takes `stall` seconds (0: never)
+  double stall;
+};
+
+class Animation : public RunTest, public ::testing::WithParamInterface<AnimationCase> {};
+
+TEST_P(Animation, TakesItsTimeFromItsStartWhateverTheClockDoes) {
+  const AnimationCase& c = GetParam();
+  constexpr int kSteps = 500;
+  constexpr double kStep = 4.0 / kSteps;
+  fake.clock = 86398.0;  // over midnight too
+  fake.timedShare = c.share;
+  const double start = fake.elapsed;
+  int stepsWithoutWaiting = 0;
+  for (int k = 1; k <= kSteps; ++k) {
+    if (k == c.stallAt) fake.Advance(c.stall);
+    const std::size_t waitsBefore = fake.waits.size();
+    const int presentsBefore = fake.presents;
+    PaceStep(kStep);
+    EXPECT_GT(fake.presents, presentsBefore) << "step " << k << " was not shown";
+    if (fake.waits.size() == waitsBefore) ++stepsWithoutWaiting;
+    // Never early: step k ends no sooner than k steps after the first began.
+    ASSERT_GE(fake.elapsed - start + 1e-9, k * kStep - (k > 1 ? 0 : kStep)) << "step " << k;
+  }
+  const double took = fake.elapsed - start;
+  // A stall longer than what was left of the animation makes every later step due at once.
+  const double extra = std::max(0.0, (c.stallAt - 1) * kStep + c.stall - 4.0);
+  EXPECT_GE(took, 4.0 - 1e-9);
+  // At most the last wait's overshoot beyond the 500th deadline.
+  EXPECT_LE(took, 4.0 + extra + kStep * c.share + 1e-9) << "the steps' overshoots added up";
+  if (c.stall > 0) {
+    // The steps due during the stall are shown at once, one after the other.
+    EXPECT_GE(stepsWithoutWaiting, static_cast<int>(std::min(c.stall, 3.9) / kStep) - 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, Animation,
+                         ::testing::Values(AnimationCase{"exactClock", 1.0, 0, 0},
+                                           AnimationCase{"overshootsByHalf", 1.5, 0, 0},
+                                           AnimationCase{"overshootsThreefold", 3.0, 0, 0},
+                                           AnimationCase{"returnsEarly", 0.3, 0, 0},
+                                           AnimationCase{"drawingStallsASecond", 1.2, 100, 1.0},
+                                           AnimationCase{"stallsLongerThanTheAnimation", 1.0, 10,
+                                                         6.0}),
+                         NameOfCase);
+
+TEST_F(RunTest, AnotherWaitBetweenStepsStartsANewAnimation) {
+  fake.script.push_back({{}, 0.0});
+  PaceStep(0.5);
+  PaceStep(0.5);
+  EXPECT_NEAR(fake.elapsed, 1.0, 1e-9);
+  (void)PollKey();  // the world loop's poll between two animations
+  fake.Advance(2.0);
+  PaceStep(0.5);  // counted from now, not from the first animation's start
+  EXPECT_NEAR(fake.elapsed, 3.5, 1e-9);
+  PaceStep(0.25);  // another step length: another animation
+  EXPECT_NEAR(fake.elapsed, 3.75, 1e-9);
+}
+
 struct FrameWaitCase {
   const char* name;
   double start;

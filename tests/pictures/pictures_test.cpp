@@ -11,12 +11,16 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "art.h"
 #include "backends/headless/headless.h"
+#include "battle/battle.h"
 #include "picture/show_gif.h"
+#include "services/services.h"
 
 namespace {
 
@@ -194,7 +198,7 @@ TEST(PictureFiles, TheGamesDecoderShowsWhatGiflibReads) {
 TEST(PictureFiles, TogetherTheyStaySmall) {
   std::size_t total = 0;
   for (const auto& name : Names()) total += ReadFile(PathOf(name)).size();
-  EXPECT_LT(total, 1024u * 1024u);
+  EXPECT_LT(total, 1536u * 1024u);
   EXPECT_GT(total, 37u * 1000u) << "every picture holds a real drawing";
 }
 
@@ -269,33 +273,138 @@ TEST(PictureFiles, TheTitleSitsOnTheCreditsColours) {
   EXPECT_GT(checked, 40000);
 }
 
-// Where the game prints its lines the picture stays dark and plain.
-TEST(PictureFiles, TextAreasStayCalm) {
+// A pixel the game's opaque black text cells meet without a seam: black to the eye.
+bool MeetsTheCells(const std::array<std::uint8_t, 3>& c) {
+  return c[0] <= 3 && c[1] <= 3 && c[2] <= 3;
+}
+
+// Where the game prints its lines the picture stays dark and plain: every pixel of the text
+// rows as black as the cells that are painted over them.
+TEST(PictureFiles, TextRowsStayCalmAndDark) {
   struct Area {
     std::string name;
-    int x0, y0, x1, y1;  // inclusive
+    int firstRow, lastRow, columns;  // text rows and columns of the picture screen, 1-based
   };
-  const std::vector<Area> areas = {{"talk1", 0, 0, 319, 47},  {"talk2", 0, 0, 319, 47},
-                                   {"ecave", 0, 0, 319, 47},  {"etower1", 0, 0, 319, 47},
-                                   {"batt1", 0, 0, 247, 119}, {"gm1", 0, 0, 319, 31},
-                                   {"gm1", 0, 96, 319, 143}};
+  // Conversations print up to six rows (the hungry man's trade), the visits two or three,
+  // the game-over lines rows 1 to 4 from the map and rows 13 to 18 after a lost battle, and
+  // the battle its rows 1 to 13 (see BattlePanelHoldsEveryLineOfTheBattle).
+  const std::vector<Area> areas = {{"talk1", 1, 6, 40},   {"talk2", 1, 6, 40},  {"ecave", 1, 6, 40},
+                                   {"etower1", 1, 6, 40}, {"batt1", 1, 13, 38}, {"gm1", 1, 4, 40},
+                                   {"gm1", 13, 18, 40}};
   for (const Area& a : areas) {
-    SCOPED_TRACE(a.name + " from row " + std::to_string(a.y0));
+    SCOPED_TRACE(a.name + " from row " + std::to_string(a.firstRow));
     Decoded d = DecodeWithGiflib(PathOf(a.name));
     ASSERT_TRUE(d.ok);
     std::vector<std::uint8_t> screen = Compose(d);
     const Palette6& colours = d.images.back().colours;
-    double sum = 0, brightest = 0;
-    int n = 0;
-    for (int y = a.y0; y <= a.y1; ++y)
-      for (int x = a.x0; x <= a.x1; ++x) {
-        double l = Luma(colours[screen[static_cast<std::size_t>(y) * 320 + x]]);
-        sum += l;
-        brightest = std::max(brightest, l);
-        ++n;
-      }
-    EXPECT_LT(sum / n, 0.08);
-    EXPECT_LT(brightest, 0.4);
+    int seams = 0;
+    for (int y = (a.firstRow - 1) * 8; y < a.lastRow * 8; ++y)
+      for (int x = 0; x < a.columns * 8; ++x)
+        if (!MeetsTheCells(colours[screen[static_cast<std::size_t>(y) * 320 + x]])) ++seams;
+    EXPECT_EQ(seams, 0);
+  }
+}
+
+// Every cell the battle prints on its turn screen, found by playing battles on the headless
+// machine: rows 1 to 11, the typed command on row 12 and whatever message a choice prints.
+std::set<std::pair<int, int>> BattleCells(laia::BattleVariant variant, const std::string& keys,
+                                          std::set<std::string>* lines) {
+  laia::headless::RunOptions options;
+  options.directory = LAIA_PICTURE_DIR;
+  options.keys = keys;
+  options.maxSeconds = 3600;
+  auto r = laia::headless::Run(
+      [variant] {
+        laia::SetScreenMode(laia::kWorldMode);
+        (void)laia::Battle(variant);  // only the cells the battle prints count
+      },
+      options);
+  std::set<std::pair<int, int>> cells;
+  std::string picture;
+  for (const std::string& event : r.transcript) {
+    std::istringstream in(event);
+    std::string kind;
+    in >> kind;
+    if (kind == "picture") {
+      in >> picture;
+      continue;
+    }
+    if (picture != "batt1.gif") continue;
+    int row = 0, column = 0;
+    std::string text;
+    if (kind == "text") {
+      in >> row >> column;
+      in.get();
+      std::getline(in, text);
+    } else if (kind == "input") {  // the command line, read from row 12, column 1
+      row = 12;
+      column = 1;
+      in.get();
+      std::getline(in, text);
+    } else {
+      continue;
+    }
+    lines->insert(text);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      int c = column + static_cast<int>(i);
+      cells.insert({row + (c - 1) / 40, (c - 1) % 40 + 1});
+    }
+  }
+  return cells;
+}
+
+// The battle's lines at every row a turn typed without a mistake reaches, the longest of
+// them included: each cell lies on the black of the turn screen's panel.
+TEST(PictureFiles, BattlePanelHoldsEveryLineOfTheBattle) {
+  std::set<std::string> lines;
+  std::set<std::pair<int, int>> cells;
+  // Drinks until refused, specials until refused, the combo twice, attacks, escapes; and
+  // the tower's refusal to run.
+  const std::string field =
+      "6 Enter 6 Enter 6 Enter 3 Enter 3 Enter 3 Enter 5 Enter 5 Enter 1 Enter 2 Enter "
+      "7 Enter 7 Enter 7 Enter 7 Enter 7 Enter 7 Enter";
+  for (const auto& c : BattleCells(laia::BattleVariant::FieldBattle, field, &lines))
+    cells.insert(c);
+  for (const auto& c :
+       BattleCells(laia::BattleVariant::TowerBattle, "7 Enter 4 Enter 4 Enter 4 Enter", &lines))
+    cells.insert(c);
+  for (const char* message :
+       {"You have no uses left for this attack.", "You have no more healing drinks.",
+        "Laia and Tanky got 700hp each.", "You can\xE2\x88\xA9t run from this battle!",
+        "Laia and Tanky Combo-atack = 5"})
+    EXPECT_TRUE(lines.count(message)) << "the runs reached " << message;
+  int lastRow = 0, lastColumn = 0;
+  for (auto [row, column] : cells) {
+    lastRow = std::max(lastRow, row);
+    lastColumn = std::max(lastColumn, column);
+  }
+  EXPECT_GE(lastRow, 13);
+  EXPECT_GE(lastColumn, 38);
+
+  Decoded d = DecodeWithGiflib(PathOf("batt1"));
+  ASSERT_TRUE(d.ok);
+  std::vector<std::uint8_t> screen = Compose(d);
+  const Palette6& colours = d.images.back().colours;
+  for (auto [row, column] : cells) {
+    int off = 0;
+    for (int y = (row - 1) * 8; y < row * 8; ++y)
+      for (int x = (column - 1) * 8; x < column * 8; ++x)
+        if (!MeetsTheCells(colours[screen[static_cast<std::size_t>(y) * 320 + x]])) ++off;
+    EXPECT_EQ(off, 0) << "row " << row << ", column " << column;
+  }
+}
+
+// At one timer tick before each frame, every animation lasts 1.5 to 2.5 seconds.
+TEST(PictureAnimation, EachPlaysForOneAndAHalfToTwoAndAHalfSeconds) {
+  for (const auto& name : kAnimations) {
+    SCOPED_TRACE(name);
+    laia::headless::RunOptions options;
+    options.directory = LAIA_PICTURE_DIR;
+    std::string file = name + ".gif";
+    auto r = laia::headless::Run([&] { laia::ShowGif(file, 0); }, options);
+    double seconds = r.clock - options.startClock;
+    EXPECT_GE(seconds, 1.5);
+    EXPECT_LE(seconds, 2.5);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "../case_names.h"
+
 namespace laia::present {
 namespace {
 
@@ -107,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PressCase{"an arrow with Ctrl", "ArrowUp", kCtrl, 0, 0x48},
                     PressCase{"F10", "F10", kPlain, 0, 0x44},
                     PressCase{"Shift alone", "ShiftLeft", kShift, 0, 0},
-                    PressCase{"F12 only ends a pause", "F12", kPlain, 0, 0}));
+                    PressCase{"F12 only ends a pause", "F12", kPlain, 0, 0}),
+    case_names::ByWhat());
 
 // Every printable character is a script name of its own, pressed as the key that types it.
 TEST(ScriptKey, EveryPrintableCharacterIsTheKeyThatTypesIt) {

@@ -107,9 +107,9 @@ std::vector<Tile> Tiles() {
                  Lines({"This is the tower where the Powerstone once was.",
                         "But nowdays a wizard lives here."});
                }});
-  t.push_back({"batt1.gif: a turn", "6 Enter", [] {
+  t.push_back({"batt1.gif: the longest line", "3 Enter", [] {
                  TurnRows(2000, 2000, 1700);
-                 PrintText("Laia and Tanky got 700hp each.", true);
+                 PrintText("You have no uses left for this attack.", true);
                }});
   for (const char* n : {"laiaatck.gif", "tankyatc.gif", "laiaspec.gif", "tankyspc.gif",
                         "combatck.gif", "enmatck.gif", "winbatle.gif"})

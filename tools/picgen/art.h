@@ -126,12 +126,16 @@ const Sprite& LaiaWalk();
 const Sprite& LaiaSwing();
 const Sprite& LaiaCast();
 const Sprite& LaiaCheer();
+const Sprite& LaiaReach();
+const Sprite& LaiaHurt();
 const Sprite& TankyIdle();
 const Sprite& TankyFire();
 const Sprite& TankyCheer();
 const Sprite& Villager();  // the man in the brown hat
-const Sprite& OldMan();    // the bearded man in blue
+const Sprite& VillagerFull();
+const Sprite& OldMan();  // the bearded man in blue
 const Sprite& Wizard();
+const Sprite& WizardKneel();
 const Sprite& BigFish();
 const Sprite& Diamond();
 }  // namespace sprites

@@ -45,7 +45,8 @@ const std::map<char, Glyph>& Glyphs() {
       {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
       {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
       {'.', {".", ".", ".", ".", ".", ".", "#"}},
-      {',', {"..", "..", "..", "..", "..", ".#", "#."}},
+      // A comma hangs below the line, so it never reads as a full stop.
+      {',', {"..", "..", "..", "..", "..", "##", "##", ".#", "#."}},
       {'!', {"#", "#", "#", "#", "#", ".", "#"}},
       {'?', {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#.."}},
       {'\'', {"#", "#", ".", ".", ".", ".", "."}},
@@ -70,7 +71,7 @@ int Walk(std::string_view text, Dot dot) {
     const Glyph* g = Find(c);
     if (g == nullptr) continue;
     int w = static_cast<int>((*g)[0].size());
-    for (int y = 0; y < 7; ++y)
+    for (int y = 0; y < static_cast<int>(g->size()); ++y)
       for (int x = 0; x < w; ++x)
         if ((*g)[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#') dot(pen + x, y);
     pen += w + 1;

@@ -38,13 +38,59 @@ void Scene::Blend(int x, int y, int colour, double t) {
 }
 
 void Scene::Glow(double cx, double cy, double radius, const Ramp& ramp, double strength) {
+  const int over = ramp.At(0.75);  // the glow's own hue, not its white-hot core
   for (int y = static_cast<int>(cy - radius); y <= static_cast<int>(cy + radius); ++y)
     for (int x = static_cast<int>(cx - radius); x <= static_cast<int>(cx + radius); ++x) {
+      if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
       double d = std::hypot(x + 0.5 - cx, (y + 0.5 - cy) * 1.2) / radius;
       if (d >= 1) continue;
       double f = (1 - d) * (1 - d);
-      Blend(x, y, ramp.At(f * 1.3), std::min(1.0, f * 2.2 * strength));
+      double t = std::min(1.0, f * 2.2 * strength);
+      int level = static_cast<int>(std::lround(t * 8));
+      if (level <= 0) continue;
+      if (level >= 8) {
+        c.Put(x, y, ramp.At(f * 1.3));
+        continue;
+      }
+      int m = Mix(c.At(x, y), over, level);
+      if (m >= 0) {
+        c.Put(x, y, m);
+      } else {
+        Blend(x, y, ramp.At(f * 1.3), t);
+      }
     }
+}
+
+void Scene::Light(int x, int y, int colour, double t) {
+  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+  int level = static_cast<int>(std::lround(std::min(1.0, t) * 8));
+  if (level <= 0) return;
+  if (level >= 8) {
+    c.Put(x, y, colour);
+    return;
+  }
+  int m = Mix(c.At(x, y), colour, level);
+  if (m >= 0) {
+    c.Put(x, y, m);
+  } else {
+    Blend(x, y, colour, t);
+  }
+}
+
+int Scene::Mix(int under, int over, int level) {
+  auto key = std::make_tuple(under, over, level);
+  auto it = mixes.find(key);
+  if (it != mixes.end()) return it->second;
+  if (next >= 256 - 48) return -1;  // room kept for the ramps drawn after the glow
+  const Rgb6 a = pal.entry[static_cast<std::size_t>(under)];
+  const Rgb6 b = pal.entry[static_cast<std::size_t>(over)];
+  auto lerp = [&](int u, int v) {
+    return static_cast<int>(std::lround(u + (v - u) * level / 8.0));
+  };
+  int index = next++;
+  pal.Set(index, {lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)});
+  mixes[key] = index;
+  return index;
 }
 
 std::vector<Rgb6> DaySky() {
@@ -287,16 +333,98 @@ void TalkBand(Scene& s) {
 
 void BattlePanel(Scene& s) {
   Ramp rim = s.Get("rim", 4, {{20, 12, 4}, {44, 32, 8}, {63, 52, 20}, {63, 60, 44}});
-  s.c.FillRect(0, 0, 247, 119, ink::kBlack);
-  s.c.FillRect(248, 0, 248, 120, rim.first + 3);
-  s.c.FillRect(249, 0, 249, 121, rim.first + 1);
-  s.c.FillRect(250, 0, 250, 122, rim.first);
-  s.c.FillRect(0, 120, 248, 120, rim.first + 3);
-  s.c.FillRect(0, 121, 249, 121, rim.first + 1);
-  s.c.FillRect(0, 122, 250, 122, rim.first);
-  for (int y = 6; y < 120; y += 16) s.c.Put(249, y, rim.first + 3);
-  for (int x = 6; x < 248; x += 16) s.c.Put(x, 121, rim.first + 3);
+  const int right = kBattlePanelColumns * 8, bottom = kBattlePanelRows * 8;  // first rim pixel
+  s.c.FillRect(0, 0, right - 1, bottom - 1, ink::kBlack);
+  for (int k = 0; k < 3; ++k) {  // bright inner edge, dark outer edge
+    int c = k == 0 ? rim.first + 3 : (k == 1 ? rim.first + 1 : rim.first);
+    s.c.FillRect(right + k, 0, right + k, bottom + k, c);
+    s.c.FillRect(0, bottom + k, right + k, bottom + k, c);
+  }
+  for (int y = 6; y < bottom; y += 16) s.c.Put(right + 1, y, rim.first + 3);
+  for (int x = 6; x < right; x += 16) s.c.Put(x, bottom + 1, rim.first + 3);
 }
+
+namespace {
+
+// A body part of the monster: an ellipse in the monster's own units (feet at 0, facing left).
+struct Blob {
+  double x, y, rx, ry;
+};
+
+// Fills the union of `blobs` as one solid form: every pixel shaded by the slope of the form
+// (how far it lies inside the outline, and which way the outline turns), lit from the upper
+// right, with a one-pixel dark outline. One light and one outline for the whole part keep it
+// a single body instead of a heap of separately lit balls.
+void SolidForm(Scene& s, const std::vector<Blob>& blobs, int cx, int base, double k,
+               const Ramp& skin, double tone, const Blob* belly) {
+  const int x0 = cx - static_cast<int>(70 * k), x1 = cx + static_cast<int>(60 * k);
+  const int y0 = base - static_cast<int>(100 * k), y1 = base + 2;
+  const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+  std::vector<int> dist(static_cast<std::size_t>(w * h), 0);
+  auto at = [&](int x, int y) -> int& { return dist[static_cast<std::size_t>(y * w + x)]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double px = (x0 + x + 0.5 - cx) / k, py = (y0 + y + 0.5 - base) / k;
+      bool in = false;
+      for (const Blob& b : blobs)
+        if (std::hypot((px - b.x) / b.rx, (py - b.y) / b.ry) <= 1) in = true;
+      at(x, y) = in ? 1000 : 0;
+    }
+  // How deep inside the outline each pixel lies (a 3-4 chamfer distance, in thirds).
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (at(x, y) == 0) continue;
+      int d = 1000;
+      if (x > 0) d = std::min(d, at(x - 1, y) + 3);
+      if (y > 0) d = std::min(d, at(x, y - 1) + 3);
+      if (x > 0 && y > 0) d = std::min(d, at(x - 1, y - 1) + 4);
+      if (x + 1 < w && y > 0) d = std::min(d, at(x + 1, y - 1) + 4);
+      if (x == 0 || y == 0 || x + 1 == w) d = 3;
+      at(x, y) = d;
+    }
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = w - 1; x >= 0; --x) {
+      if (at(x, y) == 0) continue;
+      int d = at(x, y);
+      if (x + 1 < w) d = std::min(d, at(x + 1, y) + 3);
+      if (y + 1 < h) d = std::min(d, at(x, y + 1) + 3);
+      if (x + 1 < w && y + 1 < h) d = std::min(d, at(x + 1, y + 1) + 4);
+      if (x > 0 && y + 1 < h) d = std::min(d, at(x - 1, y + 1) + 4);
+      if (y + 1 == h) d = 3;
+      at(x, y) = d;
+    }
+  const double depth = 9.0 * k * 3;  // how far in the form stops rounding off
+  auto height = [&](int x, int y) {
+    x = std::clamp(x, 0, w - 1);
+    y = std::clamp(y, 0, h - 1);
+    double d = std::min(1.0, at(x, y) / depth);
+    return std::sqrt(d * (2 - d));  // a round shoulder at the outline, flat inside
+  };
+  const double lx = 0.45, ly = -0.6, lz = 0.66;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (at(x, y) == 0) continue;
+      bool edge = at(x, y) <= 3;
+      if (edge) {
+        s.c.Put(x0 + x, y0 + y, SpriteInk('k'));
+        continue;
+      }
+      double gx = (height(x + 1, y) - height(x - 1, y)) * 3,
+             gy = (height(x, y + 1) - height(x, y - 1)) * 3;
+      double nz = 1.0, len = std::sqrt(gx * gx + gy * gy + nz * nz);
+      double lit = (-gx * lx - gy * ly + nz * lz) / len;
+      double pos = tone + 1.1 * lit - 0.5 + (Hash01(x0 + x, y0 + y, 17) - 0.5) * 0.05;
+      pos -= 0.18 * static_cast<double>(y0 + y - (base - 100 * k)) / (100 * k);  // darker below
+      if (belly != nullptr) {  // the belly, paler, blended into the body
+        double px = (x0 + x + 0.5 - cx) / k, py = (y0 + y + 0.5 - base) / k;
+        double e = std::hypot((px - belly->x) / belly->rx, (py - belly->y) / belly->ry);
+        if (e < 1) pos += 0.24 * (1 - e * e);
+      }
+      s.c.RampPut(x0 + x, y0 + y, skin.first, skin.count, pos);
+    }
+}
+
+}  // namespace
 
 void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
   std::vector<Rgb6> hide = {{3, 1, 6}, {10, 4, 16}, {22, 8, 30}, {36, 18, 44}};
@@ -309,44 +437,53 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
   }
   Ramp skin = s.Get(pose.hurt > 0 ? "monster-hurt" : "monster", 8, hide);
   Ramp bone = s.Get("bone", 5, {{26, 22, 16}, {46, 42, 32}, {62, 60, 50}});
-  auto E = [&](double x, double y, double rx, double ry, const Ramp& r) {
-    s.c.ShadedEllipse(cx + x * k, base + y * k, rx * k, ry * k, r.first, r.count, 0.5, -0.6);
-  };
-  // Legs and clawed feet.
-  E(-12, -16, 9, 16, skin);
-  E(12, -16, 9, 16, skin);
-  E(-17, -3, 11, 4, skin);
-  E(8, -3, 11, 4, skin);
-  for (int t = 0; t < 3; ++t)
-    for (double fx : {-27.0, -2.0}) {
-      double x = cx + (fx + t * 3.5) * k, y = base - 1 * k;
-      s.c.FillPolygon({{x, y - 2 * k}, {x + 2 * k, y - 2 * k}, {x - 1.5 * k, y + 1 * k}},
-                      bone.At(0.8));
-    }
+  s.Get("belly", 6, {{14, 8, 12}, {28, 16, 24}, {42, 28, 34}});  // kept for the flashes
   double lift = pose.raise * 26;
-  // The back arm, the hips, the broad hunched shoulders, the belly.
-  E(27, -50 - lift * 0.6, 8, 20, skin);
-  E(0, -40, 22, 20, skin);
-  E(3, -62, 30, 19, skin);
-  E(-7, -46, 13, 15, s.Get("belly", 6, {{14, 8, 12}, {28, 16, 24}, {42, 28, 34}}));
+  // A claw: a curved bone hook growing out of the hand or foot at (x, y), pointing `dir`.
+  auto claw = [&](double x, double y, double dx, double dy) {
+    double px = cx + x * k, py = base + y * k;
+    s.c.FillPolygon({{px - 1.4 * k, py}, {px + 1.4 * k, py}, {px + dx * k, py + dy * k}},
+                    bone.At(0.7));
+    s.c.Line(static_cast<int>(px - 1.0 * k), static_cast<int>(py), static_cast<int>(px + dx * k),
+             static_cast<int>(py + dy * k), bone.At(1));
+  };
+  // The far arm, in the shadow of the body.
+  SolidForm(s, {{27, -50 - lift * 0.6, 8, 20}, {29, -30 - lift * 0.6, 6, 7}}, cx, base, k, skin,
+            0.05, nullptr);
+  for (int i = 0; i < 3; ++i) claw(25 + i * 3, -25 - lift * 0.6, -1 + i, 5);
+  // The body: legs, hips, the broad hunched shoulders and the low head, as one form.
+  const Blob belly{-6, -44, 15, 16};
+  SolidForm(s,
+            {{-12, -16, 9, 16},
+             {12, -16, 9, 16},
+             {-17, -3, 11, 4},
+             {8, -3, 11, 4},
+             {0, -40, 22, 20},
+             {3, -62, 30, 19},
+             {-14, -72, 14, 12},
+             {-19, -76, 13, 11},
+             {-21, -68, 11, 6}},
+            cx, base, k, skin, 0.3, &belly);
+  for (int t = 0; t < 3; ++t)  // toe claws
+    for (double fx : {-27.0, -2.0}) claw(fx + t * 3.5, -2, -2.5, 2.5);
   // Bony spikes along the back.
   for (int i = 0; i < 4; ++i) {
     double x = cx + (-4 + i * 9) * k, y = base + (-78 + i * 3) * k;
     s.c.RampPolygon({{x - 3.5 * k, y + 3 * k}, {x + 3.5 * k, y + 3 * k}, {x + 3 * k, y - 9 * k}},
                     bone.first, bone.count, y - 9 * k, y + 3 * k, true);
   }
-  // The front arm hangs long, or rises to strike.
-  E(-22, -62, 10, 10, skin);
-  E(-29, -44 - lift, 7, 17, skin);
+  // The near arm hangs long in front of the body, or rises to strike.
+  std::vector<Blob> arm = {
+      {-22, -62, 10, 10}, {-27, -52 - lift * 0.5, 8, 11}, {-29, -38 - lift, 7, 10}};
+  SolidForm(s, arm, cx, base, k, skin, 0.42, nullptr);
   for (int i = 0; i < 3; ++i) {
-    double hx = cx + (-34 + i * 4) * k, hy = base + (-28 - lift) * k;
-    double tip = pose.raise > 0.5 ? -8 : 8;
-    if (pose.raise > 0.5) hy = base + (-60 - lift * 0.5) * k;
-    s.c.FillPolygon({{hx, hy}, {hx + 2.5 * k, hy}, {hx - 2 * k, hy + tip * k}}, bone.At(0.9));
+    if (pose.raise > 0.5) {
+      claw(-34 + i * 4, -38 - lift - 8, -2, -8);
+    } else {
+      claw(-34 + i * 4, -29, -2, 7);
+    }
   }
-  // The head, low and forward between the shoulders, with horns and a heavy jaw.
-  E(-19, -76, 13, 11, skin);
-  E(-21, -68, 11, 6, skin);
+  // Horns.
   for (int side : {-1, 1}) {
     double hx = cx + (-19 + side * 8) * k, hy = base - 84 * k;
     s.c.RampPolygon({{hx - 3 * k, hy + 2 * k},
@@ -413,12 +550,73 @@ void Sword(Scene& s, int hx, int hy, double angle, int length) {
   for (int t = 3; t <= length; ++t) {
     int x = static_cast<int>(std::lround(hx + t * dx));
     int y = static_cast<int>(std::lround(hy + t * dy));
-    s.c.Put(x, y, SpriteInk('m'));
+    // Three pixels across: a white core between the lit and the shaded edge.
+    s.c.Put(x, y, t < length - 1 ? ink::kWhite : SpriteInk('m'));
+    s.c.Put(static_cast<int>(std::lround(hx + t * dx + dy)),
+            static_cast<int>(std::lround(hy + t * dy - dx)), SpriteInk('m'));
     s.c.Put(static_cast<int>(std::lround(hx + t * dx - dy)),
             static_cast<int>(std::lround(hy + t * dy + dx)), SpriteInk('M'));
   }
   s.c.Put(static_cast<int>(std::lround(hx - dx)), static_cast<int>(std::lround(hy - dy)),
           SpriteInk('B'));
+}
+
+void TimeOfDay(Scene& s, Rgb6 tint, double share, double dim) {
+  for (int i = ink::kFirstScene; i < s.next; ++i) {
+    Rgb6& e = s.pal.entry[static_cast<std::size_t>(i)];
+    auto mix = [&](int v, int t) {
+      return std::clamp(static_cast<int>(std::lround(v * (1 - dim) * (1 - share) + t * share)), 0,
+                        63);
+    };
+    e = {mix(e.r, tint.r), mix(e.g, tint.g), mix(e.b, tint.b)};
+  }
+}
+
+void GroundShadow(Scene& s, int x0, int x1, int ground) {
+  const double cx = (x0 + x1) / 2.0, rx = (x1 - x0) / 2.0 + 3, ry = 2.6;
+  for (int y = ground - 3; y <= ground + 3; ++y)
+    for (int x = static_cast<int>(cx - rx); x <= static_cast<int>(cx + rx); ++x) {
+      double d = std::hypot((x + 0.5 - cx) / rx, (y + 0.5 - ground) / ry);
+      if (d > 1 || x < 0 || x >= kWidth || y < 0 || y >= kHeight) continue;
+      const int c = s.c.At(x, y);
+      for (const auto& [name, r] : s.ramps)
+        if (c >= r.first && c < r.first + r.count) {
+          s.c.Put(x, y, std::max(r.first, c - (d < 0.6 ? 2 : 1)));
+          break;
+        }
+    }
+}
+
+void Actor(Scene& s, const Sprite& sprite, int x, int y, int scale, bool flip) {
+  // The feet: the lowest row of the grid that holds anything.
+  int left = sprite.Width(), right = -1;
+  const auto& last = sprite.rows.back();
+  for (int i = 0; i < sprite.Width(); ++i)
+    if (last[static_cast<std::size_t>(i)] != '.') {
+      left = std::min(left, i);
+      right = std::max(right, i);
+    }
+  if (right >= 0) {
+    if (flip) {
+      std::swap(left, right);
+      left = sprite.Width() - 1 - left;
+      right = sprite.Width() - 1 - right;
+    }
+    GroundShadow(s, x + left * scale, x + (right + 1) * scale - 1, y + sprite.Height() * scale);
+  }
+  DrawSprite(s.c, sprite, x, y, scale, flip);
+}
+
+void Hand(Scene& s, int x, int y) {
+  for (int dy = -1; dy <= 4; ++dy)
+    for (int dx = -1; dx <= 4; ++dx) {
+      bool inside = dx >= 0 && dx < 4 && dy >= 0 && dy < 4;
+      bool corner = (dx == -1 || dx == 4) && (dy == -1 || dy == 4);
+      if (!inside && !corner) s.c.Put(x + dx, y + dy, ink::kOutline);
+    }
+  s.c.FillRect(x, y, x + 3, y + 1, SpriteInk('s'));
+  s.c.FillRect(x, y + 2, x + 3, y + 3, SpriteInk('S'));
+  s.c.Put(x + 1, y, SpriteInk('s'));
 }
 
 void Heroes(Scene& s, int laiaX, int tankyX, int base, int scale) {
@@ -448,6 +646,36 @@ void StoryCaption(Scene& s, const char* line1, const char* line2, bool atTop) {
   Ramp gold = s.Get("caption-gold", 3, {{63, 48, 20}, {63, 58, 36}, {63, 63, 52}});
   DrawCaptionCentred(s.c, line1, top, gold.At(1), ink::kBlack);
   if (line2 != nullptr) DrawCaptionCentred(s.c, line2, top + 11, gold.At(1), ink::kBlack);
+}
+
+// A bolt of lightning: a white core with a pale glow around it, `width` pixels across,
+// zigzagging down from (x, y) by a fixed noise; branches fork off and thin out.
+void Bolt(Scene& s, const Ramp& glow, double x, double y, double yEnd, double drift, int width,
+          unsigned seed, int depth) {
+  int step = 0;
+  while (y < yEnd) {
+    double nx = x + drift * 4 + (Hash01(step, 1, seed) - 0.5) * 10;
+    double ny = y + 4 + Hash01(step, 2, seed) * 3;
+    int segments = static_cast<int>(std::max(std::abs(nx - x), ny - y)) + 1;
+    for (int k = 0; k <= segments; ++k) {
+      double px = x + (nx - x) * k / segments, py = y + (ny - y) * k / segments;
+      for (int d = -width; d <= width; ++d)
+        for (int e = -width; e <= width; ++e) {
+          int r = std::max(std::abs(d), std::abs(e));
+          if (r == width && width > 1) {
+            s.Blend(static_cast<int>(px) + d, static_cast<int>(py) + e, glow.At(0.3), 0.5);
+          } else {
+            s.c.Put(static_cast<int>(px) + d, static_cast<int>(py) + e,
+                    r == 0 ? ink::kWhite : glow.At(1));
+          }
+        }
+    }
+    if (depth == 0 && (step == 3 || step == 7))  // a fork, thinner, off to one side
+      Bolt(s, glow, nx, ny, std::min(yEnd, ny + 22), step == 3 ? 1.2 : -1.1, 1, seed + 7 + step, 1);
+    x = nx;
+    y = ny;
+    ++step;
+  }
 }
 
 void Heart(Scene& s, int x, int y) {

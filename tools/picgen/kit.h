@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "art.h"
 
@@ -28,8 +29,17 @@ struct Scene {
   Ramp Sky(const std::vector<Rgb6>& stops);
   // Lays `colour` over what is there with a dithered share `t` (0 keeps, 1 covers).
   void Blend(int x, int y, int colour, double t);
-  // A round glow of a ramp (centre bright) laid over the picture.
+  // A round glow of a ramp (centre bright) laid over the picture. The glow fades into what
+  // lies under it in eight steps of colours mixed for it (dithered only once the table is
+  // full), so a halo is smooth instead of a pattern of dots.
   void Glow(double cx, double cy, double radius, const Ramp& ramp, double strength = 1.0);
+  // Lays `colour` over what is there by a share `t`, in a mixed colour where the table has
+  // room (see Mix), dithered where it has none.
+  void Light(int x, int y, int colour, double t);
+  // The entry for `level` eighths of colour `over` laid on colour `under`, claimed on first
+  // use; -1 when the table is full.
+  int Mix(int under, int over, int level);
+  std::map<std::tuple<int, int, int>, int> mixes;
 };
 
 // Sky gradients for the times of day.
@@ -57,7 +67,11 @@ void Cloud(Scene& s, double cx, double cy, double w, const std::string& ramp,
 
 // The calm dark band at the top of a conversation picture (rows 0..47 and its rim).
 void TalkBand(Scene& s);
-// The calm dark panel of the battle screen (0..247 x 0..119 and its rim).
+// The calm dark panel of the battle screen and its rim. The turn screen prints its rows 1 to
+// 11, the command line on row 12 and a refusal or the drink's line on row 13, the longest of
+// them "You have no uses left for this attack." in 38 columns: the panel holds those cells.
+inline constexpr int kBattlePanelColumns = 38;
+inline constexpr int kBattlePanelRows = 13;
 void BattlePanel(Scene& s);
 
 // The monster of the battles, a horned beast facing left, feet at `base`.
@@ -70,12 +84,34 @@ void Monster(Scene& s, int cx, int base, double scale, const MonsterPose& pose =
 
 // The Powerstone: a glowing gem.
 void Powerstone(Scene& s, int cx, int cy, int r, double glow = 1.0);
+// A bolt of lightning from (x, y) down to row yEnd: a white core inside a pale glow,
+// `width` pixels to each side, with two thinner forks (at depth 0).
+void Bolt(Scene& s, const Ramp& glow, double x, double y, double yEnd, double drift, int width,
+          unsigned seed, int depth = 0);
 // A small red heart.
 void Heart(Scene& s, int x, int y);
 // A four-pointed sparkle.
 void Sparkle(Scene& s, int x, int y, int size, int colour);
 // Laia's sword from her hand, pointing at `angle` degrees (0 = right, 90 = up).
 void Sword(Scene& s, int hx, int hy, double angle, int length);
+
+// The light of the time of day over a finished scene: every scene colour claimed so far
+// (entries 96 up; not the sky, nor the shared character colours) dimmed by `dim` and moved
+// towards `tint` by `share`. Colours claimed after it (captions) keep their own.
+void TimeOfDay(Scene& s, Rgb6 tint, double share, double dim);
+inline void LateAfternoon(Scene& s) {
+  TimeOfDay(s, {63, 40, 18}, 0.12, 0.06);
+}
+
+// A soft shadow on the ground under someone standing there: the ground's own colours two
+// steps darker inside a flat ellipse from x0 to x1 at row `ground` (colours of no ramp stay).
+void GroundShadow(Scene& s, int x0, int x1, int ground);
+// A character standing on the ground: its shadow, then the sprite (as DrawSprite).
+void Actor(Scene& s, const Sprite& sprite, int x, int y, int scale = 1, bool flip = false);
+
+// A hand of a character drawn twice size, 4 x 4 pixels with its top left at (x, y), laid
+// over what it holds so the thing sits in the hand.
+void Hand(Scene& s, int x, int y);
 
 // Laia at (x, y) top left of her 1x grid, Tanky beside her to the left.
 void Heroes(Scene& s, int laiaX, int tankyX, int base, int scale = 1);

@@ -1,7 +1,8 @@
-// The battle: the turn screen with its calm text panel, and the short animations the game
-// shows for every attack and for the victory. Every animation frame starts at the screen's
-// origin, so the game waits one timer tick before each and the whole plays for well over
-// half a second.
+// The battle: the turn screen with its calm text panel, and the animations the game shows
+// for every attack and for the victory. Every animation frame starts at the screen's origin,
+// so the game waits one timer tick before each: 30 to 44 frames play for 1.6 to 2.4 seconds,
+// and a frame where nothing changes is a 1 x 1 image that only holds the picture a tick.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -28,6 +29,7 @@ struct Actors {
   MonsterPose monster;
   double monsterLeft = 1.0;  // share of the monster still there (it melts away on victory)
   bool panel = false;
+  int shakeX = 0, shakeY = 0;  // the whole screen knocked aside by a heavy hit
 };
 
 // Every colour the battle pictures use, claimed before the first frame so the animation's
@@ -47,10 +49,16 @@ void ClaimColours(Scene& s) {
   s.Get("victory", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
 }
 
-// The field at nightfall in plain bands of colour, as the copper-bar skies of the day: flat
-// rows keep the many animation frames small.
+// The field at nightfall: the sky, far hills with the old tower, the grass in bands.
 void Field(Scene& s) {
-  for (int y = 0; y < 150; ++y) s.c.FillRect(0, y, kWidth - 1, y, 16 + y * 16 / 150);
+  // The sky in bands of its ramp that meet in a row of fine dither: no hard stripes, and the
+  // plain rows between keep the many animation frames small.
+  for (int y = 0; y < 150; ++y) {
+    double p = y * 15.0 / 149.0;
+    int band = static_cast<int>(p);
+    bool seam = p - band > 0.8 && band < 15;
+    for (int x = 0; x < kWidth; ++x) s.c.Put(x, y, 16 + band + (seam && (x + y) % 2 ? 1 : 0));
+  }
   for (int i = 0; i < 24; ++i)
     s.c.Put(static_cast<int>(Hash01(i, 1, 55) * kWidth), static_cast<int>(Hash01(i, 2, 55) * 50),
             i % 3 ? SpriteInk('A') : ink::kWhite);
@@ -84,6 +92,12 @@ void Draw(Scene& s, const Actors& a) {
   Field(s);
   const Sprite& tanky = a.tanky != nullptr ? *a.tanky : sprites::TankyIdle();
   const Sprite& laia = a.laia != nullptr ? *a.laia : sprites::LaiaStand();
+  // Shadows stay on the ground, smaller the higher Laia leaps.
+  GroundShadow(s, a.tankyX + 2, a.tankyX + 40, kGround);
+  const int shrink = std::min(8, a.laiaLift / 12);
+  GroundShadow(s, a.laiaX + 6 + shrink, a.laiaX + 24 - shrink, kGround);
+  if (a.monsterLeft > 0)
+    GroundShadow(s, kMonsterX - 30 + a.monsterShift, kMonsterX + 22 + a.monsterShift, kGround);
   DrawSprite(s.c, tanky, a.tankyX, kGround - 36 - a.tankyLift, 2);
   // Wider poses (arms up) stay centred where Laia stands, feet on the ground.
   DrawSprite(s.c, laia, a.laiaX - (laia.Width() - 14), kGround - laia.Height() * 2 - a.laiaLift, 2);
@@ -186,6 +200,37 @@ struct Step {
   std::optional<Palette> flash;
 };
 
+// The last step again `n` times: nothing changes, so each costs the game one timer tick and
+// the file a 1 x 1 image. A flash held on goes on showing; `usual` brings the colours back.
+void Hold(std::vector<Step>& v, int n, bool usual = false) {
+  for (int i = 0; i < n; ++i) {
+    Step again = v.back();
+    if (usual) again.flash.reset();
+    v.push_back(std::move(again));
+  }
+}
+
+// The last step with the screen knocked aside, for the weight of a hit.
+void Shake(std::vector<Step>& v, std::initializer_list<std::pair<int, int>> offsets) {
+  Step base = v.back();
+  for (auto [dx, dy] : offsets) {
+    Step shaken = base;
+    shaken.actors.shakeX = dx;
+    shaken.actors.shakeY = dy;
+    shaken.flash.reset();
+    v.push_back(std::move(shaken));
+  }
+}
+
+// The screen moved by (dx, dy), its edge rows and columns stretched into the gap.
+void ShiftScreen(Canvas& c, int dx, int dy) {
+  Canvas moved = c;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      moved.Put(x, y, c.At(std::clamp(x - dx, 0, kWidth - 1), std::clamp(y - dy, 0, kHeight - 1)));
+  c = moved;
+}
+
 Picture Animate(const std::string& name, const std::string& story,
                 const std::function<std::vector<Step>(const Scene&)>& script) {
   Scene s;
@@ -196,6 +241,8 @@ Picture Animate(const std::string& name, const std::string& story,
   for (const Step& step : steps) {
     Draw(s, step.actors);
     if (step.effect) step.effect(s);
+    if (step.actors.shakeX != 0 || step.actors.shakeY != 0)
+      ShiftScreen(s.c, step.actors.shakeX, step.actors.shakeY);
     if (!anim) {
       anim.emplace(s.c, colours);
     } else {
@@ -222,17 +269,28 @@ Picture TurnScreen() {
   p.globalPalette = s.pal;
   p.frames.push_back(FullFrame(s.c));
   p.story =
-      "The turn screen: a dark framed panel at the top left for the hit points and the "
-      "seven commands, the horned monster on the right, Laia and Tanky at the lower left.";
+      "The turn screen: a black panel with a gold rim, 38 columns by 13 rows, holds the hit "
+      "points, the seven commands, the command line and the turn's message; below it the "
+      "horned monster on the right faces Laia and Tanky at the lower left.";
   return p;
 }
 
+// Each attack plays for about two seconds at one timer tick a frame: a wind-up, the blow,
+// a hold on the hit with the screen knocked aside, and the way back.
 std::vector<Step> LaiaAttack(const Scene& s) {
   std::vector<Step> v;
   Actors a;
   v.push_back({a, nullptr, std::nullopt});
-  for (int i = 1; i <= 4; ++i) {  // the run towards the monster
-    a.laiaX = kLaiaX + i * 31;
+  Hold(v, 1);
+  // Wind-up: she leans back with the sword raised behind her.
+  a.laia = &sprites::LaiaSwing();
+  a.laiaX = kLaiaX - 3;
+  a.sword = 160;
+  v.push_back({a, nullptr, std::nullopt});
+  Hold(v, 2);
+  a.sword = -999;
+  for (int i = 1; i <= 6; ++i) {  // the run towards the monster
+    a.laiaX = kLaiaX + i * 21;
     a.laia = i % 2 ? &sprites::LaiaWalk() : &sprites::LaiaStand();
     a.laiaLift = i % 2 ? 3 : 0;
     v.push_back({a, nullptr, std::nullopt});
@@ -244,9 +302,11 @@ std::vector<Step> LaiaAttack(const Scene& s) {
     v.push_back({a, nullptr, std::nullopt});
   }
   a.sword = -40;
+  a.monsterShift = 3;
   v.push_back({a, [](Scene& sc) { Slash(sc, kHitX, kHitY - 10, 34, 1.0); }, MonsterFlash(s)});
-  a.monsterShift = 5;
-  a.monster.hurt = 0;
+  Hold(v, 2);
+  Shake(v, {{3, 1}, {-2, -1}, {1, 0}});
+  a.monsterShift = 6;
   v.push_back({a,
                [](Scene& sc) {
                  Slash(sc, kHitX + 4, kHitY - 10, 36, 0.5);
@@ -254,16 +314,17 @@ std::vector<Step> LaiaAttack(const Scene& s) {
                },
                std::nullopt});
   v.push_back({a, [](Scene& sc) { Sparks(sc, kHitX + 4, kHitY - 14, 6, 30, 2); }, MonsterFlash(s)});
+  Hold(v, 1, true);
   a.sword = -999;
   a.laia = &sprites::LaiaWalk();
-  for (int x : {170, 130, 100}) {  // hop back
+  for (int x : {180, 150, 120, 96}) {  // hop back
     a.laiaX = x;
-    a.laiaLift = x == 130 ? 8 : 3;
+    a.laiaLift = x == 150 ? 8 : 3;
     a.monsterShift = a.monsterShift > 0 ? a.monsterShift - 2 : 0;
     v.push_back({a, nullptr, std::nullopt});
   }
-  a = Actors{};
-  v.push_back({a, nullptr, std::nullopt});
+  v.push_back({Actors{}, nullptr, std::nullopt});
+  Hold(v, 3);
   return v;
 }
 
@@ -271,29 +332,62 @@ std::vector<Step> TankyAttack(const Scene& s) {
   std::vector<Step> v;
   Actors a;
   v.push_back({a, nullptr, std::nullopt});
-  a.tankyX = kTankyX - 2;
+  Hold(v, 1);
+  // Wind-up: he rolls forward a little and raises the cannon.
+  a.tankyX = kTankyX + 2;
   v.push_back({a, nullptr, std::nullopt});
   a.tanky = &sprites::TankyFire();
-  a.tankyX = kTankyX - 4;
-  const int mx = kTankyX + 42, my = kGround - 36 + 15;
-  v.push_back({a, [=](Scene& sc) { Burst(sc, mx + 4, my, 9, "fire"); }, std::nullopt});
-  a.tanky = nullptr;
+  v.push_back({a, nullptr, std::nullopt});
+  Hold(v, 2);
+  // The shot: a muzzle flash, and the recoil slides him back, smoke at the muzzle.
+  const int mx = kTankyX + 44, my = kGround - 36 + 15;
   a.tankyX = kTankyX;
-  for (int i = 1; i <= 4; ++i) {
-    double t = i / 4.5;
-    double x = mx + (kHitX - mx) * t, y = my + (kHitY - my) * t - std::sin(t * 3.14159) * 24;
-    v.push_back({a, [=](Scene& sc) { Shot(sc, x, y, 10, -2, "fire", 4); }, std::nullopt});
+  v.push_back({a,
+               [=](Scene& sc) {
+                 Burst(sc, mx + 4, my, 11, "fire");
+                 Burst(sc, mx + 6, my, 5, "victory");
+               },
+               std::nullopt});
+  Hold(v, 1);
+  // The shell climbs high over Laia's head and comes down on the monster.
+  auto path = [=](double t) {
+    return std::pair<double, double>(mx + (kHitX - mx) * t,
+                                     my + (kHitY - my) * t - std::sin(t * 3.14159) * 84);
+  };
+  for (int i = 0; i < 6; ++i) {
+    double t = 0.26 + i * 0.13;
+    a.tankyX = kTankyX - (i < 2 ? 2 : (i < 4 ? 1 : 0));
+    auto [x, y] = path(t);
+    auto [px, py] = path(t - 0.05);
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   if (i < 3) Burst(sc, mx + 2 + i * 3, my - 4 - i * 5, 5.0 + i * 2, "smoke", 0.8);
+                   Shot(sc, x, y, (x - px) / 3, (y - py) / 3, "fire", 4);
+                 },
+                 std::nullopt});
   }
-  a.monster.hurt = 0;
-  for (double r : {10.0, 20.0, 26.0, 28.0}) {
-    a.monsterShift = r > 15 ? 4 : 2;
-    v.push_back({a, [=](Scene& sc) { Burst(sc, kHitX, kHitY, r, r > 27 ? "smoke" : "fire"); },
-                 r == 20.0 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
+  // The hit: the shell bursts and knocks the monster back.
+  a.tankyX = kTankyX;
+  int k = 0;
+  for (double r : {12.0, 20.0, 26.0}) {
+    a.monsterShift = 2 + k * 2;
+    v.push_back({a, [=](Scene& sc) { Burst(sc, kHitX, kHitY, r, "fire"); },
+                 k == 0 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
+    if (k == 0) Hold(v, 1);
+    ++k;
+  }
+  Shake(v, {{3, 1}, {-2, 0}, {1, -1}});
+  Hold(v, 2);
+  for (double r : {28.0, 24.0}) {
+    a.monsterShift = r > 26 ? 4 : 2;
+    v.push_back(
+        {a, [=](Scene& sc) { Burst(sc, kHitX, kHitY - 8, r, "smoke", 0.7); }, std::nullopt});
   }
   a.monsterShift = 1;
-  v.push_back({a, [](Scene& sc) { Burst(sc, kHitX, kHitY - 12, 20, "smoke", 0.5); }, std::nullopt});
+  v.push_back({a, [](Scene& sc) { Burst(sc, kHitX, kHitY - 16, 18, "smoke", 0.4); }, std::nullopt});
   a.monsterShift = 0;
   v.push_back({a, nullptr, std::nullopt});
+  Hold(v, 3);
   return v;
 }
 
@@ -303,32 +397,32 @@ std::vector<Step> LaiaSpecial(const Scene& s) {
   v.push_back({a, nullptr, std::nullopt});
   a.laia = &sprites::LaiaCast();
   const int hx = kLaiaX + 26, hy = kGround - 52 + 20;
-  for (int i = 1; i <= 4; ++i) {  // the magic gathers
+  for (int i = 1; i <= 6; ++i) {  // the magic gathers
     v.push_back({a,
                  [=](Scene& sc) {
                    Ramp m = sc.ramps.at("magic");
-                   Ring(sc, kLaiaX + 14, kGround, 6.0 + i * 5, m.At(0.6));
-                   Ring(sc, kLaiaX + 14, kGround, 3.0 + i * 4, m.At(0.9));
-                   Burst(sc, hx + 4, hy - 2, 3 + i * 2.5, "magic");
+                   Ring(sc, kLaiaX + 14, kGround, 4.0 + i * 3.5, m.At(0.6));
+                   Ring(sc, kLaiaX + 14, kGround, 2.0 + i * 3, m.At(0.9));
+                   Burst(sc, hx + 4, hy - 2, 2 + i * 1.8, "magic");
                  },
                  std::nullopt});
   }
-  for (int i = 1; i <= 4; ++i) {  // the orb flies
-    double t = i / 4.0;
+  Hold(v, 4);
+  for (int i = 1; i <= 5; ++i) {  // the orb flies
+    double t = i / 5.0;
     double x = hx + (kHitX - hx) * t, y = hy + (kHitY - 20 - hy) * t;
     v.push_back({a,
                  [=](Scene& sc) {
-                   Shot(sc, x, y, 12, 0, "magic", 7);
+                   Shot(sc, x, y, 10, 0, "magic", 7);
                    Sparks(sc, static_cast<int>(x) - 20, static_cast<int>(y), 4, 12,
                           static_cast<unsigned>(10 + i));
                  },
                  std::nullopt});
   }
   a.laia = nullptr;
-  a.monster.hurt = 0;
   Palette purple = Tint(s.pal, {50, 10, 63}, 0.35);
   for (int i = 0; i < 4; ++i) {
-    a.monsterShift = i < 3 ? 3 : 1;
+    a.monsterShift = i < 3 ? 3 + i : 2;
     v.push_back(
         {a,
          [=](Scene& sc) {
@@ -336,10 +430,17 @@ std::vector<Step> LaiaSpecial(const Scene& s) {
            Sparks(sc, kHitX, kHitY - 20, 10, 30.0 + i * 6, static_cast<unsigned>(20 + i));
          },
          i % 2 == 0 ? std::optional<Palette>(i == 0 ? purple : MonsterFlash(s)) : std::nullopt});
+    if (i == 0) {
+      Hold(v, 1);
+      Shake(v, {{2, 1}, {-2, 0}, {1, -1}});
+    }
   }
-  a.monsterShift = 0;
+  Hold(v, 1);
+  a.monsterShift = 1;
   v.push_back({a, [](Scene& sc) { Sparks(sc, kHitX, kHitY - 30, 5, 40, 31); }, std::nullopt});
+  Hold(v, 1);
   v.push_back({Actors{}, nullptr, std::nullopt});
+  Hold(v, 5);
   return v;
 }
 
@@ -347,6 +448,10 @@ std::vector<Step> TankySpecial(const Scene& s) {
   std::vector<Step> v;
   Actors a;
   v.push_back({a, nullptr, std::nullopt});
+  // Wind-up: the hatch opens and Tanky braces.
+  a.tanky = &sprites::TankyFire();
+  v.push_back({a, nullptr, std::nullopt});
+  Hold(v, 4);
   const int lx = kTankyX + 16, ly = kGround - 36;
   // Three rockets leave the hatch one after another and arc over onto the monster.
   auto rocket = [&](double t) {
@@ -354,40 +459,50 @@ std::vector<Step> TankySpecial(const Scene& s) {
     double y = ly + (kHitY - 30 - ly) * t - std::sin(t * 3.14159) * 90;
     return std::pair<double, double>(x, y);
   };
-  for (int i = 0; i < 8; ++i) {
-    a.tankyLift = i < 3 ? (i % 2) * 2 : 0;
-    a.tanky = i < 3 ? &sprites::TankyFire() : nullptr;
-    v.push_back({a,
-                 [=](Scene& sc) {
-                   for (int k = 0; k < 3; ++k) {
-                     double t = (i - k * 1.5) / 5.0;
-                     if (t <= 0 || t > 1.0) continue;
-                     auto [x, y] = rocket(t);
-                     auto [px, py] = rocket(t - 0.06);
-                     Shot(sc, x, y, (x - px) / 2, (y - py) / 2, "fire", 3);
-                     sc.c.Line(static_cast<int>(px), static_cast<int>(py), static_cast<int>(x),
-                               static_cast<int>(y), SpriteInk('m'));
-                   }
-                   for (int k = 0; k < 3; ++k) {  // hits so far
-                     double t = (i - k * 1.5) / 5.0;
-                     if (t > 1.0)
-                       Burst(sc, kHitX + k * 8 - 8, kHitY - 30 + k * 14, 14.0 + (t - 1) * 30,
-                             "fire");
-                   }
-                 },
-                 i == 6 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
+  Ramp trail = s.ramps.at("smoke");
+  for (int i = 0; i < 12; ++i) {
+    a.tankyLift = i < 5 ? (i % 2) * 2 : 0;
+    a.monsterShift = i >= 8 ? 2 + (i % 2) * 2 : 0;
+    v.push_back(
+        {a,
+         [=](Scene& sc) {
+           for (int k = 0; k < 3; ++k) {
+             double t = (i - k * 2.0) / 7.0;
+             if (t <= 0 || t > 1.0) continue;
+             auto [x, y] = rocket(t);
+             auto [px, py] = rocket(std::max(0.0, t - 0.1));
+             // A smoke trail two pixels wide behind a bright head.
+             for (int d = 0; d < 2; ++d)
+               sc.c.Line(static_cast<int>(px), static_cast<int>(py) + d, static_cast<int>(x),
+                         static_cast<int>(y) + d, trail.At(0.6 + 0.3 * d));
+             Shot(sc, x, y, (x - px) / 4, (y - py) / 4, "fire", 3);
+           }
+           for (int k = 0; k < 3; ++k) {  // hits so far
+             double t = (i - k * 2.0) / 7.0;
+             if (t > 1.0)
+               Burst(sc, kHitX + k * 8 - 8, kHitY - 30 + k * 14, 12.0 + (t - 1) * 30, "fire");
+           }
+         },
+         i == 8 || i == 10 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
   }
   a.tanky = nullptr;
+  a.tankyLift = 0;
   for (int i = 0; i < 4; ++i) {  // the big blast
-    a.monsterShift = 4 - i;
+    a.monsterShift = 6 - i;
     v.push_back({a,
                  [=](Scene& sc) {
-                   Burst(sc, kHitX, kHitY - 16, 34.0 - i * 3, i < 2 ? "fire" : "smoke",
+                   Burst(sc, kHitX, kHitY - 16, 36.0 - i * 3, i < 2 ? "fire" : "smoke",
                          1 - i * 0.15);
                  },
                  i == 0 ? std::optional<Palette>(Tint(s.pal, {63, 50, 20}, 0.4)) : std::nullopt});
+    if (i == 0) {
+      Hold(v, 1);
+      Shake(v, {{3, 2}, {-3, -1}, {2, 1}, {-1, 0}});
+    }
   }
+  Hold(v, 2);
   v.push_back({Actors{}, nullptr, std::nullopt});
+  Hold(v, 5);
   return v;
 }
 
@@ -395,63 +510,77 @@ std::vector<Step> Combo(const Scene& s) {
   std::vector<Step> v;
   Actors a;
   v.push_back({a, nullptr, std::nullopt});
-  // Laia leaps from Tanky's back high over the field...
-  const int jumps[][2] = {{60, 20}, {110, 60}, {160, 84}, {200, 90}};
+  // Wind-up: Laia climbs onto Tanky and the cannon glows as it charges.
+  Ramp beamRamp = s.ramps.at("slash");
+  const int bx = kTankyX + 42, by = kGround - 36 + 15;
   a.laia = &sprites::LaiaCheer();
-  a.tankyLift = 2;
-  v.push_back({a, nullptr, std::nullopt});
+  a.tanky = &sprites::TankyFire();
+  for (int i = 1; i <= 4; ++i) {
+    a.tankyLift = i % 2 * 2;
+    v.push_back({a,
+                 [=](Scene& sc) { Burst(sc, bx + 2, by, 2.0 + i * 2.5, "slash", 0.4 + i * 0.15); },
+                 std::nullopt});
+  }
+  Hold(v, 1);
   a.tankyLift = 0;
+  // Laia leaps from Tanky's back high over the field...
+  const int jumps[][2] = {{30, 24}, {60, 52}, {90, 74}, {120, 86}, {150, 92}};
   a.laia = &sprites::LaiaSwing();
   for (const auto& j : jumps) {
     a.laiaX = kLaiaX + j[0];
     a.laiaLift = j[1];
     a.sword = 100;
-    v.push_back({a, nullptr, std::nullopt});
+    v.push_back({a, [=](Scene& sc) { Burst(sc, bx + 2, by, 10, "slash", 0.8); }, std::nullopt});
   }
-  // ...while Tanky fires a beam, and she comes down with her sword.
-  Ramp beamRamp = s.ramps.at("slash");
+  Hold(v, 3);  // she hangs at the top of the leap
+  // ...while Tanky fires a beam with a white core, and she comes down with her sword.
   auto beam = [=](Scene& sc, double width) {
-    const int bx = kTankyX + 42, by = kGround - 36 + 15;
     for (int x = bx; x < kHitX; ++x) {
       double t = static_cast<double>(x - bx) / (kHitX - bx);
       int y = static_cast<int>(by + (kHitY - by) * t);
       for (int d = -static_cast<int>(width); d <= width; ++d)
-        sc.c.Put(x, y + d, beamRamp.At(1 - std::abs(d) / (width + 1)));
+        sc.c.Put(
+            x, y + d,
+            std::abs(d) <= width / 3 ? ink::kWhite : beamRamp.At(1 - std::abs(d) / (width + 1)));
     }
   };
-  a.tanky = &sprites::TankyFire();
   for (int i = 0; i < 3; ++i) {
-    a.laiaLift = 90 - i * 40;
-    a.laiaX = kLaiaX + 200 - i * 10;
+    a.laiaLift = 92 - i * 22;  // she comes down over the beam, the blade in the monster
+    a.laiaX = kLaiaX + 146 - i * 12;
     a.sword = 40 - i * 50;
+    a.monsterShift = i == 2 ? 4 : 0;
     v.push_back({a,
                  [=](Scene& sc) {
-                   beam(sc, 1.5 + i);
+                   beam(sc, 2.5 + i * 1.5);
                    if (i == 2) Slash(sc, kHitX, kHitY - 20, 40, 1.0);
                  },
-                 i == 2 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
+                 i == 2 ? std::optional<Palette>(Tint(s.pal, {63, 63, 63}, 0.7)) : std::nullopt});
   }
-  a.monsterShift = 6;
-  for (int i = 0; i < 4; ++i) {
+  Hold(v, 3);  // the white flash holds
+  Shake(v, {{5, 2}, {-4, -2}, {4, 1}, {-3, 0}, {2, -1}, {-1, 0}});
+  a.monsterShift = 8;
+  a.laiaLift = 0;  // she lands
+  for (int i = 0; i < 5; ++i) {
     v.push_back({a,
                  [=](Scene& sc) {
-                   Burst(sc, kHitX, kHitY - 16, 22.0 + i * 9, i < 2 ? "fire" : "magic",
-                         1.0 - i * 0.2);
-                   Sparks(sc, kHitX, kHitY - 20, 12, 30.0 + i * 10, static_cast<unsigned>(40 + i));
+                   Burst(sc, kHitX, kHitY - 16, 24.0 + i * 9, i < 2 ? "fire" : "magic",
+                         1.0 - i * 0.16);
+                   Sparks(sc, kHitX, kHitY - 20, 14, 30.0 + i * 10, static_cast<unsigned>(40 + i));
                  },
-                 i == 0 ? std::optional<Palette>(Tint(s.pal, {63, 63, 63}, 0.55))
-                        : (i == 2 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt)});
+                 i == 1 || i == 3 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
   }
+  Hold(v, 2, true);
   a.tanky = nullptr;
   a.sword = -999;
   a.laia = &sprites::LaiaWalk();
-  for (int x : {200, 150, 100}) {
+  for (int x : {190, 160, 130, 100}) {
     a.laiaX = x;
-    a.laiaLift = x == 150 ? 10 : 3;
+    a.laiaLift = x == 160 ? 12 : (x == 130 ? 8 : 3);
     a.monsterShift = a.monsterShift > 1 ? a.monsterShift - 2 : 0;
     v.push_back({a, nullptr, std::nullopt});
   }
   v.push_back({Actors{}, nullptr, std::nullopt});
+  Hold(v, 6);
   return v;
 }
 
@@ -459,21 +588,22 @@ std::vector<Step> EnemyAttack(const Scene& s) {
   std::vector<Step> v;
   Actors a;
   v.push_back({a, nullptr, std::nullopt});
-  for (double r : {0.5, 1.0}) {  // the monster rears up
+  for (double r : {0.35, 0.7, 1.0}) {  // the monster rears up
     a.monster.raise = r;
-    a.monster.eyesBright = r > 0.7;
-    a.monsterShift = static_cast<int>(r * 4);
+    a.monster.eyesBright = r > 0.6;
+    a.monsterShift = static_cast<int>(r * 5);
     v.push_back({a, nullptr, std::nullopt});
   }
+  Hold(v, 5);
   // A wave of fire rolls over the field towards Laia and Tanky.
-  for (int i = 0; i < 5; ++i) {
-    a.monster.raise = 1 - i * 0.25;
-    a.monsterShift = 4 - i;
-    double x = 230 - i * 42;
+  for (int i = 0; i < 6; ++i) {
+    a.monster.raise = 1 - i * 0.2;
+    a.monsterShift = 5 - i;
+    double x = 236 - i * 36;
     v.push_back({a,
                  [=](Scene& sc) {
-                   Burst(sc, static_cast<int>(x), 160, 20.0 + i * 3, "fire");
-                   Burst(sc, static_cast<int>(x) + 30, 172, 13.0 + i, "fire", 0.7);
+                   Burst(sc, static_cast<int>(x), 160, 18.0 + i * 3, "fire");
+                   Burst(sc, static_cast<int>(x) + 30, 172, 12.0 + i, "fire", 0.7);
                    Burst(sc, static_cast<int>(x) + 52, 178, 8.0, "smoke", 0.5);
                  },
                  std::nullopt});
@@ -481,6 +611,7 @@ std::vector<Step> EnemyAttack(const Scene& s) {
   a.monster = MonsterPose{};
   a.monsterShift = 0;
   Palette red = Tint(s.pal, {63, 0, 0}, 0.4);
+  a.laia = &sprites::LaiaHurt();
   for (int i = 0; i < 4; ++i) {  // the hit: the heroes shake, the screen flashes red
     a.laiaX = kLaiaX + (i % 2 ? 4 : -4);
     a.tankyX = kTankyX + (i % 2 ? -3 : 3);
@@ -493,8 +624,14 @@ std::vector<Step> EnemyAttack(const Scene& s) {
                  },
                  i % 2 == 0 ? std::optional<Palette>(i == 0 ? red : Tint(s.pal, {63, 0, 0}, 0.2))
                             : std::nullopt});
+    if (i == 0) {
+      Hold(v, 2);
+      Shake(v, {{-3, 1}, {3, -1}, {-2, 0}});
+    }
   }
+  Hold(v, 1);
   v.push_back({Actors{}, nullptr, std::nullopt});
+  Hold(v, 6);
   return v;
 }
 
@@ -502,24 +639,27 @@ std::vector<Step> Victory(const Scene& s) {
   std::vector<Step> v;
   Actors a;
   v.push_back({a, nullptr, MonsterFlash(s)});
+  Hold(v, 1);
   v.push_back({a, nullptr, std::nullopt});
+  Hold(v, 1);
   v.push_back({a, nullptr, MonsterFlash(s)});
-  for (int i = 1; i <= 5; ++i) {  // the monster melts into sparkles
-    a.monsterLeft = 1.0 - i * 0.2;
+  Hold(v, 1);
+  for (int i = 1; i <= 8; ++i) {  // the monster melts into sparkles
+    a.monsterLeft = 1.0 - i * 0.125;
     a.laia = i % 2 ? &sprites::LaiaCheer() : &sprites::LaiaStand();
     a.laiaLift = i % 2 ? 10 : 0;
     a.tanky = &sprites::TankyCheer();
     a.tankyLift = i % 2 ? 0 : 5;
     v.push_back({a,
                  [=](Scene& sc) {
-                   Sparks(sc, kMonsterX - 6, kGround - 50 - i * 10, 10, 36,
+                   Sparks(sc, kMonsterX - 6, kGround - 40 - i * 8, 10, 36,
                           static_cast<unsigned>(60 + i));
                  },
                  std::nullopt});
   }
   a.monsterLeft = 0;
   Ramp gold = s.ramps.at("victory");
-  for (int i = 0; i < 5; ++i) {  // VICTORY drops in while they cheer
+  for (int i = 0; i < 12; ++i) {  // VICTORY drops in while they cheer
     a.laia = i % 2 ? &sprites::LaiaStand() : &sprites::LaiaCheer();
     a.laiaLift = i % 2 ? 0 : 12;
     a.tankyLift = i % 2 ? 6 : 0;
@@ -528,10 +668,11 @@ std::vector<Step> Victory(const Scene& s) {
                  [=](Scene& sc) {
                    DrawRampCaption(sc.c, "VICTORY!", (kWidth - CaptionWidth("VICTORY!", 4)) / 2, y,
                                    gold.first, gold.count, SpriteInk('k'), 4);
-                   Sparks(sc, 160, y + 12, 6, 70, static_cast<unsigned>(70 + i));
+                   Sparks(sc, 160, y + 12, 6, 70, static_cast<unsigned>(70 + i % 4));
                  },
                  std::nullopt});
   }
+  Hold(v, 10);
   return v;
 }
 
@@ -541,12 +682,13 @@ std::vector<Picture> MakeBattle() {
   return {
       TurnScreen(),
       Animate("laiaatck.gif",
-              "Laia runs at the monster and cuts it with her sword; it blinks "
-              "white and staggers; she hops back.",
+              "Laia leans back with her sword raised, runs at the monster and cuts it; it "
+              "blinks white and staggers, the screen shakes; she hops back.",
               LaiaAttack),
       Animate("tankyatc.gif",
-              "Tanky fires his cannon: the shell arcs over the field and "
-              "bursts on the monster.",
+              "Tanky rolls up and fires: a muzzle flash, the recoil slides him back in "
+              "smoke, the shell climbs high over Laia and bursts on the monster, which is "
+              "knocked back; the screen shakes.",
               TankyAttack),
       Animate("laiaspec.gif",
               "Laia's special: a magic ring gathers at her feet, a violet orb "
@@ -557,8 +699,10 @@ std::vector<Picture> MakeBattle() {
               "monster, then one big blast.",
               TankySpecial),
       Animate("combatck.gif",
-              "The combo: Laia leaps high while Tanky fires a beam; she comes "
-              "down slashing and the screen flashes white.",
+              "The combo, the strongest and longest: Tanky's cannon charges while Laia "
+              "climbs on him and leaps high; he fires a white-cored beam, she comes down "
+              "over it slashing, the screen flashes white and shakes hard, and the monster "
+              "reels in bursts of fire and magic.",
               Combo),
       Animate("enmatck.gif",
               "The monster rears with burning eyes and rolls a wave of fire over "

@@ -57,15 +57,15 @@ std::vector<Picture> MakeFinale() {
     for (int i = 0; i < 6; ++i)
       s.c.ShadedEllipse(20 + i * 60, 20 + (i % 3) * 8, 44, 12, cloud.first, cloud.count, -0.3,
                         -0.9);
-    s.c.Line(70, 30, 62, 52, ink::kWhite);
-    s.c.Line(62, 52, 72, 60, ink::kWhite);
-    s.c.Line(72, 60, 58, 92, ink::kWhite);
+    Ramp bolt = s.Get("bolt", 4, {{20, 22, 44}, {36, 38, 58}, {52, 54, 63}});
+    s.Glow(70, 36, 44, cloud, 0.8);  // the flash lights the clouds round the bolt
+    Bolt(s, bolt, 70, 30, 96, -0.3, 1, 12);
     Hills(s, 150, 8, 60, 71, "far-hills", {{3, 1, 6}, {8, 3, 12}, {14, 6, 18}});
     Tower(s, 200, 180, 60, 110, TowerKind::Dark, false, true, 0.9);
     Meadow(s, 176, true);
     Tree(s, 40, 186, 30, true);
-    DrawSprite(s.c, sprites::TankyIdle(), 96, 196 - 18, 1);
-    DrawSprite(s.c, sprites::LaiaStand(), 120, 197 - 26, 1);
+    Actor(s, sprites::TankyIdle(), 96, 196 - 18, 1);
+    Actor(s, sprites::LaiaStand(), 120, 197 - 26, 1);
     StoryCaption(s, "THE NEW TOWER.", "THE POWERSTONE MUST BE INSIDE!", true);
     out.push_back(Interlaced("t1.gif", s,
                              "The new tower: black stone with glowing runes under a storm; Laia "
@@ -77,14 +77,19 @@ std::vector<Picture> MakeFinale() {
     Ramp step = s.Get("dais", 4, {{16, 8, 24}, {30, 18, 40}, {44, 30, 54}});
     s.c.RampPolygon({{110, 160}, {210, 160}, {226, 176}, {94, 176}}, step.first, step.count, 160,
                     176, true);
-    DrawSprite(s.c, sprites::Wizard(), 136, 160 - 66, 3);
-    Powerstone(s, 160, 78, 8);
-    DrawSprite(s.c, sprites::TankyIdle(), 60, 196 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 16, 198 - 52, 2);
+    // He holds the Powerstone before his chest in both hands.
+    Powerstone(s, 160, 143, 6);  // its glow behind him on the wall
+    Actor(s, sprites::Wizard(), 144, 160 - 44, 2);
+    Powerstone(s, 160, 143, 6, 0.0);
+    Hand(s, 149, 144);
+    Hand(s, 167, 144);
+    Actor(s, sprites::TankyIdle(), 60, 196 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 16, 198 - 52, 2);
     StoryCaption(s, "THE WIZARD! AND HE HAS THE POWERSTONE!", nullptr, true);
     out.push_back(Interlaced("t2.gif", s,
                              "Inside: the wizard on his dais in a torch-lit hall, holding the "
-                             "glowing Powerstone; Laia and Tanky face him."));
+                             "glowing Powerstone before his chest in both hands; Laia and "
+                             "Tanky face him."));
   }
   {  // t3: he calls his monster.
     Scene s;
@@ -101,8 +106,8 @@ std::vector<Picture> MakeFinale() {
     Monster(s, 204, 182, 1.3, MonsterPose{0.8, 0, true});
     DrawSprite(s.c, sprites::Wizard(), 270, 60, 2, true);
     Powerstone(s, 262, 56, 4);
-    DrawSprite(s.c, sprites::TankyIdle(), 50, 196 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaSwing(), 6, 198 - 52, 2);
+    Actor(s, sprites::TankyIdle(), 50, 196 - 36, 2);
+    Actor(s, sprites::LaiaSwing(), 6, 198 - 52, 2);
     Sword(s, 36, 198 - 52 + 24, 30, 26);
     StoryCaption(s, "HE CALLS HIS STRONGEST MONSTER.", "THE LAST BATTLE BEGINS!", true);
     out.push_back(Interlaced("t3.gif", s,
@@ -114,21 +119,31 @@ std::vector<Picture> MakeFinale() {
     Hall(s);
     Ramp magic =
         s.Get("magic", 8, {{20, 4, 30}, {40, 12, 54}, {56, 30, 63}, {63, 52, 63}, {63, 63, 63}});
-    for (int i = 0; i < 40; ++i)  // what is left of the monster
-      Sparkle(s, 190 + static_cast<int>((Hash01(i, 1, 3) - 0.5) * 90),
-              90 + static_cast<int>(Hash01(i, 2, 3) * 80), 1 + i % 3,
-              i % 2 ? magic.At(1) : magic.At(0.6));
-    // The wizard on his knees, beaten.
-    DrawSprite(s.c, sprites::Wizard(), 250, 160 - 30, 2, true);
-    s.c.FillRect(246, 160, 290, 162, SpriteInk('P'));
-    Powerstone(s, 170, 120, 6);
-    for (int k = 1; k < 5; ++k) s.Blend(176 + k * 6, 112 - k * 6, magic.At(0.7), 0.6);
-    DrawSprite(s.c, sprites::TankyCheer(), 50, 196 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaCast(), 110, 198 - 52, 2);
+    for (int i = 0; i < 18; ++i)  // the last of the monster's sparkles, fading high up
+      Sparkle(s, 190 + static_cast<int>((Hash01(i, 1, 3) - 0.5) * 120),
+              66 + static_cast<int>(Hash01(i, 2, 3) * 40), 1 + i % 2, magic.At(0.35 + i % 3 * 0.1));
+    // The wizard on his knees, head bowed, hands on the floor; a soft shadow under him.
+    s.c.FillEllipse(261, 178, 29, 3, s.ramps.at("hall-floor").first);
+    Actor(s, sprites::WizardKneel(), 241, 178 - 34, 2, true);
+    // The Powerstone has left his hands: a trail of sparkles arcs from him, up over the
+    // hall and down to Laia's raised hand, where the stone floats.
+    const double x0 = 244, y0 = 150, cx = 196, cy = 52, x1 = 143, y1 = 130;
+    for (int k = 0; k <= 40; ++k) {
+      double t = k / 40.0;
+      double x = (1 - t) * (1 - t) * x0 + 2 * (1 - t) * t * cx + t * t * x1;
+      double y = (1 - t) * (1 - t) * y0 + 2 * (1 - t) * t * cy + t * t * y1;
+      s.Glow(x, y, 3 + 4 * t, magic, 0.5 + 0.4 * t);
+      if (k % 4 == 2) Sparkle(s, static_cast<int>(x), static_cast<int>(y), 1 + k / 14, ink::kWhite);
+    }
+    Powerstone(s, 143, 128, 6);
+    Actor(s, sprites::TankyCheer(), 50, 196 - 36, 2);
+    Actor(s, sprites::LaiaReach(), 112, 198 - 56, 2);
     StoryCaption(s, "THE MONSTER IS GONE AND THE WIZARD", "LETS GO OF THE POWERSTONE!", true);
     out.push_back(Interlaced("tt1.gif", s,
-                             "After the battle: the monster's sparkles fade, the beaten wizard "
-                             "kneels, and the Powerstone floats down to Laia."));
+                             "After the battle: the monster's last sparkles fade, the beaten "
+                             "wizard kneels with bowed head, eyes shut and hands on the floor, "
+                             "and a trail of sparkles carries the Powerstone from him down to "
+                             "Laia's raised hand."));
   }
   {  // tt2: back on its tower.
     Scene s;
@@ -142,11 +157,11 @@ std::vector<Picture> MakeFinale() {
         double a = std::atan2(y - 44.0, x - 160.0);
         double beam = std::pow(std::abs(std::cos(a * 5)), 14);
         double d = std::hypot(x - 160.0, y - 44.0);
-        if (d > 14) s.Blend(x, y, ray.At(beam), beam * 0.7 * std::max(0.0, 1 - d / 260));
+        if (d > 14) s.Light(x, y, ray.At(1), beam * 0.7 * std::max(0.0, 1 - d / 260));
       }
     Tower(s, 160, 200, 60, 130, TowerKind::Stone, true, true);
-    DrawSprite(s.c, sprites::LaiaCheer(), 174, 62 - 28, 1);
-    DrawSprite(s.c, sprites::TankyCheer(), 124, 62 - 18, 1);
+    Actor(s, sprites::LaiaCheer(), 174, 62 - 28, 1);
+    Actor(s, sprites::TankyCheer(), 124, 62 - 18, 1);
     StoryCaption(s, "THE POWERSTONE SHINES ON ITS TOWER AGAIN!", nullptr);
     out.push_back(Interlaced("tt2.gif", s,
                              "Laia and Tanky on top of the old tower: the Powerstone is back "
@@ -164,10 +179,10 @@ std::vector<Picture> MakeFinale() {
     Meadow(s, 138);
     House(s, 20, 150, 40, 22, false);
     Tree(s, 230, 156, 26);
-    DrawSprite(s.c, sprites::Villager(), 90, 190 - 52, 2, true);
-    DrawSprite(s.c, sprites::OldMan(), 130, 190 - 48, 2, true);
-    DrawSprite(s.c, sprites::LaiaCheer(), 196, 190 - 56, 2);
-    DrawSprite(s.c, sprites::TankyCheer(), 240, 190 - 36, 2);
+    Actor(s, sprites::Villager(), 90, 190 - 52, 2, true);
+    Actor(s, sprites::OldMan(), 130, 190 - 48, 2, true);
+    Actor(s, sprites::LaiaCheer(), 196, 190 - 56, 2);
+    Actor(s, sprites::TankyCheer(), 240, 190 - 36, 2);
     Heart(s, 112, 126);
     Heart(s, 226, 120);
     StoryCaption(s, "THE MONSTERS ARE GONE.", "PEACE HAS COME BACK TO OUR WORLD!", true);
@@ -199,16 +214,17 @@ std::vector<Picture> MakeFinale() {
     for (int y = 0; y < 200; ++y)  // the rainbow arc
       for (int x = 0; x < 320; ++x) {
         double d = std::hypot(x - 160.0, (y - 190.0) * 1.1);
-        if (d >= 124 && d < 152) s.Blend(x, y, rainbow.At((152 - d) / 28.0), 0.7);
+        if (d >= 124 && d < 152) s.Light(x, y, rainbow.At((152 - d) / 28.0), 0.7);
       }
     Sun(s, 160, 150, 18);
     Hills(s, 150, 10, 60, 73, "far-hills", {{16, 8, 20}, {26, 12, 26}, {36, 18, 30}});
     Hills(s, 172, 8, 40, 74, "mid-hills", {{6, 10, 6}, {12, 18, 8}, {20, 26, 10}});
-    DrawSprite(s.c, sprites::TankyCheer(), 110, 186 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaCheer(), 156, 186 - 56, 2);
+    Actor(s, sprites::TankyCheer(), 110, 186 - 36, 2);
+    Actor(s, sprites::LaiaCheer(), 156, 186 - 56, 2);
     Ramp gold = s.Get("title-gold", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
     DrawRampCaption(s.c, "THE END", (kWidth - CaptionWidth("THE END", 5)) / 2, 24, gold.first,
                     gold.count, SpriteInk('k'), 5);
+    TimeOfDay(s, {60, 30, 40}, 0.16, 0.1);  // sunset
     Picture p = Interlaced("tt4.gif", s,
                            "The end: Laia and Tanky on a hill at sunset under a rainbow, THE "
                            "END in gold. Entries 16-31 hold the evening glow, violet to warm "

@@ -30,10 +30,21 @@ Scene CreditsScene(bool withPresents) {
   // Laia and Tanky on the hill, watching the sky.
   Heroes(s, 150, 128, 176);
   // A falling star.
-  for (int k = 0; k < 26; ++k) s.Blend(58 + k * 2, 120 - k, ink::kWhite, 1.0 - k / 26.0);
+  // A falling star: a white head with a pale glow, its tail thinning out behind it.
+  for (int k = 44; k >= 0; --k) {
+    double x = 58 + k * 1.6, y = 120 - k * 0.8, t = k / 44.0;
+    int half = t < 0.35 ? 1 : 0;
+    for (int d = -half - 1; d <= half + 1; ++d) {
+      bool edge = d < -half || d > half;
+      s.Blend(static_cast<int>(x), static_cast<int>(y) + d, edge ? SpriteInk('A') : ink::kWhite,
+              (1.0 - t) * (edge ? 0.6 : 1.1));
+    }
+  }
+  Sparkle(s, 57, 121, 2, ink::kWhite);
   if (withPresents) {
     Ramp gold = s.Get("caption-gold", 3, {{63, 48, 20}, {63, 58, 36}, {63, 63, 52}});
-    DrawCaptionCentred(s.c, "MEBROK", 40, gold.At(1), ink::kBlack, 2);
+    // The makers in general words: a file name is no credit, and no picture names a person.
+    DrawCaptionCentred(s.c, "THE LAIA AND TANKY TEAM", 40, gold.At(1), ink::kBlack, 2);
     DrawCaptionCentred(s.c, "PRESENTS", 62, gold.At(0.5), ink::kBlack);
     DrawCaptionCentred(s.c, "A SMALL ADVENTURE", 186, SpriteInk('A'), ink::kBlack);
   }
@@ -44,9 +55,10 @@ Scene CreditsScene(bool withPresents) {
 
 Picture MakeCredits() {
   Scene s = CreditsScene(true);
-  Picture p = Still("mebrok1.gif", s, false,
-                    "Credits: a starry night over the hills; Laia and Tanky watch a falling "
-                    "star. \"MEBROK PRESENTS\" in the sky, where the title lands next.");
+  Picture p =
+      Still("mebrok1.gif", s, false,
+            "Credits: a starry night over the hills; Laia and Tanky watch a falling "
+            "star. \"THE LAIA AND TANKY TEAM PRESENTS\" in the sky, where the title lands next.");
   p.comment = "Laia and Tanky: pictures drawn by picgen";
   return p;
 }
@@ -159,13 +171,18 @@ std::vector<Picture> MakeIntro() {
     House(s, 216, 150, 70, 40, true);
     Meadow(s, 146);
     Tree(s, 22, 160, 34);
-    DrawSprite(s.c, sprites::TankyIdle(), 30, 166 - 18 * 3, 3);
-    DrawSprite(s.c, sprites::LaiaStand(), 110, 172 - 26 * 4, 4);
+    // At the size of every other picture: Laia raises her sword, Tanky his cannon, ready to
+    // set out.
+    Actor(s, sprites::TankyIdle(), 70, 162 - 36, 2);
+    Actor(s, sprites::LaiaSwing(), 130, 162 - 52, 2);
+    Sword(s, 130 + 30, 162 - 52 + 24, 70, 26);
+    TimeOfDay(s, {40, 20, 44}, 0.18, 0.18);  // dusk
     StoryCaption(s, "LAIA AND HER FRIEND TANKY, A LITTLE TANK ROBOT,",
                  "WOULD NOT JUST SIT AND WAIT.");
     out.push_back(Still("intro4.gif", s, true,
-                        "Close up at dusk before Laia's home: Laia with her copper ponytail and "
-                        "teal tunic, and Tanky, her little blue tank robot."));
+                        "Dusk before Laia's home: Laia with her copper ponytail and teal tunic "
+                        "raises her sword beside Tanky, her little blue tank robot: they will "
+                        "not sit and wait."));
   }
   {  // 5: setting out.
     Scene s;
@@ -173,8 +190,10 @@ std::vector<Picture> MakeIntro() {
     s.c.VerticalRamp(0, 120, sky.first, sky.count);
     Sun(s, 250, 104, 16);
     Hills(s, 104, 10, 70, 51, "far-hills", {{20, 14, 34}, {30, 20, 40}, {40, 28, 44}});
-    Tower(s, 214, 108, 10, 34, TowerKind::Stone, false, false);
-    Tower(s, 282, 106, 8, 28, TowerKind::Stone, false, false);
+    // The Powerstone's tower and the big tower: the one stone design, flat tops behind
+    // battlements.
+    Tower(s, 214, 108, 10, 34, TowerKind::Stone, false, false, 0.0);
+    Tower(s, 282, 106, 8, 28, TowerKind::Stone, false, false, 0.0);
     Meadow(s, 112);
     // The road runs off to the sunrise.
     Ramp road = s.Get("road", 5, {{30, 22, 12}, {44, 34, 20}, {58, 48, 30}});
@@ -182,8 +201,9 @@ std::vector<Picture> MakeIntro() {
                     200, true);
     Tree(s, 290, 160, 36);
     Tree(s, 20, 140, 22);
-    DrawSprite(s.c, sprites::TankyIdle(), 70, 166 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaWalk(), 118, 168 - 52, 2);
+    Actor(s, sprites::TankyIdle(), 70, 166 - 36, 2);
+    Actor(s, sprites::LaiaWalk(), 118, 168 - 52, 2);
+    TimeOfDay(s, {63, 36, 24}, 0.14, 0.08);  // sunrise
     StoryCaption(s, "SO THEY SET OUT TO FIND THE POWERSTONE", "AND SAVE THE WORLD!");
     out.push_back(Still("intro5.gif", s, true,
                         "Sunrise: Laia and Tanky set out on the road towards the far towers. "

@@ -18,15 +18,15 @@ Picture Still(const std::string& name, Scene& s, const std::string& story) {
 
 // Laia and Tanky seen close, on the left, facing the person they talk to.
 void HeroesClose(Scene& s, int base) {
-  DrawSprite(s.c, sprites::TankyIdle(), 14, base - 36, 2);
-  DrawSprite(s.c, sprites::LaiaStand(), 72, base - 52, 2);
+  Actor(s, sprites::TankyIdle(), 14, base - 36, 2);
+  Actor(s, sprites::LaiaStand(), 72, base - 52, 2);
 }
 
 Picture Village() {
   Scene s;
   VillageBackdrop(s);
   HeroesClose(s, 186);
-  DrawSprite(s.c, sprites::Villager(), 200, 186 - 52, 2, true);
+  Actor(s, sprites::Villager(), 200, 186 - 52, 2, true);
   TalkBand(s);
   return Still("talk1.gif", s,
                "A village street by day: Laia and Tanky face a villager in a brown hat and "
@@ -38,7 +38,8 @@ Picture Lakeside() {
   Scene s;
   LakeBackdrop(s);
   HeroesClose(s, 190);
-  DrawSprite(s.c, sprites::OldMan(), 220, 156 - 48, 2, true);
+  Actor(s, sprites::OldMan(), 220, 156 - 48, 2, true);
+  LateAfternoon(s);
   TalkBand(s);
   return Still("talk2.gif", s,
                "A lake in the late afternoon: an old bearded man in a blue robe on the pier, "
@@ -46,84 +47,147 @@ Picture Lakeside() {
                "greeter, the man by the towers and the man who mourns the powerball.");
 }
 
+// A stalactite as a tapering cone in three tones: lit on the side facing Tanky's lamp (the
+// lower left), mid in the middle, dark on the far side.
+void Stalactite(Scene& s, const Ramp& rock, double x, double top, double width, double len,
+                double lit) {
+  for (int y = static_cast<int>(top); y < top + len; ++y) {
+    double t = (y - top) / len;
+    double half = width / 2 * (1 - t) * (1 - 0.3 * t);
+    for (int px = static_cast<int>(x - half); px <= static_cast<int>(x + half); ++px) {
+      double u = (px - (x - half)) / std::max(1.0, 2 * half);  // 0 left .. 1 right
+      double tone = u < 0.34 ? 0.9 : (u < 0.7 ? 0.55 : 0.25);
+      s.c.Put(px, y, rock.At(tone * lit));
+    }
+  }
+  s.c.Put(static_cast<int>(x), static_cast<int>(top + len), rock.At(0.7 * lit));  // a drop
+}
+
+// A cluster of crystals grown out of the wall: long six-sided prisms, each with a lit, a
+// mid and a dark facet and a glint at its tip.
+void Crystals(Scene& s, const Ramp& crystal, double bx, double by, double size, unsigned seed) {
+  for (int i = 0; i < 4; ++i) {
+    double angle = (-0.9 + i * 0.55 + (Hash01(i, 1, seed) - 0.5) * 0.3);
+    double len = size * (0.6 + 0.5 * Hash01(i, 2, seed));
+    double w = size * 0.16;
+    double dx = std::sin(angle), dy = -std::cos(angle);  // along the crystal
+    double nx = -dy, ny = dx;                            // across it
+    double tx = bx + dx * len, ty = by + dy * len;
+    auto P = [&](double along, double across) {
+      return std::pair<double, double>(bx + dx * along + nx * across,
+                                       by + dy * along + ny * across);
+    };
+    // Three facets side by side, and the pointed tip.
+    const double edges[] = {-w, -w / 3, w / 3, w};
+    const double tones[] = {0.85, 0.55, 0.2};
+    for (int f = 0; f < 3; ++f)
+      s.c.FillPolygon(
+          {P(0, edges[f]), P(len * 0.8, edges[f]), P(len * 0.8, edges[f + 1]), P(0, edges[f + 1])},
+          crystal.At(tones[f]));
+    s.c.FillPolygon({P(len * 0.8, -w), P(len * 0.8, w), {tx, ty}}, crystal.At(0.7));
+    s.c.FillPolygon({P(len * 0.8, -w), P(len * 0.8, -w / 3), {tx, ty}}, crystal.At(1));
+    s.c.Put(static_cast<int>(tx), static_cast<int>(ty), ink::kWhite);
+  }
+}
+
 Picture Cave() {
   Scene s;
-  Ramp rock = s.Get("rock", 8, {{1, 1, 2}, {6, 5, 6}, {14, 12, 12}, {26, 22, 20}, {38, 32, 28}});
-  // Rock everywhere, lit by Tanky's eye from the lower left, black at the roof.
-  for (int y = 0; y < 200; ++y)
+  // One ramp from the near-black rock into the cyan of Tanky's lamp: the light is a position
+  // on it, so lit rock never dithers against an unrelated colour.
+  Ramp lit = s.Get("lamp-lit", 8,
+                   {{1, 1, 2},
+                    {3, 4, 6},
+                    {5, 9, 11},
+                    {8, 16, 19},
+                    {13, 26, 29},
+                    {20, 38, 41},
+                    {32, 52, 54},
+                    {50, 63, 63}});
+  Ramp rock = s.Get("rock", 6, {{1, 1, 1}, {5, 4, 5}, {10, 9, 9}, {17, 15, 14}, {26, 23, 21}});
+  Ramp crystal = s.Get("crystal", 6, {{6, 8, 24}, {14, 22, 44}, {30, 44, 60}, {52, 62, 63}});
+  const double ex = 93, ey = 169;         // Tanky's lens
+  const double poolX = 214, poolY = 182;  // where its light falls on the floor
+  for (int y = 48; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
-      double n = ValueNoise(x / 16.0, y / 10.0, 3) * 0.6 + ValueNoise(x / 5.0, y / 4.0, 4) * 0.4;
-      double light = std::max(0.0, 1.0 - std::hypot(x - 90.0, (y - 150.0) * 1.3) / 260.0);
-      double pos = (y < 48 ? 0.0 : (y - 48) / 152.0 * 0.3) + light * 0.55 + (n - 0.5) * 0.35;
-      s.c.RampPut(x, y, rock.first, rock.count, pos);
-    }
-  // The cave floor, a flatter, brighter band.
-  for (int y = 150; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) {
-      double light = std::max(0.0, 1.0 - std::hypot(x - 110.0, (y - 170.0) * 2) / 220.0);
-      s.c.RampPut(x, y, rock.first, rock.count,
-                  0.25 + light * 0.6 + (ValueNoise(x / 8.0, y / 2.0, 5) - 0.5) * 0.25);
-    }
-  // Boulders on the floor, and the walls falling away into the dark at the sides.
-  const double rocks[][3] = {{200, 176, 16}, {290, 170, 22}, {250, 186, 10}, {150, 190, 8}};
-  for (const auto& r : rocks)
-    s.c.ShadedEllipse(r[0], r[1], r[2], r[2] * 0.6, rock.first, rock.count);
-  for (int y = 46; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) {
-      double edge = std::max(std::abs(x - 150.0) / 170.0, 0.0);
-      if (edge > 0.75) s.Blend(x, y, rock.At(0.05), (edge - 0.75) * 3);
-    }
-  // Stalactites hanging from the dark roof.
-  for (int i = 0; i < 14; ++i) {
-    double x = 12 + i * 23 + Hash01(i, 1, 8) * 10;
-    double len = 14 + Hash01(i, 2, 8) * 26;
-    s.c.RampPolygon({{x - 5, 44}, {x + 5, 44}, {x + 0.5, 44 + len}}, rock.first, rock.count, 44,
-                    44 + len * 1.3);
-    s.c.Line(static_cast<int>(x - 3), 46, static_cast<int>(x), static_cast<int>(44 + len - 2),
-             rock.At(0.6));
-  }
-  s.c.FillRect(0, 0, 319, 45, ink::kBlack);
-  // Crystals glittering in the wall.
-  Ramp crystal = s.Get("crystal", 4, {{10, 20, 40}, {24, 44, 60}, {50, 63, 63}});
-  for (int i = 0; i < 7; ++i) {
-    double x = 200 + Hash01(i, 3, 8) * 110, y = 80 + Hash01(i, 4, 8) * 70;
-    s.c.RampPolygon({{x, y - 7}, {x + 3, y}, {x, y + 3}, {x - 3, y}}, crystal.first, crystal.count,
-                    y - 7, y + 3, true);
-  }
-  Sparkle(s, 256, 96, 2, ink::kWhite);
-  // Tanky's eye shines a beam into the dark.
-  Ramp beam = s.Get("beam", 3, {{20, 40, 44}, {36, 56, 56}, {50, 63, 63}});
-  const double ex = 112, ey = 165;
-  for (int y = 90; y < 200; ++y)
-    for (int x = 116; x < 320; ++x) {
-      double d = x - ex + 4;
-      double dy = (y - ey) / d + 0.04;
-      if (std::abs(dy) < 0.2) {
-        double fade = 1 - d / 210.0;
-        s.Blend(x, y, beam.At(fade), 0.55 * fade * (1 - std::abs(dy) / 0.2));
+      // The cave's mouth in the rock: a rough arch, near black around it.
+      double nx = (x - 160.0) / 150.0, ny = (y - 200.0) / 140.0;
+      double arch = std::hypot(nx, ny) + (ValueNoise(x / 12.0, y / 9.0, 3) - 0.5) * 0.18;
+      double light = 0.0;
+      if (arch < 1.0) light = 0.12 + 0.12 * (1 - arch);  // the far wall, barely seen
+      // The beam from the lens, brighter in its core, spreading to the right and down.
+      double along = x - ex;
+      if (along > 2) {
+        double aim = (y - ey) / along - 0.09;  // the beam points a little downwards
+        double spread = std::abs(aim) / 0.17;
+        if (spread < 1)
+          light = std::max(light, 0.2 + 0.4 * std::sqrt(1 - spread) * (1 - along / 320.0));
       }
+      // The lit pool on the floor.
+      double pool = std::hypot((x - poolX) / 62.0, (y - poolY) / 15.0);
+      if (y > 166 && pool < 1) light = std::max(light, 0.35 + 0.5 * (1 - pool * pool));
+      if (y > 160 && light < 0.2) light += 0.05 * (y - 160) / 40.0;  // the floor
+      light += (ValueNoise(x / 5.0, y / 3.0, 4) - 0.5) * 0.06;
+      s.c.RampPut(x, y, lit.first, lit.count, light);
     }
-  Sparkle(s, 214, 163, 3, ink::kWhite);  // something glints in the light: the mirror
-  s.c.Put(214, 163, SpriteInk('i'));
-  DrawSprite(s.c, sprites::LaiaStand(), 22, 190 - 52, 2);
-  DrawSprite(s.c, sprites::TankyIdle(), 70, 194 - 36, 2);
+  // The rough roof line under the black band, and stalactites hanging from it.
+  for (int x = 0; x < 320; ++x) {
+    int h = 2 + static_cast<int>(ValueNoise(x / 7.0, 0.5, 21) * 8);
+    for (int y = 48; y < 48 + h; ++y) s.c.Put(x, y, rock.At(0.05));
+  }
+  for (int i = 0; i < 12; ++i) {
+    double x = 14 + i * 26 + Hash01(i, 1, 8) * 12;
+    double len = 16 + Hash01(i, 2, 8) * 30;
+    double near = std::max(0.3, 1 - std::abs(x - 180) / 200.0);
+    Stalactite(s, rock, x, 50, 8 + Hash01(i, 3, 8) * 5, len, near);
+  }
+  // Crystal clusters in the walls, the nearer one catching the lamp.
+  Crystals(s, crystal, 292, 150, 26, 5);
+  Crystals(s, crystal, 246, 112, 16, 6);
+  Crystals(s, crystal, 30, 126, 14, 7);
+  // The mirror lies in the pool of light: a gold rim, a handle, the blue of the reflection
+  // with a pale streak across it, and a glint.
+  Ramp gold = s.Get("mirror-gold", 4, {{30, 18, 4}, {48, 34, 8}, {63, 52, 20}, {63, 62, 44}});
+  Ramp glass = s.Get("mirror-glass", 5, {{8, 18, 40}, {16, 32, 54}, {30, 48, 62}, {50, 60, 63}});
+  const double mx = 212, my = 180;
+  for (int k = 0; k < 12; ++k)  // the handle, towards the lower right
+    for (int d = -1; d <= 1; ++d)
+      s.c.Put(static_cast<int>(mx + 9 + k), static_cast<int>(my + 3 + k * 0.45) + d,
+              gold.At(d < 0 ? 0.9 : (d == 0 ? 0.6 : 0.2)));
+  s.c.FillEllipse(mx + 21, my + 8.4, 2, 1.6, gold.At(0.5));
+  s.c.ShadedEllipse(mx, my, 11, 6.5, gold.first, gold.count, -0.5, -0.8);
+  s.c.ShadedEllipse(mx, my, 8.5, 4.6, glass.first, glass.count, 0.4, 0.6);
+  for (int k = -3; k <= 3; ++k)  // the reflection's streak
+    s.c.Put(static_cast<int>(mx + k), static_cast<int>(my - k * 0.6), glass.At(1));
+  s.c.Put(static_cast<int>(mx + 1), static_cast<int>(my - 1), glass.At(1));
+  Sparkle(s, static_cast<int>(mx - 6), static_cast<int>(my - 4), 3, ink::kWhite);
+  // Laia and Tanky at the mouth, his lens shining.
+  Actor(s, sprites::LaiaStand(), 26, 190 - 52, 2);
+  Actor(s, sprites::TankyIdle(), 70, 194 - 36, 2);
+  s.c.Put(static_cast<int>(ex), static_cast<int>(ey), ink::kWhite);
+  s.c.Put(static_cast<int>(ex) + 1, static_cast<int>(ey), lit.At(1));
+  s.c.FillRect(0, 0, 319, 47, ink::kBlack);
   return Still("ecave.gif", s,
-               "The old cave: black roof for the lines, stalactites, crystals, Tanky's eye "
-               "lighting the way and something glinting on the floor: the mirror.");
+               "The old cave: black above for the lines, near-black rock walls, three-tone "
+               "stalactites and faceted crystals; Tanky's lens throws a cyan beam into a lit "
+               "pool on the floor, where the mirror lies: gold rim and handle, blue glass, a "
+               "glint.");
 }
 
 Picture TowerVisit() {
   Scene s;
   Ramp sky = s.Sky({{0, 0, 0}, {3, 2, 10}, {10, 6, 22}, {26, 12, 32}, {50, 24, 30}});
-  s.c.VerticalRamp(0, 160, sky.first, sky.count, 0.0, 1.0);
-  s.c.Stars(52, 110, 30, 21, SpriteInk('A'), ink::kWhite);
+  // The game's lines take the top rows in opaque black cells: the night there is black
+  // itself, and the dusk only begins below the six rows a visit can print.
+  s.c.FillRect(0, 0, kWidth - 1, 47, ink::kBlack);
+  s.c.VerticalRamp(48, 160, sky.first, sky.count, 0.0, 1.0);
+  s.c.Stars(54, 110, 30, 21, SpriteInk('A'), ink::kWhite);
   Hills(s, 150, 8, 60, 81, "far-hills", {{4, 3, 10}, {8, 6, 16}, {14, 10, 22}});
   Tower(s, 160, 180, 50, 110, TowerKind::Stone, false, true, 0.0);
   Meadow(s, 176, true);
   Tree(s, 40, 184, 30, true);
   Tree(s, 284, 186, 26, true);
-  DrawSprite(s.c, sprites::TankyIdle(), 84, 196 - 18, 1);
-  DrawSprite(s.c, sprites::LaiaStand(), 108, 197 - 26, 1);
+  Actor(s, sprites::TankyIdle(), 84, 196 - 18, 1);
+  Actor(s, sprites::LaiaStand(), 108, 197 - 26, 1);
   return Still("etower1.gif", s,
                "A great stone tower at dusk, its windows lit: a wizard lives there now; Laia "
                "and Tanky small at its foot. The dark sky holds the lines.");

@@ -1,6 +1,7 @@
 // The two five-picture scenes after the trades (the fisherman's catch, the hungry man's
 // meal and his diamond) and the game-over picture. These carry their colours in local
 // tables only, with no global table in the file.
+#include <algorithm>
 #include <cmath>
 
 #include "kit.h"
@@ -77,11 +78,12 @@ std::vector<Picture> FishScene() {
   {
     Scene s;
     LakeBackdrop(s);
-    DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 72, 190 - 52, 2);
-    DrawSprite(s.c, sprites::OldMan(), manX, manY, 2, true);
+    Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 72, 190 - 52, 2);
+    Actor(s, sprites::OldMan(), manX, manY, 2, true);
     Rod(s, manX + 6, manY + 30, manX - 30, manY - 18, 150, 126, 10);
     s.c.FillEllipse(150, 127, 2, 1, SpriteInk('r'));
+    LateAfternoon(s);
     StoryCaption(s, "THE FISHERMAN TRIES HIS NEW FISHING ROD.", nullptr, true);
     out.push_back(Local("mouse1.gif", s,
                         "The fisherman casts the new rod from the pier; Laia and Tanky watch."));
@@ -89,12 +91,13 @@ std::vector<Picture> FishScene() {
   {
     Scene s;
     LakeBackdrop(s);
-    DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 72, 190 - 52, 2);
-    DrawSprite(s.c, sprites::OldMan(), manX, manY, 2, true);
+    Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 72, 190 - 52, 2);
+    Actor(s, sprites::OldMan(), manX, manY, 2, true);
     Rod(s, manX + 6, manY + 30, manX - 24, manY - 8, 150, 128, 0);
     Splash(s, 150, 128, 16);
     Surprise(s, manX + 12, manY - 30);
+    LateAfternoon(s);
     StoryCaption(s, "SOMETHING BIG BITES!", nullptr, true);
     out.push_back(
         Local("mouse2.gif", s, "A bite: the rod bends, the water splashes, the old man starts."));
@@ -102,40 +105,76 @@ std::vector<Picture> FishScene() {
   {
     Scene s;
     LakeBackdrop(s);
-    DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaCheer(), 68, 190 - 56, 2);
-    DrawSprite(s.c, sprites::OldMan(), manX, manY, 2, true);
-    Rod(s, manX + 6, manY + 30, manX - 20, manY - 30, 130, 78, 0);
+    Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
+    Actor(s, sprites::LaiaCheer(), 68, 190 - 56, 2);
+    Actor(s, sprites::OldMan(), manX, manY, 2, true);
+    Rod(s, manX + 6, manY + 30, manX - 20, manY - 30, 110, 80, 0);
     Splash(s, 150, 128, 22);
-    DrawSprite(s.c, sprites::BigFish(), 100, 70, 3);
+    DrawSprite(s.c, sprites::BigFish(), 106, 72, 2);  // at the size of the others
     for (int i = 0; i < 10; ++i)
       s.c.FillEllipse(96 + Hash01(i, 1, 8) * 80, 104 + Hash01(i, 2, 8) * 20, 1.2, 1.8, ink::kWhite);
+    LateAfternoon(s);
     StoryCaption(s, "AND OUT COMES A BIG FISH!", nullptr, true);
     out.push_back(Local("mouse3.gif", s, "A huge silver fish leaps out of the lake on the line."));
   }
   {
     Scene s;
     LakeBackdrop(s);
-    DrawSprite(s.c, sprites::TankyIdle(), 14, 190 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 86, 190 - 52, 2);
-    DrawSprite(s.c, sprites::OldMan(), 170, 190 - 48, 2, true);
-    DrawSprite(s.c, sprites::BigFish(), 120, 150, 2);
+    Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
+    // He holds the fish out by its tail; Laia reaches for it with both hands.
+    Actor(s, sprites::OldMan(), 164, 190 - 48, 2, true);
+    Actor(s, sprites::LaiaCast(), 96, 190 - 52, 2);
+    DrawSprite(s.c, sprites::BigFish(), 118, 150, 2);
+    Hand(s, 119, 158);  // Laia's hands under its head
+    Hand(s, 123, 162);
+    Hand(s, 160, 160);  // his hand round the tail
+    LateAfternoon(s);
     StoryCaption(s, "HERE IS A BIG FISH! PLEASE TAKE IT.", nullptr, true);
-    out.push_back(Local("mouse4.gif", s, "On the shore the fisherman hands the big fish to Laia."));
+    out.push_back(
+        Local("mouse4.gif", s,
+              "On the shore the fisherman holds the big fish out by its tail and Laia takes "
+              "it in both hands."));
   }
   {
     Scene s;
     LakeBackdrop(s);
-    DrawSprite(s.c, sprites::OldMan(), 250, 156 - 24, 1, true);
-    DrawSprite(s.c, sprites::TankyCheer(), 60, 190 - 36, 2);
+    Actor(s, sprites::OldMan(), 262, 156 - 48, 2, true);  // back on his pier
+    Actor(s, sprites::TankyCheer(), 60, 190 - 36, 2);
     DrawSprite(s.c, sprites::BigFish(), 62, 190 - 36 - 14, 2);
-    DrawSprite(s.c, sprites::LaiaWalk(), 130, 190 - 52, 2);
-    StoryCaption(s, "LAIA AND TANKY CARRY THE FISH AWAY.", "WHO COULD NEED IT?", true);
+    Actor(s, sprites::LaiaWalk(), 130, 190 - 52, 2);
+    LateAfternoon(s);
+    StoryCaption(s, "LAIA AND TANKY CARRY THE FISH AWAY.", "WHO MIGHT NEED IT?", true);
     out.push_back(Local("mouse5.gif", s,
                         "Laia walks on, the big fish riding on Tanky's turret; the fisherman "
                         "stays on his pier."));
   }
   return out;
+}
+
+// The diamond seen close, drawn at the picture's own pixel size: a brilliant cut with a
+// table on top, four crown facets and four pavilion facets down to the point, each facet a
+// tone of its own with bright edges, and white fire at the girdle.
+void Gem(Scene& s, double cx, double top, double width, double height) {
+  Ramp gem = s.Get("gem", 6, {{8, 20, 46}, {18, 36, 58}, {32, 52, 63}, {48, 62, 63}, {63, 63, 63}});
+  const double girdle = top + height * 0.3, point = top + height;
+  const double table = width * 0.5;
+  const double crownTones[] = {0.95, 0.7, 0.5, 0.3};
+  const double pavilionTones[] = {0.55, 0.25, 0.8, 0.15};
+  for (int i = 0; i < 4; ++i) {
+    double g0 = cx - width / 2 + width * i / 4, g1 = cx - width / 2 + width * (i + 1) / 4;
+    double t0 = cx - table / 2 + table * i / 4, t1 = cx - table / 2 + table * (i + 1) / 4;
+    s.c.FillPolygon({{g0, girdle}, {t0, top}, {t1, top}, {g1, girdle}}, gem.At(crownTones[i]));
+    s.c.FillPolygon({{g0, girdle}, {g1, girdle}, {cx, point}}, gem.At(pavilionTones[i]));
+    s.c.Line(static_cast<int>(t0), static_cast<int>(top), static_cast<int>(g0),
+             static_cast<int>(girdle), gem.At(1));
+    s.c.Line(static_cast<int>(g0), static_cast<int>(girdle), static_cast<int>(cx),
+             static_cast<int>(point), gem.At(0.85));
+  }
+  s.c.Line(static_cast<int>(cx - table / 2), static_cast<int>(top),
+           static_cast<int>(cx + table / 2), static_cast<int>(top), gem.At(1));
+  s.c.Line(static_cast<int>(cx - width / 2), static_cast<int>(girdle),
+           static_cast<int>(cx + width / 2), static_cast<int>(girdle), ink::kWhite);
+  Sparkle(s, static_cast<int>(cx - table / 4), static_cast<int>(top + 4), 4, ink::kWhite);
 }
 
 std::vector<Picture> DiamondScene() {
@@ -144,47 +183,81 @@ std::vector<Picture> DiamondScene() {
   {
     Scene s;
     VillageBackdrop(s);
-    DrawSprite(s.c, sprites::TankyIdle(), 14, 186 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 72, 186 - 52, 2);
-    DrawSprite(s.c, sprites::Villager(), manX, manY, 2, true);
-    DrawSprite(s.c, sprites::BigFish(), manX - 34, manY + 26, 2);
+    Actor(s, sprites::TankyIdle(), 14, 186 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 72, 186 - 52, 2);
+    // He holds the big fish across his chest in both hands, amazed at its size.
+    Actor(s, sprites::Villager(), manX, manY, 2, true);
+    DrawSprite(s.c, sprites::BigFish(), manX - 8, manY + 24, 2, true);
+    Hand(s, manX + 3, manY + 34);
+    Hand(s, manX + 25, manY + 34);
     Surprise(s, manX + 12, manY - 28);
     StoryCaption(s, "THE HUNGRY MAN TAKES THE FISH.", nullptr, true);
-    out.push_back(Local("mouse21.gif", s, "The hungry villager takes the big fish, amazed."));
+    out.push_back(Local("mouse21.gif", s,
+                        "The hungry villager holds the big fish across his chest in both hands, "
+                        "amazed."));
   }
   {
     Scene s;
     VillageBackdrop(s);
-    DrawSprite(s.c, sprites::TankyIdle(), 14, 186 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 72, 186 - 52, 2);
+    Actor(s, sprites::TankyIdle(), 14, 186 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 72, 186 - 52, 2);
     Campfire(s, 160, 186);
     // The fish roasts on a spit between two forked sticks.
+    DrawSprite(s.c, sprites::BigFish(), 137, 151, 2);
     for (int sx : {136, 184}) {
       s.c.Line(sx, 186, sx, 160, SpriteInk('B'));
       s.c.Line(sx, 162, sx - 3, 157, SpriteInk('B'));
       s.c.Line(sx, 162, sx + 3, 157, SpriteInk('B'));
     }
     s.c.Line(132, 161, 190, 161, SpriteInk('b'));
-    DrawSprite(s.c, sprites::BigFish(), 148, 156, 1);
     Ramp smoke = s.Get("smoke", 4, {{24, 22, 24}, {36, 34, 36}, {48, 46, 48}});
     for (int i = 0; i < 4; ++i)
       s.c.ShadedEllipse(162 + i * 6, 140 - i * 15, 5.0 + i * 2, 3.5 + i, smoke.first, smoke.count);
-    DrawSprite(s.c, sprites::Villager(), 214, manY, 2, true);
+    Actor(s, sprites::Villager(), 214, manY, 2, true);
     StoryCaption(s, "HE COOKS IT OVER A FIRE...", nullptr, true);
     out.push_back(Local("mouse22.gif", s, "He roasts the fish on a stick over a campfire."));
   }
   {
     Scene s;
     VillageBackdrop(s);
-    DrawSprite(s.c, sprites::TankyCheer(), 14, 186 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaStand(), 72, 186 - 52, 2);
-    DrawSprite(s.c, sprites::Villager(), manX, manY, 2, true);
-    FishBones(s, 150, 182);
-    Heart(s, 190, 120);
-    Heart(s, 238, 112);
+    Actor(s, sprites::TankyCheer(), 14, 186 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 72, 186 - 52, 2);
+    // The fire has burnt down: charred logs, a few embers and one thin wisp of smoke.
+    Ramp fire =
+        s.Get("fire", 8, {{30, 4, 2}, {52, 14, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
+    Ramp smoke = s.Get("smoke", 4, {{24, 22, 24}, {36, 34, 36}, {48, 46, 48}});
+    const int fx = 140, fb = 188;
+    s.Glow(fx, fb - 3, 16, fire, 0.35);
+    for (int d = 0; d < 2; ++d) {
+      s.c.Line(fx - 11, fb - 5 + d, fx + 11, fb + d, SpriteInk('B'));
+      s.c.Line(fx + 11, fb - 5 + d, fx - 11, fb + d, SpriteInk('k'));
+    }
+    for (int i = 0; i < 9; ++i)
+      s.c.Put(fx - 6 + static_cast<int>(Hash01(i, 1, 17) * 12),
+              fb - 3 + static_cast<int>(Hash01(i, 2, 17) * 3), fire.At(0.3 + 0.5 * (i % 3) / 2.0));
+    for (int k = 0; k < 30; ++k) {  // the wisp curls up and thins out
+      int wx = fx + static_cast<int>(std::sin(k * 0.3) * 4), wy = fb - 6 - k * 2;
+      s.Blend(wx, wy, smoke.At(0.5 + k / 60.0), 1 - k / 34.0);
+      s.Blend(wx + 1, wy, smoke.At(0.3), 0.6 - k / 60.0);
+    }
+    // The bones on a plate beside it.
+    Ramp plate = s.Get("plate", 4, {{12, 22, 40}, {26, 38, 52}, {40, 48, 58}});
+    s.c.FillEllipse(179, 189, 24, 5, SpriteInk('N'));  // its shadow on the street
+    s.c.FillEllipse(178, 187, 23, 5, plate.At(0));
+    s.c.FillEllipse(178, 186, 21, 4, plate.At(0.55));
+    s.c.FillEllipse(178, 186, 14, 2.5, plate.At(1));
+    FishBones(s, 164, 185);
+    // The villager, full and happy, a hand on his belly; hearts rise over his head.
+    Actor(s, sprites::VillagerFull(), manX + 8, manY, 2, true);
+    Heart(s, 236, 122);
+    Heart(s, 222, 108);
+    Heart(s, 242, 96);
     StoryCaption(s, "...AND EATS IT ALL UP!", nullptr, true);
     out.push_back(
-        Local("mouse23.gif", s, "Full and happy, hearts over his head, only bones left."));
+        Local("mouse23.gif", s,
+              "Full and happy: the villager smiles with his eyes shut, a hand on his rounder "
+              "belly, hearts rising over his head; the bones lie on a plate by the burnt-down "
+              "fire."));
   }
   {
     Scene s;
@@ -198,7 +271,7 @@ std::vector<Picture> DiamondScene() {
         double a = std::atan2(y - 112.0, x - 160.0);
         double d = std::hypot(x - 160.0, y - 112.0);
         double beam = std::pow(std::abs(std::cos(a * 6)), 12);
-        if (d > 20) s.Blend(x, y, ray.At(beam), beam * 0.8 * std::max(0.0, 1 - d / 190));
+        if (d > 20) s.Light(x, y, ray.At(1), beam * 0.8 * std::max(0.0, 1 - d / 190));
       }
     Ramp halo = s.Get("diamond-halo", 3, {{30, 44, 60}, {46, 58, 63}, {63, 63, 63}});
     s.Glow(160, 112, 60, halo, 0.9);
@@ -214,7 +287,7 @@ std::vector<Picture> DiamondScene() {
       s.c.ShadedEllipse(px, 150, 26, 12, skin.first, skin.count, -0.2 * side, -0.8);
       s.c.ShadedEllipse(px + side * 20, 142, 4, 8, skin.first, skin.count, -0.3, -0.7);  // thumb
     }
-    DrawSprite(s.c, sprites::Diamond(), 133, 96, 6);
+    Gem(s, 160, 97, 54, 42);
     for (int side : {-1, 1}) {
       double px = 160 + side * 24;
       for (int f = 0; f < 4; ++f) {  // fingers curling up around the stone
@@ -226,8 +299,10 @@ std::vector<Picture> DiamondScene() {
     Sparkle(s, 130, 96, 5, ink::kWhite);
     Sparkle(s, 194, 108, 4, ink::kWhite);
     Sparkle(s, 150, 70, 3, ink::kWhite);
-    StoryCaption(s, "O THANKS, HERE TAKE THIS DIAMOND.", "I DON'T NEED IT!", true);
-    out.push_back(Local("mouse24.gif", s, "Close up: the shining diamond in Laia's hands."));
+    StoryCaption(s, "OH THANKS, HERE, TAKE THIS DIAMOND.", "I DON'T NEED IT!", true);
+    out.push_back(Local("mouse24.gif", s,
+                        "Close up: the diamond, a brilliant cut drawn at the picture's own size, "
+                        "shining in Laia's cupped hands."));
   }
   {
     Scene s;
@@ -235,26 +310,27 @@ std::vector<Picture> DiamondScene() {
     s.c.VerticalRamp(0, 150, sky.first, sky.count);
     s.c.Stars(0, 120, 80, 61, SpriteInk('A'), ink::kWhite);
     Hills(s, 132, 8, 70, 62, "far-hills", {{2, 3, 10}, {5, 7, 18}, {9, 11, 24}});
-    Tower(s, 262, 138, 14, 50, TowerKind::Dark, false, true, 1.3);
+    Tower(s, 262, 138, 14, 50, TowerKind::Dark, false, true, 0.9);  // the new tower, as in t1
     Meadow(s, 150, true);
     Tree(s, 30, 170, 30, true);
     // The diamond's beam points the way across the land.
     Ramp beam = s.Get("beam", 3, {{30, 44, 60}, {46, 58, 63}, {63, 63, 63}});
-    const double bx = 120, by = 136;
-    for (int x = 124; x < 258; ++x) {
+    const double bx = 129, by = 126;
+    for (int x = 134; x < 258; ++x) {
       double t = (x - bx) / (258 - bx);
       int y = static_cast<int>(by + (100 - by) * t);
       for (int d = -2; d <= 2; ++d)
-        s.Blend(x, y + d, beam.At(1 - std::abs(d) / 3.0), 1 - std::abs(d) * 0.3);
+        s.Light(x, y + d, beam.At(1 - std::abs(d) / 3.0), 1 - std::abs(d) * 0.3);
     }
     s.Glow(262, 100, 24, beam, 0.7);
-    DrawSprite(s.c, sprites::TankyIdle(), 40, 190 - 36, 2);
-    DrawSprite(s.c, sprites::LaiaCast(), 96, 192 - 52, 2);
-    DrawSprite(s.c, sprites::Diamond(), 118, 130, 1);
+    Actor(s, sprites::TankyIdle(), 40, 190 - 36, 2);
+    Actor(s, sprites::LaiaReach(), 96, 192 - 56, 2);
+    DrawSprite(s.c, sprites::Diamond(), 120, 120, 2);  // held high in her hand
+    Hand(s, 124, 134);
     StoryCaption(s, "THE DIAMOND'S LIGHT SHOWS A NEW TOWER!", nullptr, true);
     out.push_back(Local("mouse25.gif", s,
-                        "Night: Laia holds up the diamond; its beam points to a new dark "
-                        "tower that has risen on the horizon."));
+                        "Night: Laia holds the diamond high in one hand; its beam points to "
+                        "the new dark tower that has risen on the horizon."));
   }
   return out;
 }
@@ -269,51 +345,126 @@ std::vector<Picture> MakeTrades() {
 
 Picture MakeGameOver() {
   Scene s;
-  // Rows 0..31 and 96..143 carry the lines (from the top, or below a lost battle's text):
-  // both stay dark and plain.
-  Ramp sky = s.Sky({{0, 0, 0}, {2, 1, 4}, {8, 3, 10}, {18, 6, 14}, {30, 8, 12}});
-  s.c.VerticalRamp(0, 150, sky.first, sky.count, 0, 1);
-  s.c.FillRect(0, 0, 319, 33, ink::kBlack);
-  Ramp cloud = s.Get("storm-cloud", 6, {{6, 2, 8}, {12, 6, 14}, {20, 10, 20}});
-  for (int i = 0; i < 6; ++i)
-    s.c.ShadedEllipse(30 + i * 56, 44 + (i % 2) * 6, 40, 10, cloud.first, cloud.count, -0.3, -0.9);
-  s.c.Line(200, 50, 192, 66, SpriteInk('x'));
-  s.c.Line(192, 66, 200, 74, SpriteInk('x'));
-  s.c.Line(200, 74, 190, 92, SpriteInk('x'));
-  Ramp land = s.Get("far-hills", 8, {{1, 1, 2}, {4, 2, 6}, {8, 4, 10}});
-  s.c.Ridge(96, 6, 60, 97, land.first, land.count, 150);
-  Tower(s, 272, 100, 12, 30, TowerKind::Dark, false, true, 1.3);
-  Powerstone(s, 272, 44, 3, 0.6);  // far off, in the wizard's hands
-  // A dark, empty plain under the lines, a little mist lying on it.
-  for (int y = 100; y < 150; ++y)
+  // Rows 0..31 carry the lines from the map, rows 96..143 those below a lost battle's text:
+  // both are black, and the picture is designed around them: a storm sky between them, black
+  // hills under the lower lines, the grave lit by the lightning below.
+  Ramp sky = s.Sky({{0, 0, 0}, {2, 1, 5}, {5, 4, 11}, {9, 7, 17}, {14, 11, 23}});
+  Ramp cloud =
+      s.Get("storm-cloud", 8, {{2, 1, 4}, {6, 4, 10}, {12, 10, 20}, {22, 20, 34}, {38, 36, 52}});
+  Ramp glow = s.Get("bolt", 4, {{20, 22, 44}, {36, 38, 58}, {52, 54, 63}});
+  Ramp rain = s.Get("rain", 2, {{12, 14, 22}, {20, 22, 32}});
+  Ramp earth = s.Get("earth", 8, {{1, 1, 2}, {4, 4, 7}, {8, 8, 12}, {14, 14, 20}, {24, 24, 32}});
+  Ramp grass = s.Get("night-grass", 4, {{2, 5, 5}, {5, 10, 10}, {9, 16, 16}});
+  Ramp window = s.Get("window", 2, {{50, 34, 8}, {63, 54, 20}});
+  s.c.VerticalRamp(32, 100, sky.first, sky.count, 0.15, 1.0);
+  const double boltX = 86;
+  // Clouds: a low, heavy ceiling, lit from below near the bolt.
+  for (int y = 32; y < 74; ++y)
     for (int x = 0; x < 320; ++x) {
-      double mist = ValueNoise(x / 30.0, y / 6.0, 45);
-      s.c.Put(x, y, y < 146 && mist < 0.6 ? ink::kBlack : land.At(y < 146 ? 0.15 : 0.3));
+      double n = ValueNoise(x / 26.0, y / 7.0, 51) * 0.7 + ValueNoise(x / 9.0, y / 4.0, 52) * 0.3;
+      double cover = n - (y - 32) / 60.0;
+      if (cover < 0.25) continue;
+      double lightUp = std::max(0.0, 1 - std::hypot(x - boltX, (y - 50) * 2.5) / 150.0);
+      s.c.RampPut(x, y, cloud.first, cloud.count,
+                  0.15 + 0.25 * (cover - 0.25) + 0.7 * lightUp * lightUp + (y - 32) * 0.004);
     }
-  Ramp earth = s.Get("earth", 6, {{4, 3, 3}, {10, 7, 6}, {18, 12, 10}});
-  for (int y = 150; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      s.c.RampPut(x, y, earth.first, earth.count,
-                  0.2 + 0.4 * (y - 150) / 50.0 + (ValueNoise(x / 6.0, y / 3.0, 44) - 0.5) * 0.4);
-  // Laia's sword stands in a little mound; Tanky's antenna lies beside it.
-  s.c.ShadedEllipse(160, 190, 60, 12, earth.first, earth.count);
-  for (int w = -1; w <= 1; ++w) Sword(s, 160 + w, 150, -90, 36);
-  s.c.FillRect(157, 144, 163, 149, SpriteInk('b'));
-  s.c.FillRect(152, 150, 168, 151, SpriteInk('y'));
-  // Laia's hair ribbon tied to the hilt, moving in the wind.
-  s.c.Line(163, 146, 176, 150, SpriteInk('h'));
-  s.c.Line(163, 147, 174, 154, SpriteInk('H'));
-  // Tanky's antenna lies in the grass beside it.
-  s.c.Line(196, 188, 214, 183, SpriteInk('Y'));
-  s.c.FillEllipse(215, 183, 1.5, 1.5, SpriteInk('y'));
-  for (int i = 0; i < 9; ++i) {  // a few flowers
-    int fx = 108 + i * 13, fy = 186 + (i % 3) * 3;
-    s.c.Line(fx, fy, fx, fy + 4, SpriteInk('O'));
-    s.c.FillEllipse(fx, fy, 1.5, 1.5, SpriteInk(i % 2 ? 'x' : 'w'));
+  Bolt(s, glow, boltX, 40, 88, -0.4, 2, 33);
+  // The far tower of the wizard, a silhouette on the right with one lit window.
+  const int tx = 276;
+  s.c.FillRect(tx - 6, 58, tx + 6, 96, ink::kBlack);
+  for (int x = tx - 8; x <= tx + 8; x += 4) s.c.FillRect(x, 54, x + 1, 58, ink::kBlack);
+  s.c.FillPolygon({{tx - 9.0, 54.0}, {tx + 9.0, 54.0}, {tx + 0.0, 40.0}}, ink::kBlack);
+  s.c.FillRect(tx - 1, 66, tx, 69, window.At(1));
+  s.c.Put(tx - 1, 66, window.At(0));
+  // Black hills under the lower lines, their crests rimmed by the lightning's light.
+  for (int x = 0; x < 320; ++x) {
+    double n = ValueNoise(x / 46.0, 3.5, 61) * 0.7 + ValueNoise(x / 15.0, 4.5, 62) * 0.3;
+    int crest = 80 + static_cast<int>(n * 16);
+    for (int y = crest; y < 150; ++y) s.c.Put(x, y, ink::kBlack);
+    double rim = std::max(0.0, 1 - std::abs(x - boltX) / 140.0);
+    if (rim > 0.1) s.c.Put(x, crest, cloud.At(0.2 + 0.5 * rim));
   }
+  // A dead tree on the left hill, its bare branches against the storm.
+  auto branch = [&](double x0, double y0, double x1, double y1, int w) {
+    for (int d = 0; d < w; ++d)
+      s.c.Line(static_cast<int>(x0) + d, static_cast<int>(y0), static_cast<int>(x1) + d,
+               static_cast<int>(y1), ink::kBlack);
+  };
+  branch(30, 100, 34, 60, 4);
+  branch(33, 72, 18, 52, 2);
+  branch(34, 66, 52, 46, 2);
+  branch(20, 56, 12, 48, 1);
+  branch(46, 52, 58, 44, 1);
+  branch(34, 62, 36, 42, 2);
+  branch(48, 50, 44, 40, 1);
+  // Rain, slanting in the wind, kept out of the text rows.
+  for (int i = 0; i < 220; ++i) {
+    int x = static_cast<int>(Hash01(i, 1, 71) * 340);
+    int y = static_cast<int>(Hash01(i, 2, 71) * 200);
+    int c = rain.At(Hash01(i, 3, 71));
+    for (int k = 0; k < 5; ++k) {
+      int px = x - k, py = y + k * 2;
+      bool inSky = py >= 32 && py < 96 && s.c.At(px, py) != ink::kBlack;
+      if (inSky || py >= 150) s.c.Put(px, py, c);
+    }
+  }
+  // The near ground below the lines, lit from the upper left by the flash.
+  for (int y = 144; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      double crest = 146 + 4 * std::sin(x / 40.0);
+      if (y < crest) continue;
+      double lightHere = 0.42 - std::abs(x - 150.0) / 420.0 - (y - 150) * 0.002;
+      s.c.RampPut(x, y, earth.first, earth.count,
+                  lightHere + (ValueNoise(x / 6.0, y / 3.0, 44) - 0.5) * 0.16);
+    }
+  // The grave: a mound of fresh earth, the light on its left shoulder, a soft shadow to
+  // the right; Laia's sword stands in it with her ribbon tied to the hilt.
+  for (int y = 166; y < 200; ++y)
+    for (int x = 96; x < 236; ++x) {
+      double u = (x - 162.0) / 62.0, v = (y - 192.0) / 22.0;
+      double d = u * u + v * v;
+      if (d > 1 || y > 194) continue;
+      double shade = 0.95 - 0.45 * (u + 1) - 0.25 * (v + 1) + (Hash01(x, y, 6) - 0.5) * 0.12;
+      s.c.RampPut(x, y, earth.first, earth.count, shade);
+    }
+  for (int x = 206; x < 260; ++x)  // its shadow on the ground
+    for (int y = 190; y < 196; ++y)
+      if (Hash01(x, y, 9) < 0.7 - (x - 206) / 80.0) s.c.Put(x, y, earth.At(0.05));
+  for (int w = -1; w <= 1; ++w) Sword(s, 162 + w, 158, -90, 20);  // blade down into the earth
+  s.c.FillRect(160, 149, 164, 156, SpriteInk('b'));               // the grip
+  s.c.FillRect(161, 150, 161, 155, SpriteInk('B'));
+  s.c.FillRect(155, 157, 169, 158, SpriteInk('y'));  // the cross-guard
+  s.c.FillRect(155, 159, 169, 159, SpriteInk('Y'));
+  s.c.FillEllipse(162, 148, 2.2, 1.8, SpriteInk('y'));
+  for (int k = 0; k < 18; ++k) {  // the ribbon, blowing out to the right
+    int rx = 165 + k, ry = 152 + static_cast<int>(std::sin(k * 0.5) * 2.5 + k * 0.35);
+    s.c.Put(rx, ry, SpriteInk('h'));
+    s.c.Put(rx, ry + 1, SpriteInk(k < 10 ? 'h' : 'H'));
+    s.c.Put(rx, ry + 2, SpriteInk('H'));
+  }
+  // Grass tufts and a few flowers laid at the mound.
+  for (int i = 0; i < 60; ++i) {
+    int x = static_cast<int>(Hash01(i, 1, 81) * 320),
+        y = 152 + static_cast<int>(Hash01(i, 2, 81) * 46);
+    if (s.c.At(x, y) < earth.first || s.c.At(x, y) >= earth.first + earth.count) continue;
+    for (int k = 0; k < 3; ++k) s.c.Put(x + (k == 2 ? 1 : 0), y - k, grass.At(k / 2.0));
+  }
+  const int flowers[][2] = {{118, 188}, {128, 184}, {138, 190}, {190, 187}, {200, 183}, {210, 189}};
+  for (int i = 0; i < 6; ++i) {
+    int fx = flowers[i][0], fy = flowers[i][1];
+    s.c.Line(fx, fy, fx, fy + 5, SpriteInk('O'));
+    s.c.Put(fx + 1, fy + 3, SpriteInk('o'));
+    s.c.FillEllipse(fx, fy, 1.6, 1.6, SpriteInk(i % 2 ? 'x' : 'w'));
+    s.c.Put(fx, fy, SpriteInk('y'));
+  }
+  // The text rows, black to the last pixel.
+  s.c.FillRect(0, 0, 319, 31, ink::kBlack);
+  s.c.FillRect(0, 96, 319, 143, ink::kBlack);
   return Local("gm1.gif", s,
-               "Game over: a stormy night, the wizard's tower far off, Laia's sword standing "
-               "in a small mound with flowers. Dark bands keep the lines readable.");
+               "Game over: a storm at night; a branching bolt lights the low clouds over black "
+               "hills and a dead tree, the wizard's tower far off with one lit window; below, "
+               "lit by the flash, Laia's sword stands in a fresh grave mound with her ribbon "
+               "and a few flowers. Rows 1 to 4 and 13 to 18 are black for the lines.");
 }
 
 }  // namespace laia::picgen

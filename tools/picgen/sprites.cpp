@@ -245,6 +245,41 @@ const Sprite& LaiaCheer() {
   return s;
 }
 
+// Hit: eyes screwed shut, both arms up before her face against the blow.
+const Sprite& LaiaHurt() {
+  static const Sprite& s = []() -> const Sprite& {
+    auto head = LaiaHead();
+    head[6] = "hHhHhhhsssssS.";
+    head[7] = "hH.HhhhSsseess";
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < head.size(); ++i)
+      rows.push_back(head[i] + (i >= 6 && i <= 8 ? "ss" : (i > 8 ? "t." : "..")));
+    for (const auto& r : std::vector<std::string>{"....ttuuttt.", "...tttuuttt.", "...tTtuuttt.",
+                                                  "...tTttuttt.", "....Tttttt.."})
+      rows.push_back(r);
+    for (const auto& r : kLaiaSkirt) rows.push_back(r);
+    for (const auto& r : kLaiaLegs) rows.push_back(r);
+    return Make(rows);
+  }();
+  return s;
+}
+
+// One hand stretched high over her head, reaching for something that floats down to her.
+const Sprite& LaiaReach() {
+  static const Sprite& s = []() -> const Sprite& {
+    std::vector<std::string> rows = {"..............ss", "..............ss", "..............t."};
+    const auto head = LaiaHead();
+    for (std::size_t i = 0; i < head.size(); ++i) rows.push_back(head[i] + (i >= 1 ? "t." : ".."));
+    for (const auto& r : std::vector<std::string>{"....ttuutttt", "...tttuuttt.", "...tTtuuttt.",
+                                                  "...tTttuttt.", "...sTttttt.."})
+      rows.push_back(r);
+    for (const auto& r : kLaiaSkirt) rows.push_back(r);
+    for (const auto& r : kLaiaLegs) rows.push_back(r);
+    return Make(rows);
+  }();
+  return s;
+}
+
 namespace {
 std::vector<std::string> TankyBody(const std::string& eyeTop, const std::string& eye,
                                    const std::string& cannon1, const std::string& cannon2) {
@@ -323,6 +358,40 @@ const Sprite& Villager() {
   return s;
 }
 
+// The villager after his meal: eyes shut in a smile, a wide grin, a rounder belly with one
+// hand resting on it.
+const Sprite& VillagerFull() {
+  static const Sprite& s = Make({
+      ".....NNNNNN.....",  //
+      "....NnnnnnnN....",  //
+      "....NnnnnnnN....",  //
+      "....NNNNNNNN....",  //
+      ".NNNNnnnnnnNNNN.",  //
+      "....SesssseS....",  //
+      "....esessese....",  //
+      "....sssSSsss....",  //
+      "....sBssssBs....",  //
+      "....SsBBBBsS....",  //
+      ".....SssssS.....",  //
+      "......SssS......",  //
+      "...oonnoonnoo...",  //
+      "..ooonnoonnooo..",  //
+      ".oOoonnnoonnooo.",  //
+      ".oOonnnoooossOo.",  //
+      ".oOonnnooooSsoo.",  //
+      "..oOnnnnooooooo.",  //
+      "..ss.nnnnnnnn...",  //
+      "..SS.bbbybbbb...",  //
+      ".....BBB.BBB....",  //
+      ".....BBB.BBB....",  //
+      ".....BBB.BBB....",  //
+      ".....BBB.BBB....",  //
+      ".....ddd.ddd....",  //
+      "....dddd.dddd...",  //
+  });
+  return s;
+}
+
 const Sprite& OldMan() {
   static const Sprite& s = Make({
       ".....SSSSSS.....",  //
@@ -377,6 +446,32 @@ const Sprite& Wizard() {
       "..PPpppppppPPP..",  //
       "..PPPppppppPPP..",  //
       ".PPPPPPPPPPPPPP.",  //
+  });
+  return s;
+}
+
+// The beaten wizard on his knees, seen from the front: the hat drooping over his bowed head,
+// eyes shut, his robe spread on the floor around his folded legs, both hands flat on the
+// floor.
+const Sprite& WizardKneel() {
+  static const Sprite& s = Make({
+      ".........P..........",  //
+      "........PpP.........",  //
+      ".......PpppP........",  //
+      "......PppyppP.......",  //
+      ".....PpppppppP......",  //
+      "...PPPPPPPPPPPPPP...",  //
+      ".....SSssssssSS.....",  //
+      ".....seessseess.....",  //
+      ".....aaaaaaaaaa.....",  //
+      "....paaaAaaAaaap....",  //
+      "...pppaaaaaaaappp...",  //
+      "..pppppaaaaaappppp..",  //
+      "..ppp.ppppppppp.ppp.",  //
+      ".ppp..ppppyppp..ppp.",  //
+      ".pp..pppppppppp..pp.",  //
+      "ss..PPppppppppPP..ss",  //
+      "SsPPPPPPPPPPPPPPPPSs",  //
   });
   return s;
 }

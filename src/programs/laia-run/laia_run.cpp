@@ -26,6 +26,7 @@
 #include "backends/headless/headless.h"
 #include "backends/headless/output_file.h"
 #include "game/game_state.h"
+#include "present/recorder.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ constexpr const char* kUsage =
     "\n"
     "  --dir DIR            the game's current directory, where its pictures are (default .)\n"
     "  --keys FILE|-        the key script, or - for standard input (default: no keys)\n"
-    "  --clock HH:MM:SS.ss  the machine's time of day at the start (default 12:00:00.00)\n"
+    "  --clock HH:MM:SS.ss  the machine's time of day at the start (default: the clock named\n"
+    "                       by a replay's first line, else 12:00:00.00)\n"
     "  --screenshot OUT.png the screen at the stop, as an indexed-colour PNG\n"
     "  --text OUT.txt       the text grid at the stop, one UTF-8 line per row\n"
     "  --state OUT.txt      the game record at the stop, as name=value lines\n"
@@ -71,6 +73,7 @@ struct Options {
   std::string directory = ".";
   std::optional<std::string> keysFile;
   std::string clock = "12:00:00.00";
+  bool clockGiven = false;  // else a replay's first line may name it
   std::optional<std::string> screenshot, text, state, transcript;
   std::optional<std::string> checkpoints;
   double maxSeconds = kDefaultMaxSeconds;
@@ -161,6 +164,7 @@ Options ParseArguments(int argc, char** argv) {
       options.keysFile = value;
     } else if (name == "--clock") {
       options.clock = value;
+      options.clockGiven = true;
     } else if (name == "--checkpoints") {
 #ifdef _WIN32
       Refuse("--checkpoints needs a system that can copy a running program; Windows cannot");
@@ -330,6 +334,10 @@ int main(int argc, char** argv) {
   try {
     run.startClock = laia::headless::ParseClock(options.clock);
     if (options.keysFile) run.keys = ReadKeys(*options.keysFile);
+    // A replay recorded by the game names the clock it started at in its first line.
+    const auto replayClock = laia::platform::ReplayClock(run.keys);
+    if (!options.clockGiven && replayClock)
+      run.startClock = laia::headless::ParseClock(*replayClock);
     // A bad key script is refused before anything is made: no checkpoint folder, no
     // output file, no game.
     (void)laia::headless::ParseScript(run.keys);
