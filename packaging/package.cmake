@@ -10,6 +10,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Guide Laia and Tanky across a one-screen world map, talk to the people you meet, trade, fight turn-based battles and reach the finale.")
 set(CPACK_PACKAGE_FILE_NAME laia)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX /usr)
 # The desktop entry is written at install time with the installed paths: install to the
 # final prefix under a staging folder, not to the staging folder as the prefix.
 set(CPACK_SET_DESTDIR ON)

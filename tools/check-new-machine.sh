@@ -175,7 +175,7 @@ new_root() { # new_root NAME: sets $root
   mount_on "$root/var/cache/apt/archives" --bind "$cache/apt-archives"
   # Debian's apt keeps what it downloads only when told: keep it for the next run.
   echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' >"$root/etc/apt/apt.conf.d/50keep-downloads"
-  in_root "$root" update-ca-certificates >/dev/null
+  in_root "$root" update-ca-certificates >"$logs/ca-$1.log" 2>&1 || fail "update-ca-certificates (see $logs/ca-$1.log)"
 }
 
 # Runs a command in a root as its root user, with a plain login environment and this run's
@@ -251,6 +251,11 @@ say "cloned $(git -C "$repo" log -1 --format='%h %s' "$commit")"
 say "./play (installs, builds, opens the window)"
 in_root "$machine" bash -c 'cd /root/laia && ./play' >"$logs/play.log" 2>&1 </dev/null &
 play_and_close $! "$logs/play.log" 1800
+for tool in libgtest-dev libbenchmark-dev clang xvfb nodejs chromium emscripten; do
+  ! in_root "$machine" dpkg-query -W -f='${Status}' "$tool" 2>/dev/null | grep -q 'install ok installed' ||
+    fail "./play installed $tool, which only the tests need"
+done
+grep -qF 'The tests are left out' "$logs/play.log" || fail "./play did not say that it left the tests out"
 
 say "./test (installs the rest, builds, runs every test)"
 in_root "$machine" bash -c 'unset DISPLAY; cd /root/laia && ./test' >"$logs/test.log" 2>&1 </dev/null || {
@@ -275,7 +280,7 @@ new_root package
 player=$root
 share_display "$player"
 cp "$machine/root/laia/build/$deb" "$player/root/"
-in_root "$player" bash -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$deb" \
+in_root "$player" bash -c "cd /root && apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$deb" \
   >"$logs/package-install.log" 2>&1 </dev/null ||
   fail "apt-get install ./$deb (see $logs/package-install.log)"
 entry=$player/usr/share/applications/laia.desktop
@@ -283,6 +288,9 @@ entry=$player/usr/share/applications/laia.desktop
 command=$(sed -n 's/^Exec=//p' "$entry")
 icon=$(sed -n 's/^Icon=//p' "$entry")
 [ -f "$player$icon" ] || fail "the desktop entry's icon $icon is not installed"
+pictures=$(find "$player/usr/share/laia/pictures" -name '*.gif' 2>/dev/null | wc -l)
+[ "$pictures" -eq "$(find "$machine/root/laia/build/pictures" -name '*.gif' | wc -l)" ] ||
+  fail "the package installed $pictures pictures, not all of the game's"
 say "starting the desktop entry's command: $command"
 in_root "$player" sh -c "cd / && exec $command" >"$logs/package-play.log" 2>&1 </dev/null &
 play_and_close $! "$logs/package-play.log" 120
