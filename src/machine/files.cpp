@@ -2,7 +2,11 @@
 // the end and the end-of-file state, close. Nothing is ever written, created or removed.
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -68,7 +72,12 @@ std::filesystem::path FindOnDisk(const std::filesystem::path& folder, const std:
 // else) of that name counts as no file. Opened without waiting, so a pipe of that name cannot
 // hold the game.
 int OpenPlainFile(const std::filesystem::path& path) {
+#ifdef _WIN32
+  // Windows names files in UTF-16; its narrow names would lose what the code page lacks.
+  const int descriptor = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
+#else
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+#endif
   if (descriptor < 0) return -1;
   struct stat info {};
   if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -13,6 +13,15 @@ namespace laia::picture {
 
 namespace {
 
+// The bytes of a word in the other order, for reading the little-endian stream on a
+// big-endian machine (compilers make one instruction of it).
+constexpr std::uint64_t ByteSwapped(std::uint64_t word) {
+  std::uint64_t swapped = 0;
+  for (int i = 0; i < 8; ++i, word >>= 8) swapped = swapped << 8 | (word & 0xFF);
+  return swapped;
+}
+static_assert(ByteSwapped(0x0102030405060708) == 0x0807060504030201);
+
 constexpr std::int64_t kWidth = kPictureWidth;
 constexpr std::int64_t kHeight = kPictureHeight;
 
@@ -71,7 +80,7 @@ struct BitReader {
   void LoadWord() {
     std::uint64_t word;
     std::memcpy(&word, pos, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    if constexpr (std::endian::native == std::endian::big) word = ByteSwapped(word);
     bits |= word << count;
     pos += (63 - count) >> 3;
     count |= 56;

@@ -729,6 +729,39 @@ TEST_F(WindowTest, ARecordedGameReplaysScreenForScreen) {
   }
   EXPECT_EQ(pressed, seen.size() - 1);
 }
+
+#if defined(LAIA_WINDOWS_PACKAGE) && defined(LAIA_WINE) && defined(LAIA_WINEPREFIX)
+// The Windows build under Wine (tools/windows-build.sh --test), started from a folder without
+// pictures so that it finds those beside laia.exe: from the title on, every stop of the
+// opening shows what laia-run shows, and closing the window ends it with status 0.
+TEST_F(WindowTest, TheWindowsGameUnderWineShowsWhatTheHeadlessRunnerShows) {
+  const std::vector<Expected>& stops = OpeningStops();
+  ASSERT_EQ(stops[4].width, 320) << "the title is on the picture screen";
+  std::vector<std::string> env = Env();
+  env.insert(env.end(),
+             {"WINEPREFIX=" LAIA_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
+  const std::filesystem::path elsewhere =
+      std::filesystem::path(testing::TempDir()) / ("laia_wine_" + std::to_string(getpid()));
+  std::filesystem::create_directories(elsewhere);
+  {
+    Child game({LAIA_WINE, LAIA_WINDOWS_PACKAGE "/laia.exe"}, env, elsewhere.string());
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 60);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    // No key during the timed pauses: they run out, and the title waits.
+    for (std::size_t i = 4; i < stops.size(); ++i) {
+      if (i > 4) Key(window, "space");
+      const Verdict v = WaitForScreen(window, stops[i], kTolerance, i == 4 ? 90 : 15);
+      EXPECT_EQ(v.mismatches, 0) << "stop " << i << ": " << Describe(v);
+      EXPECT_EQ(v.letterboxLit, 0) << "stop " << i << ": " << Describe(v);
+      if (v.mismatches != 0) break;
+    }
+    session_->RequestClose(window);
+    EXPECT_EQ(game.WaitExit(10), std::optional<int>(0))
+        << "closing the window ends the game with 0";
+  }
+  std::filesystem::remove_all(elsewhere);
+}
+#endif
 #endif
 
 #if defined(LAIA_GAME)

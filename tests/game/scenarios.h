@@ -14,6 +14,11 @@ namespace laia::testing {
 inline constexpr int kOpeningPauses = 10;
 inline constexpr int kScenePauses = 5;
 
+// A start clock found by trying: with it the whole game (FullGame) meets no random battle,
+// with the game's own pictures and with the small ones alike. The virtual clock makes every
+// run with the same keys the same.
+inline constexpr double kQuietGameClock = 12 * 3600.0 + 43;
+
 // Commands that win a field battle (a combo, then both specials twice; no drink needed)
 // and the tower battle, with a healing drink's pause ended by Shift.
 inline const std::vector<int> kFieldWin = {5, 3, 3, 4, 4};

@@ -34,9 +34,10 @@ using testing::Walk;
 
 constexpr double kNoon = 12 * 3600.0;
 
+using testing::kQuietGameClock;
+
 // Start clocks found by trying: with them the walks named meet no random battle, or only
 // the ones they expect. The virtual clock makes every run with the same keys the same.
-constexpr double kQuietGameClock = kNoon + 43;  // the whole game, no field battle
 constexpr double kOneBattleClock = kNoon + 45;  // the whole game, one field battle ...
 constexpr int kOneBattleMove = 99;              // ... after this move
 

@@ -4,8 +4,10 @@
 #include "backends/headless/headless.h"
 
 #include <png.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -206,6 +208,10 @@ class HeadlessBackend final : public platform::Backend {
   // Makes the copy of the run whose script ends before the next token. True in the copy;
   // in the original, after the copy has ended.
   bool ForkShorterRun() {
+#ifdef _WIN32
+    // Windows cannot copy a running process; laia-run refuses --checkpoints there.
+    return false;
+#else
     std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t copy = ::fork();
     if (copy == 0) {
@@ -221,6 +227,7 @@ class HeadlessBackend final : public platform::Backend {
     const bool ended = copy > 0 && ::waitpid(copy, &status, 0) == copy && WIFEXITED(status);
     shorterRuns_.push_back({next_, ended ? WEXITSTATUS(status) : -1});
     return false;
+#endif
   }
 
   void Advance(Units units) {

@@ -3,6 +3,13 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>  // MoveFileExA
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -17,24 +24,44 @@ std::string Reason(int error) {
   return std::strerror(error);
 }
 
+#ifdef _WIN32
+constexpr const char* kSlashes = "/\\";
+#else
+constexpr const char* kSlashes = "/";
+#endif
+
 std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of(kSlashes);
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
 
 std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of(kSlashes);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+#ifndef _WIN32
 // The permissions a newly created file gets here (0666 less the umask), for the new file
 // when there is no target whose permissions to keep.
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
+}
+#endif
+
+// Puts the finished file in the target's place; why not, or nothing.
+std::string Replace(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  // Windows renames onto no existing file unless told to replace it.
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return "";
+  return "cannot replace the file (Windows error " + std::to_string(::GetLastError()) + ")";
+#else
+  if (std::rename(from.c_str(), to.c_str()) == 0) return "";
+  return Reason(errno);
+#endif
 }
 
 }  // namespace
@@ -45,6 +72,19 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
     return;
   }
   finalPath_ = target;
+#ifdef _WIN32
+  // No permissions to keep and no symbolic links to follow there.
+  struct stat file {};
+  if (::stat(target.c_str(), &file) == 0) {
+    if (!S_ISREG(file.st_mode)) {
+      error_ = "not a regular file";
+      return;
+    }
+  } else if (errno != ENOENT) {
+    error_ = Reason(errno);
+    return;
+  }
+#else
   mode_t mode = NewFileMode();
   struct stat link {};
   if (::lstat(target.c_str(), &link) == 0) {
@@ -70,6 +110,7 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
     error_ = Reason(errno);
     return;
   }
+#endif
   const std::string folder = FolderOf(finalPath_);
   std::string pattern = folder + "/." + NameOf(finalPath_) + ".new-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -80,7 +121,9 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
     return;
   }
   newPath_ = name.data();
+#ifndef _WIN32
   ::fchmod(fd, mode);  // as the target had it, or as a new file would have it
+#endif
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
     error_ = Reason(errno);
@@ -121,8 +164,8 @@ bool OutputFile::Commit() {
     Abandon();
     return false;
   }
-  if (std::rename(newPath_.c_str(), finalPath_.c_str()) != 0) {
-    error_ = Reason(errno);
+  if (const std::string why = Replace(newPath_, finalPath_); !why.empty()) {
+    error_ = why;
     Abandon();
     return false;
   }

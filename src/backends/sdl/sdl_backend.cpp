@@ -41,7 +41,11 @@ double SecondsSinceLocalMidnight() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t whole = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &whole);
+#else
   localtime_r(&whole, &local);
+#endif
   const double fraction = std::clamp(
       Seconds(now - std::chrono::system_clock::from_time_t(whole)).count(), 0.0, 0.999999);
   const double seconds =

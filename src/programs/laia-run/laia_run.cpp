@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <cmath>
@@ -91,10 +95,22 @@ bool SameFile(const std::string& a, const std::string& b) {
   const std::filesystem::path canonicalA = std::filesystem::weakly_canonical(a, errorA);
   const std::filesystem::path canonicalB = std::filesystem::weakly_canonical(b, errorB);
   if (!errorA && !errorB && canonicalA == canonicalB) return true;
+#ifdef _WIN32
+  return false;  // its file system reports no inode numbers through stat
+#else
   struct stat infoA {
   }, infoB{};
   return stat(a.c_str(), &infoA) == 0 && stat(b.c_str(), &infoB) == 0 &&
          infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+#endif
+}
+
+int MakeFolder(const char* path) {
+#ifdef _WIN32
+  return _mkdir(path);
+#else
+  return mkdir(path, 0777);
+#endif
 }
 
 // Each output on a file of its own: two on one path would leave only the last.
@@ -150,6 +166,9 @@ Options ParseArguments(int argc, char** argv) {
       options.clock = value;
       options.clockGiven = true;
     } else if (name == "--checkpoints") {
+#ifdef _WIN32
+      Refuse("--checkpoints needs a system that can copy a running program; Windows cannot");
+#endif
       if (value.empty()) Refuse("option '--checkpoints' needs a folder name");
       options.checkpoints = value;
     } else {
@@ -179,9 +198,16 @@ std::string ReadKeys(const std::string& source) {
     if (!S_ISREG(info.st_mode)) {
       Refuse("key script " + name + " is not a regular file (use --keys - for standard input)");
     }
+#ifdef _WIN32
+    fd = open(source.c_str(), O_RDONLY | O_BINARY);  // no line-end translation
+#else
     fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
     if (fd < 0) Refuse("cannot read key script " + name + ": " + std::strerror(errno));
   }
+#ifdef _WIN32
+  if (fd == STDIN_FILENO) _setmode(fd, _O_BINARY);
+#endif
   std::string keys;
   char buffer[65536];
   for (;;) {
@@ -321,7 +347,7 @@ int main(int argc, char** argv) {
   if (options.checkpoints) {
     struct stat info {};
     if (stat(options.checkpoints->c_str(), &info) != 0 &&
-        mkdir(options.checkpoints->c_str(), 0777) != 0) {
+        MakeFolder(options.checkpoints->c_str()) != 0) {
       Refuse("cannot make the --checkpoints folder '" + *options.checkpoints +
              "': " + std::strerror(errno));
     }

@@ -1,5 +1,16 @@
 // The game in a desktop window.
+#include <SDL.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>        // MoveFileExA
+#undef SetCurrentDirectory  // Windows' own macro; the machine has a service of that name
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -65,9 +76,40 @@ bool HasPictures(const fs::path& folder) {
 
 // The program's own folder (empty when the system does not say).
 fs::path ProgramFolder() {
+#ifdef _WIN32
+  char* base = SDL_GetBasePath();  // UTF-8, ending in a backslash
+  if (base == nullptr) return {};
+  const fs::path folder(std::u8string(reinterpret_cast<const char8_t*>(base)));
+  SDL_free(base);
+  return folder.parent_path();
+#else
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
   return error ? fs::path() : self.parent_path();
+#endif
+}
+
+// A new file for writing that must not exist yet; nullptr (and errno) when it cannot be made.
+std::FILE* CreateNewFile(const std::string& path) {
+#ifdef _WIN32
+  // Windows' C library knows no "x" mode; the same through the file's descriptor.
+  const int fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0666);
+  return fd < 0 ? nullptr : ::_fdopen(fd, "wb");
+#else
+  return std::fopen(path.c_str(), "wbx");
+#endif
+}
+
+// Puts a finished file over the target; false (and errno) when it cannot.
+bool ReplaceFile(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  // Windows renames onto no existing file unless told to replace it.
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+  errno = EACCES;
+  return false;
+#else
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
 }
 
 // Where the game looks for its pictures without --dir, in this order: the current folder
@@ -157,7 +199,7 @@ Options ParseArguments(int argc, char** argv) {
 class ReplayFile {
  public:
   explicit ReplayFile(std::string path) : path_(std::move(path)), part_(path_ + ".recording") {
-    file_ = std::fopen(part_.c_str(), "wbx");
+    file_ = CreateNewFile(part_);
     if (file_ == nullptr) {
       Refuse("cannot write the replay '" + part_ + "': " + std::strerror(errno));
     }
@@ -179,7 +221,7 @@ class ReplayFile {
     if (script.rfind(written_, 0) == 0) Add(std::string_view(script).substr(written_.size()));
     const bool ok = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!ok || std::rename(part_.c_str(), path_.c_str()) != 0) {
+    if (!ok || !ReplaceFile(part_, path_)) {
       std::fprintf(stderr,
                    "laia: cannot write the replay '%s': %s (what was recorded is in '%s')\n",
                    path_.c_str(), std::strerror(errno), part_.c_str());
@@ -220,6 +262,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     laia::platform::InstallBackend(nullptr);
     std::fprintf(stderr, "laia: %s\n", e.what());
+#ifdef _WIN32
+    // A window program on Windows has no console to print to.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Laia and Tanky", e.what(), nullptr);
+#endif
     return 1;
   }
   return status;
