@@ -27,6 +27,11 @@ Ramp Scene::Get(const std::string& name, int count, const std::vector<Rgb6>& sto
   return r;
 }
 
+Ramp Scene::Lamp(const std::string& name, int count, const std::vector<Rgb6>& stops) {
+  lamps.insert(name);
+  return Get(name, count, stops);
+}
+
 Ramp Scene::Sky(const std::vector<Rgb6>& stops) {
   pal.Stops(16, 16, stops);
   return Ramp{16, 16};
@@ -157,6 +162,8 @@ void House(Scene& s, int x, int base, int w, int h, bool lit) {
   Ramp wall = s.Get("wall", 6, {{30, 22, 14}, {50, 40, 26}, {60, 54, 40}});
   Ramp roof = s.Get("roof", 6, {{20, 4, 4}, {40, 10, 6}, {56, 22, 10}});
   Ramp beam = s.Get("beam", 3, {{14, 8, 4}, {26, 16, 8}});
+  // Lamplight in the windows stays bright whatever the hour.
+  const Ramp pane = lit ? s.Lamp("house-window", 2, {{63, 52, 12}, {44, 30, 4}}) : Ramp{};
   for (int y = base - h; y <= base; ++y)
     for (int px = x; px < x + w; ++px) {
       double u = static_cast<double>(px - x) / w;
@@ -184,8 +191,8 @@ void House(Scene& s, int x, int base, int w, int h, bool lit) {
   int wy = base - h * 7 / 10;
   for (int wx : {x + w / 5 - 3, x + w * 4 / 5 - 3}) {
     s.c.FillRect(wx - 1, wy - 1, wx + 6, wy + 6, beam.first);
-    s.c.FillRect(wx, wy, wx + 5, wy + 5, lit ? SpriteInk('y') : SpriteInk('G'));
-    s.c.FillRect(wx, wy + 3, wx + 5, wy + 5, lit ? SpriteInk('Y') : SpriteInk('g'));
+    s.c.FillRect(wx, wy, wx + 5, wy + 5, lit ? pane.first : SpriteInk('G'));
+    s.c.FillRect(wx, wy + 3, wx + 5, wy + 5, lit ? pane.first + 1 : SpriteInk('g'));
     s.c.FillRect(wx + 2, wy, wx + 3, wy + 5, beam.first);
   }
 }
@@ -235,7 +242,7 @@ void Tower(Scene& s, int cx, int base, int w, int h, TowerKind kind, bool beacon
           s.c.Put(x, y, roof.first);
   }
   // Windows: tall arches down the tower.
-  Ramp glow = s.Get("window-glow", 4, {{40, 24, 4}, {63, 50, 16}, {63, 62, 40}});
+  Ramp glow = s.Lamp("window-glow", 4, {{40, 24, 4}, {63, 50, 16}, {63, 62, 40}});
   int ww = std::max(1, std::min(3, w / 9)), wh = std::min(12, h / 5);
   for (int y = top + 10; y < base - 24; y += 30) {
     for (int k = 0; k < wh; ++k)
@@ -254,7 +261,7 @@ void Tower(Scene& s, int cx, int base, int w, int h, TowerKind kind, bool beacon
     }
   if (dark) {
     // Glowing runes climb the dark tower.
-    Ramp rune = s.Get("rune", 3, {{30, 6, 40}, {54, 20, 63}, {63, 44, 63}});
+    Ramp rune = s.Lamp("rune", 3, {{30, 6, 40}, {54, 20, 63}, {63, 44, 63}});
     for (int y = top + 6; y < base - 24; y += 9) {
       int rx = x0 + 3 + static_cast<int>(Hash01(y, 1, 9) * (w - 8));
       s.c.Put(rx, y, rune.At(1));
@@ -290,8 +297,8 @@ void Water(Scene& s, int y0, int y1, bool night) {
 }
 
 void Moon(Scene& s, int cx, int cy, int r) {
-  Ramp m = s.Get("moon", 6, {{30, 32, 38}, {50, 52, 56}, {63, 63, 60}});
-  Ramp halo = s.Get("moon-halo", 3, {{10, 14, 30}, {18, 22, 38}, {26, 30, 44}});
+  Ramp m = s.Lamp("moon", 6, {{30, 32, 38}, {50, 52, 56}, {63, 63, 60}});
+  Ramp halo = s.Lamp("moon-halo", 3, {{10, 14, 30}, {18, 22, 38}, {26, 30, 44}});
   s.Glow(cx, cy, r * 3.2, halo, 0.8);
   s.c.ShadedEllipse(cx, cy, r, r, m.first, m.count);
   for (int i = 0; i < 5; ++i)  // craters
@@ -300,8 +307,8 @@ void Moon(Scene& s, int cx, int cy, int r) {
 }
 
 void Sun(Scene& s, int cx, int cy, int r) {
-  Ramp sun = s.Get("sun", 6, {{63, 40, 10}, {63, 54, 24}, {63, 63, 50}});
-  Ramp halo = s.Get("sun-halo", 4, {{60, 44, 30}, {63, 54, 40}, {63, 60, 52}});
+  Ramp sun = s.Lamp("sun", 6, {{63, 40, 10}, {63, 54, 24}, {63, 63, 50}});
+  Ramp halo = s.Lamp("sun-halo", 4, {{60, 44, 30}, {63, 54, 40}, {63, 60, 52}});
   s.Glow(cx, cy, r * 3.0, halo, 0.9);
   s.c.ShadedEllipse(cx, cy, r, r, sun.first, sun.count, -0.2, -0.3);
 }
@@ -509,8 +516,8 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
 }
 
 void Powerstone(Scene& s, int cx, int cy, int r, double glow) {
-  Ramp gem = s.Get("powerstone", 8, {{30, 6, 28}, {50, 14, 44}, {63, 34, 56}, {63, 58, 63}});
-  Ramp halo = s.Get("powerstone-halo", 4, {{40, 16, 40}, {56, 32, 56}, {63, 52, 63}});
+  Ramp gem = s.Lamp("powerstone", 8, {{30, 6, 28}, {50, 14, 44}, {63, 34, 56}, {63, 58, 63}});
+  Ramp halo = s.Lamp("powerstone-halo", 4, {{40, 16, 40}, {56, 32, 56}, {63, 52, 63}});
   if (glow > 0) s.Glow(cx, cy, r * 5.0, halo, glow);
   std::vector<std::pair<double, double>> shape = {{cx - r * 0.0, cy - r * 1.4},
                                                   {cx + r * 1.0, cy - r * 0.3},
@@ -561,15 +568,45 @@ void Sword(Scene& s, int hx, int hy, double angle, int length) {
           SpriteInk('B'));
 }
 
+namespace {
+
+void Grade(Rgb6& e, Rgb6 tint, double share, double dim) {
+  auto mix = [&](int v, int t) {
+    return std::clamp(static_cast<int>(std::lround(v * (1 - dim) * (1 - share) + t * share)), 0,
+                      63);
+  };
+  e = {mix(e.r, tint.r), mix(e.g, tint.g), mix(e.b, tint.b)};
+}
+
+}  // namespace
+
+void CharacterLight(Scene& s, Rgb6 tint, double share, double dim) {
+  for (int i = ink::kOutline; i < ink::kOutline + ink::kCharacters; ++i)
+    Grade(s.pal.entry[static_cast<std::size_t>(i)], tint, share, dim);
+}
+
 void TimeOfDay(Scene& s, Rgb6 tint, double share, double dim) {
-  for (int i = ink::kFirstScene; i < s.next; ++i) {
-    Rgb6& e = s.pal.entry[static_cast<std::size_t>(i)];
-    auto mix = [&](int v, int t) {
-      return std::clamp(static_cast<int>(std::lround(v * (1 - dim) * (1 - share) + t * share)), 0,
-                        63);
-    };
-    e = {mix(e.r, tint.r), mix(e.g, tint.g), mix(e.b, tint.b)};
+  std::vector<bool> lamp(256, false);
+  for (const auto& name : s.lamps) {
+    const Ramp r = s.ramps.at(name);
+    for (int i = r.first; i < r.first + r.count; ++i) lamp[static_cast<std::size_t>(i)] = true;
   }
+  CharacterLight(s, tint, share, dim);
+  for (int i = ink::kFirstScene; i < s.next; ++i)
+    if (!lamp[static_cast<std::size_t>(i)])
+      Grade(s.pal.entry[static_cast<std::size_t>(i)], tint, share, dim);
+}
+
+void KeepLit(Scene& s, int x0, int y0, int x1, int y1) {
+  Palette shared;
+  SetCharacterColours(shared);
+  for (int y = std::max(0, y0); y <= std::min(kHeight - 1, y1); ++y)
+    for (int x = std::max(0, x0); x <= std::min(kWidth - 1, x1); ++x) {
+      const int c = s.c.At(x, y);
+      if (c < ink::kOutline || c >= ink::kOutline + ink::kCharacters) continue;
+      const Rgb6 own = shared.entry[static_cast<std::size_t>(c)];
+      s.c.Put(x, y, s.Lamp("lit-" + std::to_string(c), 1, {own}).first);
+    }
 }
 
 void GroundShadow(Scene& s, int x0, int x1, int ground) {

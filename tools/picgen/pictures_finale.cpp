@@ -66,6 +66,7 @@ std::vector<Picture> MakeFinale() {
     Tree(s, 40, 186, 30, true);
     Actor(s, sprites::TankyIdle(), 96, 196 - 18, 1);
     Actor(s, sprites::LaiaStand(), 120, 197 - 26, 1);
+    CharacterLight(s, {22, 8, 26}, 0.24, 0.3);  // the storm's violet dark
     StoryCaption(s, "THE NEW TOWER.", "THE POWERSTONE MUST BE INSIDE!", true);
     out.push_back(Interlaced("t1.gif", s,
                              "The new tower: black stone with glowing runes under a storm; Laia "
@@ -224,7 +225,7 @@ std::vector<Picture> MakeFinale() {
     Ramp gold = s.Get("title-gold", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
     DrawRampCaption(s.c, "THE END", (kWidth - CaptionWidth("THE END", 5)) / 2, 24, gold.first,
                     gold.count, SpriteInk('k'), 5);
-    TimeOfDay(s, {60, 30, 40}, 0.16, 0.1);  // sunset
+    TimeOfDay(s, {60, 30, 40}, 0.2, 0.16);  // sunset
     Picture p = Interlaced("tt4.gif", s,
                            "The end: Laia and Tanky on a hill at sunset under a rainbow, THE "
                            "END in gold. Entries 16-31 hold the evening glow, violet to warm "

@@ -188,6 +188,7 @@ Picture TowerVisit() {
   Tree(s, 284, 186, 26, true);
   Actor(s, sprites::TankyIdle(), 84, 196 - 18, 1);
   Actor(s, sprites::LaiaStand(), 108, 197 - 26, 1);
+  Night(s);
   return Still("etower1.gif", s,
                "A great stone tower at dusk, its windows lit: a wizard lives there now; Laia "
                "and Tanky small at its foot. The dark sky holds the lines.");

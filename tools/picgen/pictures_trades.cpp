@@ -327,6 +327,8 @@ std::vector<Picture> DiamondScene() {
     Actor(s, sprites::LaiaReach(), 96, 192 - 56, 2);
     DrawSprite(s.c, sprites::Diamond(), 120, 120, 2);  // held high in her hand
     Hand(s, 124, 134);
+    Moonlight(s);
+    KeepLit(s, 120, 120, 137, 132);  // the diamond shines in the night, it is the light
     StoryCaption(s, "THE DIAMOND'S LIGHT SHOWS A NEW TOWER!", nullptr, true);
     out.push_back(Local("mouse25.gif", s,
                         "Night: Laia holds the diamond high in one hand; its beam points to "
