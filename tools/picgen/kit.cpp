@@ -82,11 +82,11 @@ void Scene::Light(int x, int y, int colour, double t) {
   }
 }
 
-int Scene::Mix(int under, int over, int level) {
+int Scene::Mix(int under, int over, int level, int reserve) {
   auto key = std::make_tuple(under, over, level);
   auto it = mixes.find(key);
   if (it != mixes.end()) return it->second;
-  if (next >= 256 - 48) return -1;  // room kept for the ramps drawn after the glow
+  if (next >= 256 - reserve) return -1;  // room kept for the ramps drawn after the glow
   const Rgb6 a = pal.entry[static_cast<std::size_t>(under)];
   const Rgb6 b = pal.entry[static_cast<std::size_t>(over)];
   auto lerp = [&](int u, int v) {
@@ -595,6 +595,50 @@ void TimeOfDay(Scene& s, Rgb6 tint, double share, double dim) {
   for (int i = ink::kFirstScene; i < s.next; ++i)
     if (!lamp[static_cast<std::size_t>(i)])
       Grade(s.pal.entry[static_cast<std::size_t>(i)], tint, share, dim);
+}
+
+void RimLight(Scene& s, int x0, int y0, int x1, int y1, double lx, double ly, int colour,
+              double strength, double reach) {
+  const Canvas before = s.c;
+  auto inside = [&](int c) { return c > ink::kOutline && c < ink::kOutline + ink::kCharacters; };
+  // In mixed colours only: a rim dithered into dots would read as a seam, not as light.
+  auto light = [&](int x, int y, double t) {
+    const int level = std::min(8, static_cast<int>(std::lround(t * 8)));
+    if (level <= 0) return;
+    // Drawn last but for the captions, so only their few entries need be kept.
+    const int m = level == 8 ? colour : s.Mix(s.c.At(x, y), colour, level, 12);
+    if (m >= 0) s.c.Put(x, y, m);
+  };
+  for (int y = std::max(0, y0); y <= std::min(kHeight - 1, y1); ++y)
+    for (int x = std::max(0, x0); x <= std::min(kWidth - 1, x1); ++x) {
+      const int c = before.At(x, y);
+      if (c != ink::kOutline && !inside(c)) continue;
+      const double dx = lx - x, dy = ly - y, d = std::hypot(dx, dy);
+      const double fall = strength * std::clamp(1 - d / reach, 0.0, 1.0);
+      if (fall <= 0 || d < 1) continue;
+      // The neighbour towards the light.
+      const int nx = x + (std::abs(dx / d) > 0.38 ? (dx > 0 ? 1 : -1) : 0);
+      const int ny = y + (std::abs(dy / d) > 0.38 ? (dy > 0 ? 1 : -1) : 0);
+      const int n = before.At(nx, ny);
+      if (c == ink::kOutline && n != ink::kOutline && !inside(n)) {
+        light(x, y, 0.75 * fall);  // the silhouette's edge catches the light
+      } else if (inside(c) && n == ink::kOutline) {
+        light(x, y, 0.45 * fall);  // and the colour just inside it
+      }
+    }
+}
+
+void LightPool(Scene& s, double cx, double cy, double radius, int colour, double strength) {
+  for (int y = static_cast<int>(cy - radius); y <= static_cast<int>(cy + radius); ++y)
+    for (int x = static_cast<int>(cx - radius); x <= static_cast<int>(cx + radius); ++x) {
+      if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
+      const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / radius;
+      if (d >= 1) continue;
+      const int level = static_cast<int>(std::lround(strength * 8 * (1 - d) * (1 - d)));
+      if (level <= 0) continue;
+      const int m = s.Mix(s.c.At(x, y), colour, std::min(level, 7));
+      if (m >= 0) s.c.Put(x, y, m);
+    }
 }
 
 void KeepLit(Scene& s, int x0, int y0, int x1, int y1) {

@@ -42,8 +42,8 @@ struct Scene {
   // room (see Mix), dithered where it has none.
   void Light(int x, int y, int colour, double t);
   // The entry for `level` eighths of colour `over` laid on colour `under`, claimed on first
-  // use; -1 when the table is full.
-  int Mix(int under, int over, int level);
+  // use; -1 when the table is full. `reserve` entries are kept free for ramps drawn later.
+  int Mix(int under, int over, int level, int reserve = 48);
   std::map<std::tuple<int, int, int>, int> mixes;
 };
 
@@ -115,6 +115,15 @@ inline void Moonlight(Scene& s) {
 inline void Night(Scene& s) {
   TimeOfDay(s, {8, 12, 30}, 0.24, 0.3);
 }
+// A light at (lx, ly) catching the characters inside a rectangle: their outline and the
+// edge of their colours on the side that faces it take on `colour`, by `strength` (0..1) at
+// the light and less further off (`reach` pixels away nothing is left).
+void RimLight(Scene& s, int x0, int y0, int x1, int y1, double lx, double ly, int colour,
+              double strength, double reach);
+// A light's colour laid softly over whatever lies round it (walls, floor, people), in mixed
+// colours only, up to `strength` eighths at the centre; where the table is full it leaves
+// the pixel as it is rather than dither.
+void LightPool(Scene& s, double cx, double cy, double radius, int colour, double strength);
 // Things in a graded picture drawn in the characters' colours that give light themselves
 // (the diamond in Laia's hand): inside the rectangle they keep their own colours, in entries
 // of their own.

@@ -133,6 +133,7 @@ std::vector<Picture> MakeIntro() {
     for (int k = 0; k < 40; ++k) s.Blend(176 + k * 2, 44 - k / 3, SpriteInk('x'), 0.9 - k / 45.0);
     Night(s);
     KeepLit(s, 176, 28, 259, 48);  // the stone's trail of magic shines on its own
+    RimLight(s, 120, 10, 175, 60, 166, 44, s.ramps.at("powerstone-halo").At(1), 1.0, 50);
     StoryCaption(s, "BUT ONE NIGHT A WIZARD STOLE THE POWERSTONE,", "AND THE TOWER WENT DARK.");
     out.push_back(Still("intro2.gif", s, true,
                         "Night: the tower is dark; a wizard rides a black cloud away with the "
