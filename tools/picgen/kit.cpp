@@ -662,7 +662,9 @@ void GroundShadow(Scene& s, int x0, int x1, int ground) {
       const int c = s.c.At(x, y);
       for (const auto& [name, r] : s.ramps)
         if (c >= r.first && c < r.first + r.count) {
-          s.c.Put(x, y, std::max(r.first, c - (d < 0.6 ? 2 : 1)));
+          // Two steps of an 8-step ramp, as many eighths of a longer one.
+          const int deep = std::max(2, r.count / 4), soft = std::max(1, r.count / 8);
+          s.c.Put(x, y, std::max(r.first, c - (d < 0.6 ? deep : soft)));
           break;
         }
     }
