@@ -99,8 +99,8 @@ std::vector<Picture> MakeFinale() {
     StoryCaption(s, "THE WIZARD! AND HE HAS THE POWERSTONE!", nullptr, true);
     out.push_back(Interlaced("t2.gif", s,
                              "Inside: the wizard on his dais in a torch-lit hall, holding the "
-                             "glowing Powerstone before his chest in both hands; Laia and "
-                             "Tanky face him."));
+                             "glowing Powerstone before his chest in both hands, its light on "
+                             "his robe; Laia and Tanky face him, rimmed by the torches."));
   }
   {  // t3: he calls his monster.
     Scene s;
@@ -125,7 +125,7 @@ std::vector<Picture> MakeFinale() {
     StoryCaption(s, "HE CALLS HIS STRONGEST MONSTER.", "THE LAST BATTLE BEGINS!", true);
     out.push_back(Interlaced("t3.gif", s,
                              "The wizard floats up and calls a huge monster out of a violet "
-                             "magic circle; Laia draws her sword."));
+                             "magic circle; Laia draws her sword, lit violet by the circle."));
   }
   {  // tt1: the stone falls free.
     Scene s;
@@ -181,7 +181,7 @@ std::vector<Picture> MakeFinale() {
     StoryCaption(s, "THE POWERSTONE SHINES ON ITS TOWER AGAIN!", nullptr);
     out.push_back(Interlaced("tt2.gif", s,
                              "Laia and Tanky on top of the old tower: the Powerstone is back "
-                             "and its light pours out over the land."));
+                             "and its light pours out over the land and rims the two of them."));
   }
   {  // tt3: peace again.
     Scene s;

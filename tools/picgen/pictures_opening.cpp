@@ -137,7 +137,8 @@ std::vector<Picture> MakeIntro() {
     StoryCaption(s, "BUT ONE NIGHT A WIZARD STOLE THE POWERSTONE,", "AND THE TOWER WENT DARK.");
     out.push_back(Still("intro2.gif", s, true,
                         "Night: the tower is dark; a wizard rides a black cloud away with the "
-                        "glowing Powerstone. Caption: the powerball was lost."));
+                        "glowing Powerstone, its light on his robe; houses and tower in the "
+                        "night's colours. Caption: the powerball was lost."));
   }
   {  // 3: monsters come.
     Scene s;
@@ -188,7 +189,8 @@ std::vector<Picture> MakeIntro() {
     out.push_back(Still("intro4.gif", s, true,
                         "Dusk before Laia's home: Laia with her copper ponytail and teal tunic "
                         "raises her sword beside Tanky, her little blue tank robot: they will "
-                        "not sit and wait."));
+                        "not sit and wait; people, grass and house in the dusk's light, the "
+                        "windows lit."));
   }
   {  // 5: setting out.
     Scene s;
@@ -212,7 +214,8 @@ std::vector<Picture> MakeIntro() {
     TimeOfDay(s, {63, 36, 24}, 0.2, 0.12);  // sunrise
     StoryCaption(s, "SO THEY SET OUT TO FIND THE POWERSTONE", "AND SAVE THE WORLD!");
     out.push_back(Still("intro5.gif", s, true,
-                        "Sunrise: Laia and Tanky set out on the road towards the far towers. "
+                        "Sunrise: Laia and Tanky, warm in the low sun, set out on the road "
+                        "towards the far towers. "
                         "Caption: they set out to find the Powerstone and save the world."));
   }
   return out;

@@ -172,7 +172,7 @@ Picture Cave() {
                "The old cave: black above for the lines, near-black rock walls, three-tone "
                "stalactites and faceted crystals; Tanky's lens throws a cyan beam into a lit "
                "pool on the floor, where the mirror lies: gold rim and handle, blue glass, a "
-               "glint.");
+               "glint; the lens's light catches Laia's edge.");
 }
 
 Picture TowerVisit() {
@@ -195,8 +195,9 @@ Picture TowerVisit() {
   for (int wy : {80, 110, 140})
     LightPool(s, 154, wy + 6, 16, s.ramps.at("window-glow").At(0.6), 0.4);
   return Still("etower1.gif", s,
-               "A great stone tower at dusk, its windows lit: a wizard lives there now; Laia "
-               "and Tanky small at its foot. The dark sky holds the lines.");
+               "A great stone tower at nightfall, its lit windows glowing on the stone: a "
+               "wizard lives there now; Laia and Tanky small and moonlit at its foot. The "
+               "dark sky holds the lines.");
 }
 
 }  // namespace

@@ -334,7 +334,8 @@ std::vector<Picture> DiamondScene() {
     StoryCaption(s, "THE DIAMOND'S LIGHT SHOWS A NEW TOWER!", nullptr, true);
     out.push_back(Local("mouse25.gif", s,
                         "Night: Laia holds the diamond high in one hand; its beam points to "
-                        "the new dark tower that has risen on the horizon."));
+                        "the new dark tower that has risen on the horizon, and its light rims "
+                        "her in the moonlit dark."));
   }
   return out;
 }
