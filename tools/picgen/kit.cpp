@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 namespace laia::picgen {
@@ -629,16 +630,27 @@ void RimLight(Scene& s, int x0, int y0, int x1, int y1, double lx, double ly, in
 }
 
 void LightPool(Scene& s, double cx, double cy, double radius, int colour, double strength) {
-  for (int y = static_cast<int>(cy - radius); y <= static_cast<int>(cy + radius); ++y)
-    for (int x = static_cast<int>(cx - radius); x <= static_cast<int>(cx + radius); ++x) {
-      if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
-      const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / radius;
-      if (d >= 1) continue;
-      const int level = static_cast<int>(std::lround(strength * 8 * (1 - d) * (1 - d)));
-      if (level <= 0) continue;
-      const int m = s.Mix(s.c.At(x, y), colour, std::min(level, 7));
-      if (m >= 0) s.c.Put(x, y, m);
-    }
+  auto level = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
+    const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / radius;
+    if (d >= 1) return 0;
+    return std::min(7, static_cast<int>(std::lround(strength * 8 * (1 - d) * (1 - d))));
+  };
+  const int x0 = static_cast<int>(cx - radius), x1 = static_cast<int>(cx + radius);
+  const int y0 = static_cast<int>(cy - radius), y1 = static_cast<int>(cy + radius);
+  // All of the pool or none of it: a pool cut off where the table ran out would show its
+  // edge as a seam.
+  std::set<std::tuple<int, int, int>> wanted;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (const int l = level(x, y); l > 0) {
+        const auto key = std::make_tuple(s.c.At(x, y), colour, l);
+        if (!s.mixes.count(key)) wanted.insert(key);
+      }
+  if (s.next + static_cast<int>(wanted.size()) > 256 - 48) return;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (const int l = level(x, y); l > 0) s.c.Put(x, y, s.Mix(s.c.At(x, y), colour, l));
 }
 
 void KeepLit(Scene& s, int x0, int y0, int x1, int y1) {

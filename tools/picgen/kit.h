@@ -121,8 +121,8 @@ inline void Night(Scene& s) {
 void RimLight(Scene& s, int x0, int y0, int x1, int y1, double lx, double ly, int colour,
               double strength, double reach);
 // A light's colour laid softly over whatever lies round it (walls, floor, people), in mixed
-// colours only, up to `strength` eighths at the centre; where the table is full it leaves
-// the pixel as it is rather than dither.
+// colours only, up to `strength` eighths at the centre; when the table has no room for all
+// of its colours it is left out rather than dithered or cut short.
 void LightPool(Scene& s, double cx, double cy, double radius, int colour, double strength);
 // Things in a graded picture drawn in the characters' colours that give light themselves
 // (the diamond in Laia's hand): inside the rectangle they keep their own colours, in entries
