@@ -408,24 +408,52 @@ TEST(PictureAnimation, EachPlaysForOneAndAHalfToTwoAndAHalfSeconds) {
   }
 }
 
-// Laia, Tanky and the people wear the same colours in every picture.
-TEST(PictureFiles, TheCharactersKeepTheirColoursEverywhere) {
+// Laia, Tanky and the people wear the same colours in every picture, graded only by the
+// light of the picture they stand in: each picture's character entries are the shared ones
+// under one light (per component an offset and a scale, the same for every entry, within
+// the rounding of the 6-bit registers), a light that dims or tints but keeps every colour
+// in its place among the others. No game rule asks for it (every picture loads its whole
+// table, and the title, the one image drawn over another picture, is checked on its own);
+// it is what keeps a character recognisable from picture to picture.
+TEST(PictureFiles, TheCharactersWearTheirColoursUnderEachPicturesLight) {
   laia::picgen::Palette shared;
   laia::picgen::SetCharacterColours(shared);
+  const int first = laia::picgen::ink::kOutline, count = laia::picgen::ink::kCharacters;
+  int graded = 0;
   for (const auto& name : Names()) {
     SCOPED_TRACE(name);
     Decoded d = DecodeWithGiflib(PathOf(name));
     ASSERT_TRUE(d.ok);
-    const Palette6& first = d.images.front().colours;
-    for (int i = laia::picgen::ink::kOutline; i < laia::picgen::ink::kOutline + 42; ++i) {
-      const auto& want = shared.entry[static_cast<std::size_t>(i)];
-      EXPECT_EQ(first[static_cast<std::size_t>(i)],
-                (std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(want.r),
-                                             static_cast<std::uint8_t>(want.g),
-                                             static_cast<std::uint8_t>(want.b)}))
-          << "entry " << i;
+    const Palette6& colours = d.images.front().colours;
+    bool same = true;
+    for (int component = 0; component < 3; ++component) {
+      auto own = [&](int i) {
+        const auto& c = shared.entry[static_cast<std::size_t>(i)];
+        return static_cast<double>(component == 0 ? c.r : (component == 1 ? c.g : c.b));
+      };
+      auto seen = [&](int i) {
+        return static_cast<double>(
+            colours[static_cast<std::size_t>(i)][static_cast<std::size_t>(component)]);
+      };
+      double sx = 0, sy = 0, sxx = 0, sxy = 0;
+      for (int i = first; i < first + count; ++i) {
+        sx += own(i);
+        sy += seen(i);
+        sxx += own(i) * own(i);
+        sxy += own(i) * seen(i);
+        if (own(i) != seen(i)) same = false;
+      }
+      const double scale = (count * sxy - sx * sy) / (count * sxx - sx * sx);
+      const double offset = (sy - scale * sx) / count;
+      EXPECT_GE(scale, 0.5) << "component " << component << ": the light keeps the colours apart";
+      EXPECT_LE(scale, 1.02) << "component " << component << ": a light never stretches them";
+      for (int i = first; i < first + count; ++i)
+        EXPECT_LE(std::abs(seen(i) - (scale * own(i) + offset)), 1.0)
+            << "entry " << i << " component " << component << " is not under the one light";
     }
+    if (!same) ++graded;
   }
+  EXPECT_GE(graded, 5) << "the dusk, sunrise, afternoon and night pictures grade their characters";
 }
 
 TEST(PictureFiles, TheBuildWritesWhatTheDrawingsGiveEveryTime) {

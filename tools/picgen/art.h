@@ -38,12 +38,15 @@ struct Palette {
   void Stops(int first, int count, const std::vector<Rgb6>& stops);
 };
 
-// Fixed palette entries shared by every picture, so Laia, Tanky and the people look the
-// same wherever they appear. Scene colours use entries 1..14, 16..31 and 96..255.
+// Palette entries kept for the characters in every picture, so Laia, Tanky and the people
+// look the same wherever they appear: the same colours, graded only by the light of the
+// picture they stand in (dusk, sunrise, night). Scene colours use entries 1..14, 16..31 and
+// 96..255.
 namespace ink {
 inline constexpr int kBlack = 0;   // the text background: always dark
 inline constexpr int kWhite = 15;  // the text colour: always bright
 inline constexpr int kOutline = 32;
+inline constexpr int kCharacters = 42;  // entries 32..73: the characters' own colours
 inline constexpr int kFirstScene = 96;
 }  // namespace ink
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 namespace laia::picgen {
@@ -25,6 +26,11 @@ Ramp Scene::Get(const std::string& name, int count, const std::vector<Rgb6>& sto
   next += count;
   ramps[name] = r;
   return r;
+}
+
+Ramp Scene::Lamp(const std::string& name, int count, const std::vector<Rgb6>& stops) {
+  lamps.insert(name);
+  return Get(name, count, stops);
 }
 
 Ramp Scene::Sky(const std::vector<Rgb6>& stops) {
@@ -77,11 +83,11 @@ void Scene::Light(int x, int y, int colour, double t) {
   }
 }
 
-int Scene::Mix(int under, int over, int level) {
+int Scene::Mix(int under, int over, int level, int reserve) {
   auto key = std::make_tuple(under, over, level);
   auto it = mixes.find(key);
   if (it != mixes.end()) return it->second;
-  if (next >= 256 - 48) return -1;  // room kept for the ramps drawn after the glow
+  if (next >= 256 - reserve) return -1;  // room kept for the ramps drawn after the glow
   const Rgb6 a = pal.entry[static_cast<std::size_t>(under)];
   const Rgb6 b = pal.entry[static_cast<std::size_t>(over)];
   auto lerp = [&](int u, int v) {
@@ -157,6 +163,8 @@ void House(Scene& s, int x, int base, int w, int h, bool lit) {
   Ramp wall = s.Get("wall", 6, {{30, 22, 14}, {50, 40, 26}, {60, 54, 40}});
   Ramp roof = s.Get("roof", 6, {{20, 4, 4}, {40, 10, 6}, {56, 22, 10}});
   Ramp beam = s.Get("beam", 3, {{14, 8, 4}, {26, 16, 8}});
+  // Lamplight in the windows stays bright whatever the hour.
+  const Ramp pane = lit ? s.Lamp("house-window", 2, {{63, 52, 12}, {44, 30, 4}}) : Ramp{};
   for (int y = base - h; y <= base; ++y)
     for (int px = x; px < x + w; ++px) {
       double u = static_cast<double>(px - x) / w;
@@ -184,8 +192,8 @@ void House(Scene& s, int x, int base, int w, int h, bool lit) {
   int wy = base - h * 7 / 10;
   for (int wx : {x + w / 5 - 3, x + w * 4 / 5 - 3}) {
     s.c.FillRect(wx - 1, wy - 1, wx + 6, wy + 6, beam.first);
-    s.c.FillRect(wx, wy, wx + 5, wy + 5, lit ? SpriteInk('y') : SpriteInk('G'));
-    s.c.FillRect(wx, wy + 3, wx + 5, wy + 5, lit ? SpriteInk('Y') : SpriteInk('g'));
+    s.c.FillRect(wx, wy, wx + 5, wy + 5, lit ? pane.first : SpriteInk('G'));
+    s.c.FillRect(wx, wy + 3, wx + 5, wy + 5, lit ? pane.first + 1 : SpriteInk('g'));
     s.c.FillRect(wx + 2, wy, wx + 3, wy + 5, beam.first);
   }
 }
@@ -235,7 +243,7 @@ void Tower(Scene& s, int cx, int base, int w, int h, TowerKind kind, bool beacon
           s.c.Put(x, y, roof.first);
   }
   // Windows: tall arches down the tower.
-  Ramp glow = s.Get("window-glow", 4, {{40, 24, 4}, {63, 50, 16}, {63, 62, 40}});
+  Ramp glow = s.Lamp("window-glow", 4, {{40, 24, 4}, {63, 50, 16}, {63, 62, 40}});
   int ww = std::max(1, std::min(3, w / 9)), wh = std::min(12, h / 5);
   for (int y = top + 10; y < base - 24; y += 30) {
     for (int k = 0; k < wh; ++k)
@@ -254,7 +262,7 @@ void Tower(Scene& s, int cx, int base, int w, int h, TowerKind kind, bool beacon
     }
   if (dark) {
     // Glowing runes climb the dark tower.
-    Ramp rune = s.Get("rune", 3, {{30, 6, 40}, {54, 20, 63}, {63, 44, 63}});
+    Ramp rune = s.Lamp("rune", 3, {{30, 6, 40}, {54, 20, 63}, {63, 44, 63}});
     for (int y = top + 6; y < base - 24; y += 9) {
       int rx = x0 + 3 + static_cast<int>(Hash01(y, 1, 9) * (w - 8));
       s.c.Put(rx, y, rune.At(1));
@@ -290,8 +298,8 @@ void Water(Scene& s, int y0, int y1, bool night) {
 }
 
 void Moon(Scene& s, int cx, int cy, int r) {
-  Ramp m = s.Get("moon", 6, {{30, 32, 38}, {50, 52, 56}, {63, 63, 60}});
-  Ramp halo = s.Get("moon-halo", 3, {{10, 14, 30}, {18, 22, 38}, {26, 30, 44}});
+  Ramp m = s.Lamp("moon", 6, {{30, 32, 38}, {50, 52, 56}, {63, 63, 60}});
+  Ramp halo = s.Lamp("moon-halo", 3, {{10, 14, 30}, {18, 22, 38}, {26, 30, 44}});
   s.Glow(cx, cy, r * 3.2, halo, 0.8);
   s.c.ShadedEllipse(cx, cy, r, r, m.first, m.count);
   for (int i = 0; i < 5; ++i)  // craters
@@ -300,8 +308,8 @@ void Moon(Scene& s, int cx, int cy, int r) {
 }
 
 void Sun(Scene& s, int cx, int cy, int r) {
-  Ramp sun = s.Get("sun", 6, {{63, 40, 10}, {63, 54, 24}, {63, 63, 50}});
-  Ramp halo = s.Get("sun-halo", 4, {{60, 44, 30}, {63, 54, 40}, {63, 60, 52}});
+  Ramp sun = s.Lamp("sun", 6, {{63, 40, 10}, {63, 54, 24}, {63, 63, 50}});
+  Ramp halo = s.Lamp("sun-halo", 4, {{60, 44, 30}, {63, 54, 40}, {63, 60, 52}});
   s.Glow(cx, cy, r * 3.0, halo, 0.9);
   s.c.ShadedEllipse(cx, cy, r, r, sun.first, sun.count, -0.2, -0.3);
 }
@@ -509,8 +517,8 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
 }
 
 void Powerstone(Scene& s, int cx, int cy, int r, double glow) {
-  Ramp gem = s.Get("powerstone", 8, {{30, 6, 28}, {50, 14, 44}, {63, 34, 56}, {63, 58, 63}});
-  Ramp halo = s.Get("powerstone-halo", 4, {{40, 16, 40}, {56, 32, 56}, {63, 52, 63}});
+  Ramp gem = s.Lamp("powerstone", 8, {{30, 6, 28}, {50, 14, 44}, {63, 34, 56}, {63, 58, 63}});
+  Ramp halo = s.Lamp("powerstone-halo", 4, {{40, 16, 40}, {56, 32, 56}, {63, 52, 63}});
   if (glow > 0) s.Glow(cx, cy, r * 5.0, halo, glow);
   std::vector<std::pair<double, double>> shape = {{cx - r * 0.0, cy - r * 1.4},
                                                   {cx + r * 1.0, cy - r * 0.3},
@@ -561,15 +569,100 @@ void Sword(Scene& s, int hx, int hy, double angle, int length) {
           SpriteInk('B'));
 }
 
+namespace {
+
+void Grade(Rgb6& e, Rgb6 tint, double share, double dim) {
+  auto mix = [&](int v, int t) {
+    return std::clamp(static_cast<int>(std::lround(v * (1 - dim) * (1 - share) + t * share)), 0,
+                      63);
+  };
+  e = {mix(e.r, tint.r), mix(e.g, tint.g), mix(e.b, tint.b)};
+}
+
+}  // namespace
+
+void CharacterLight(Scene& s, Rgb6 tint, double share, double dim) {
+  for (int i = ink::kOutline; i < ink::kOutline + ink::kCharacters; ++i)
+    Grade(s.pal.entry[static_cast<std::size_t>(i)], tint, share, dim);
+}
+
 void TimeOfDay(Scene& s, Rgb6 tint, double share, double dim) {
-  for (int i = ink::kFirstScene; i < s.next; ++i) {
-    Rgb6& e = s.pal.entry[static_cast<std::size_t>(i)];
-    auto mix = [&](int v, int t) {
-      return std::clamp(static_cast<int>(std::lround(v * (1 - dim) * (1 - share) + t * share)), 0,
-                        63);
-    };
-    e = {mix(e.r, tint.r), mix(e.g, tint.g), mix(e.b, tint.b)};
+  std::vector<bool> lamp(256, false);
+  for (const auto& name : s.lamps) {
+    const Ramp r = s.ramps.at(name);
+    for (int i = r.first; i < r.first + r.count; ++i) lamp[static_cast<std::size_t>(i)] = true;
   }
+  CharacterLight(s, tint, share, dim);
+  for (int i = ink::kFirstScene; i < s.next; ++i)
+    if (!lamp[static_cast<std::size_t>(i)])
+      Grade(s.pal.entry[static_cast<std::size_t>(i)], tint, share, dim);
+}
+
+void RimLight(Scene& s, int x0, int y0, int x1, int y1, double lx, double ly, int colour,
+              double strength, double reach) {
+  const Canvas before = s.c;
+  auto inside = [&](int c) { return c > ink::kOutline && c < ink::kOutline + ink::kCharacters; };
+  // In mixed colours only: a rim dithered into dots would read as a seam, not as light.
+  auto light = [&](int x, int y, double t) {
+    const int level = std::min(8, static_cast<int>(std::lround(t * 8)));
+    if (level <= 0) return;
+    // Drawn last but for the captions, so only their few entries need be kept.
+    const int m = level == 8 ? colour : s.Mix(s.c.At(x, y), colour, level, 12);
+    if (m >= 0) s.c.Put(x, y, m);
+  };
+  for (int y = std::max(0, y0); y <= std::min(kHeight - 1, y1); ++y)
+    for (int x = std::max(0, x0); x <= std::min(kWidth - 1, x1); ++x) {
+      const int c = before.At(x, y);
+      if (c != ink::kOutline && !inside(c)) continue;
+      const double dx = lx - x, dy = ly - y, d = std::hypot(dx, dy);
+      const double fall = strength * std::clamp(1 - d / reach, 0.0, 1.0);
+      if (fall <= 0 || d < 1) continue;
+      // The neighbour towards the light.
+      const int nx = x + (std::abs(dx / d) > 0.38 ? (dx > 0 ? 1 : -1) : 0);
+      const int ny = y + (std::abs(dy / d) > 0.38 ? (dy > 0 ? 1 : -1) : 0);
+      const int n = before.At(nx, ny);
+      if (c == ink::kOutline && n != ink::kOutline && !inside(n)) {
+        light(x, y, 0.75 * fall);  // the silhouette's edge catches the light
+      } else if (inside(c) && n == ink::kOutline) {
+        light(x, y, 0.45 * fall);  // and the colour just inside it
+      }
+    }
+}
+
+void LightPool(Scene& s, double cx, double cy, double radius, int colour, double strength) {
+  auto level = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
+    const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / radius;
+    if (d >= 1) return 0;
+    return std::min(7, static_cast<int>(std::lround(strength * 8 * (1 - d) * (1 - d))));
+  };
+  const int x0 = static_cast<int>(cx - radius), x1 = static_cast<int>(cx + radius);
+  const int y0 = static_cast<int>(cy - radius), y1 = static_cast<int>(cy + radius);
+  // All of the pool or none of it: a pool cut off where the table ran out would show its
+  // edge as a seam.
+  std::set<std::tuple<int, int, int>> wanted;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (const int l = level(x, y); l > 0) {
+        const auto key = std::make_tuple(s.c.At(x, y), colour, l);
+        if (!s.mixes.count(key)) wanted.insert(key);
+      }
+  if (s.next + static_cast<int>(wanted.size()) > 256 - 48) return;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (const int l = level(x, y); l > 0) s.c.Put(x, y, s.Mix(s.c.At(x, y), colour, l));
+}
+
+void KeepLit(Scene& s, int x0, int y0, int x1, int y1) {
+  Palette shared;
+  SetCharacterColours(shared);
+  for (int y = std::max(0, y0); y <= std::min(kHeight - 1, y1); ++y)
+    for (int x = std::max(0, x0); x <= std::min(kWidth - 1, x1); ++x) {
+      const int c = s.c.At(x, y);
+      if (c < ink::kOutline || c >= ink::kOutline + ink::kCharacters) continue;
+      const Rgb6 own = shared.entry[static_cast<std::size_t>(c)];
+      s.c.Put(x, y, s.Lamp("lit-" + std::to_string(c), 1, {own}).first);
+    }
 }
 
 void GroundShadow(Scene& s, int x0, int x1, int ground) {
@@ -581,7 +674,9 @@ void GroundShadow(Scene& s, int x0, int x1, int ground) {
       const int c = s.c.At(x, y);
       for (const auto& [name, r] : s.ramps)
         if (c >= r.first && c < r.first + r.count) {
-          s.c.Put(x, y, std::max(r.first, c - (d < 0.6 ? 2 : 1)));
+          // Two steps of an 8-step ramp, as many eighths of a longer one.
+          const int deep = std::max(2, r.count / 4), soft = std::max(1, r.count / 8);
+          s.c.Put(x, y, std::max(r.first, c - (d < 0.6 ? deep : soft)));
           break;
         }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -25,6 +26,10 @@ struct Scene {
 
   Scene();
   Ramp Get(const std::string& name, int count, const std::vector<Rgb6>& stops);
+  // A ramp that gives light (a flame, a lit window, the sun): the time of day leaves it as
+  // bright as it is.
+  Ramp Lamp(const std::string& name, int count, const std::vector<Rgb6>& stops);
+  std::set<std::string> lamps;
   // The sky ramp lives in entries 16..31.
   Ramp Sky(const std::vector<Rgb6>& stops);
   // Lays `colour` over what is there with a dithered share `t` (0 keeps, 1 covers).
@@ -37,8 +42,8 @@ struct Scene {
   // room (see Mix), dithered where it has none.
   void Light(int x, int y, int colour, double t);
   // The entry for `level` eighths of colour `over` laid on colour `under`, claimed on first
-  // use; -1 when the table is full.
-  int Mix(int under, int over, int level);
+  // use; -1 when the table is full. `reserve` entries are kept free for ramps drawn later.
+  int Mix(int under, int over, int level, int reserve = 48);
   std::map<std::tuple<int, int, int>, int> mixes;
 };
 
@@ -95,10 +100,34 @@ void Sparkle(Scene& s, int x, int y, int size, int colour);
 // Laia's sword from her hand, pointing at `angle` degrees (0 = right, 90 = up).
 void Sword(Scene& s, int hx, int hy, double angle, int length);
 
-// The light of the time of day over a finished scene: every scene colour claimed so far
-// (entries 96 up; not the sky, nor the shared character colours) dimmed by `dim` and moved
-// towards `tint` by `share`. Colours claimed after it (captions) keep their own.
+// The light of the time of day over a finished scene: the characters' colours and every
+// scene colour claimed so far (entries 96 up; not the sky, nor the lamps) dimmed by `dim` and
+// moved towards `tint` by `share`, so people and grass stand in the same light. Colours
+// claimed after it (captions) keep their own.
 void TimeOfDay(Scene& s, Rgb6 tint, double share, double dim);
+// The same light on the characters alone, for scenes drawn in the colours of their hour
+// already (the night pictures): Laia and Tanky stand in the moonlight, not at noon.
+void CharacterLight(Scene& s, Rgb6 tint, double share, double dim);
+inline void Moonlight(Scene& s) {
+  CharacterLight(s, {8, 12, 30}, 0.24, 0.3);
+}
+// Night over a scene of day-coloured houses and stone: all of it, characters too.
+inline void Night(Scene& s) {
+  TimeOfDay(s, {8, 12, 30}, 0.24, 0.3);
+}
+// A light at (lx, ly) catching the characters inside a rectangle: their outline and the
+// edge of their colours on the side that faces it take on `colour`, by `strength` (0..1) at
+// the light and less further off (`reach` pixels away nothing is left).
+void RimLight(Scene& s, int x0, int y0, int x1, int y1, double lx, double ly, int colour,
+              double strength, double reach);
+// A light's colour laid softly over whatever lies round it (walls, floor, people), in mixed
+// colours only, up to `strength` eighths at the centre; when the table has no room for all
+// of its colours it is left out rather than dithered or cut short.
+void LightPool(Scene& s, double cx, double cy, double radius, int colour, double strength);
+// Things in a graded picture drawn in the characters' colours that give light themselves
+// (the diamond in Laia's hand): inside the rectangle they keep their own colours, in entries
+// of their own.
+void KeepLit(Scene& s, int x0, int y0, int x1, int y1);
 inline void LateAfternoon(Scene& s) {
   TimeOfDay(s, {63, 40, 18}, 0.12, 0.06);
 }

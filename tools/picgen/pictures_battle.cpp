@@ -34,37 +34,57 @@ struct Actors {
 
 // Every colour the battle pictures use, claimed before the first frame so the animation's
 // colour table is complete from its start.
+constexpr int kSkyLevels = 40;  // entries 16..31 and 24 more: a step a row or three apart
+
 void ClaimColours(Scene& s) {
-  s.Sky({{2, 1, 8}, {8, 4, 20}, {20, 8, 32}, {40, 14, 36}, {58, 28, 30}});
+  // The sky's ramp in forty steps, so neighbouring bands differ by a single step of the
+  // colour registers and no stripe shows: the first sixteen in the sky's own entries, the
+  // rest claimed with the scene's.
+  Palette sky;
+  sky.Stops(0, kSkyLevels, {{2, 1, 8}, {8, 4, 20}, {20, 8, 32}, {40, 14, 36}, {58, 28, 30}});
+  std::vector<Rgb6> low;
+  for (int i = 0; i < kSkyLevels; ++i) {
+    if (i < 16) {
+      s.pal.Set(16 + i, sky.entry[static_cast<std::size_t>(i)]);
+    } else {
+      low.push_back(sky.entry[static_cast<std::size_t>(i)]);
+    }
+  }
+  s.Get("sky-low", kSkyLevels - 16, low);
   s.Get("far-hills", 8, {{4, 2, 10}, {10, 5, 18}, {18, 9, 26}});
-  s.Get("field", 8, {{4, 8, 6}, {10, 18, 10}, {18, 28, 12}, {28, 38, 16}});
+  s.Get("field", 16, {{4, 8, 6}, {10, 18, 10}, {18, 28, 12}, {28, 38, 16}});  // in 3-row bands
   s.Get("monster", 8, {{3, 1, 6}, {10, 4, 16}, {22, 8, 30}, {36, 18, 44}});
   s.Get("belly", 6, {{14, 8, 12}, {28, 16, 24}, {42, 28, 34}});
   s.Get("bone", 5, {{26, 22, 16}, {46, 42, 32}, {62, 60, 50}});
   s.Get("rim", 4, {{20, 12, 4}, {44, 32, 8}, {63, 52, 20}, {63, 60, 44}});
-  s.Get("fire", 8, {{30, 4, 2}, {52, 14, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
-  s.Get("magic", 8, {{20, 4, 30}, {40, 12, 54}, {56, 30, 63}, {63, 52, 63}, {63, 63, 63}});
-  s.Get("slash", 4, {{24, 44, 56}, {44, 60, 63}, {63, 63, 63}});
-  s.Get("smoke", 4, {{12, 10, 12}, {22, 20, 22}, {32, 30, 32}});
+  // The bursts, the slash and the smoke in ramps of 16 to 24 steps, so they are shaded
+  // smoothly from the rim to the white-hot core instead of dithered.
+  s.Get("fire", 24, {{20, 2, 2}, {40, 6, 2}, {56, 16, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
+  s.Get("magic", 24,
+        {{14, 2, 24}, {30, 8, 44}, {46, 16, 58}, {58, 34, 63}, {63, 52, 63}, {63, 63, 63}});
+  s.Get("slash", 16, {{10, 20, 30}, {24, 44, 56}, {44, 60, 63}, {63, 63, 63}});
+  s.Get("smoke", 16, {{6, 5, 8}, {12, 10, 12}, {22, 20, 22}, {34, 32, 34}});
   s.Get("victory", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
+}
+
+// The sky's entry for a row.
+int SkyAt(const Scene& s, int y) {
+  const int level =
+      std::clamp(static_cast<int>(std::lround(y * (kSkyLevels - 1) / 149.0)), 0, kSkyLevels - 1);
+  return level < 16 ? 16 + level : s.ramps.at("sky-low").first + level - 16;
 }
 
 // The field at nightfall: the sky, far hills with the old tower, the grass in bands.
 void Field(Scene& s) {
-  // The sky in bands of its ramp that meet in a row of fine dither: no hard stripes, and the
-  // plain rows between keep the many animation frames small.
-  for (int y = 0; y < 150; ++y) {
-    double p = y * 15.0 / 149.0;
-    int band = static_cast<int>(p);
-    bool seam = p - band > 0.8 && band < 15;
-    for (int x = 0; x < kWidth; ++x) s.c.Put(x, y, 16 + band + (seam && (x + y) % 2 ? 1 : 0));
-  }
+  // The sky in forty plain bands, one register step apart: smooth to the eye, and rows of
+  // one colour keep the many animation frames small.
+  for (int y = 0; y < 150; ++y) s.c.FillRect(0, y, kWidth - 1, y, SkyAt(s, y));
   for (int i = 0; i < 24; ++i)
     s.c.Put(static_cast<int>(Hash01(i, 1, 55) * kWidth), static_cast<int>(Hash01(i, 2, 55) * 50),
             i % 3 ? SpriteInk('A') : ink::kWhite);
   // The moon, and far off on the horizon the old tower, in flat shapes.
   s.c.FillEllipse(200, 34, 7, 6, SpriteInk('a'));
-  s.c.FillEllipse(202, 33, 6, 5.5, 16);
+  s.c.FillEllipse(202, 33, 6, 5.5, SkyAt(s, 33));
   Ramp hills = s.ramps.at("far-hills");
   s.c.FillRect(150, 104, 157, 128, hills.At(0.6));
   s.c.FillRect(148, 100, 159, 104, hills.At(0.6));
@@ -141,15 +161,20 @@ Palette Tint(const Palette& base, Rgb6 towards, double share) {
   return p;
 }
 
+// A burst of fire, smoke or magic: a jagged ball shaded from its dark rim to its bright core
+// along its ramp, one entry per step. A weaker burst is smaller and darker, not thinner.
 void Burst(Scene& s, int cx, int cy, double r, const std::string& ramp, double strength = 1) {
   Ramp f = s.ramps.at(ramp);
+  const double k = std::clamp(strength, 0.0, 1.0);
+  r *= 0.55 + 0.45 * k;
   for (int y = static_cast<int>(cy - r); y <= cy + r; ++y)
     for (int x = static_cast<int>(cx - r); x <= cx + r; ++x) {
       double d = std::hypot(x - cx, (y - cy) * 1.15) / r;
       if (d > 1) continue;
       double jag = ValueNoise(std::atan2(y - cy, x - cx) * 3 + 10, r * 0.3, 7) * 0.35;
       if (d > 1 - jag) continue;
-      s.Blend(x, y, f.At(1.05 - d), strength * (1.3 - d));
+      double edge = d / (1 - jag);  // 0 at the core, 1 at the jagged rim
+      s.c.Put(x, y, f.At((1.0 - 0.85 * edge) * (0.45 + 0.55 * k)));
     }
 }
 
@@ -178,7 +203,8 @@ void Slash(Scene& s, int cx, int cy, double r, double fade) {
     for (double t = -thick; t <= thick; t += 0.5) {
       int x = static_cast<int>(cx + (r + t) * std::sin(a));
       int y = static_cast<int>(cy - (r + t) * std::cos(a) * 0.9);
-      s.Blend(x, y, f.At(1 - std::abs(t) / 5), fade);
+      const double pos = (1 - std::abs(t) / 5) * fade;
+      if (pos > 0.2) s.c.Put(x, y, f.At(pos));  // fading, it darkens and narrows
     }
   }
 }

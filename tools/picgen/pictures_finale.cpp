@@ -45,6 +45,14 @@ void Hall(Scene& s) {
   }
 }
 
+// The torches on the pillars light the people in the hall from above on either side.
+void TorchLight(Scene& s) {
+  const int flame = s.ramps.at("fire").At(0.75);
+  for (int px : {40, 280}) {
+    RimLight(s, 0, 48, 319, 199, px, 66, flame, 0.9, 150);
+  }
+}
+
 }  // namespace
 
 std::vector<Picture> MakeFinale() {
@@ -66,6 +74,7 @@ std::vector<Picture> MakeFinale() {
     Tree(s, 40, 186, 30, true);
     Actor(s, sprites::TankyIdle(), 96, 196 - 18, 1);
     Actor(s, sprites::LaiaStand(), 120, 197 - 26, 1);
+    CharacterLight(s, {22, 8, 26}, 0.24, 0.3);  // the storm's violet dark
     StoryCaption(s, "THE NEW TOWER.", "THE POWERSTONE MUST BE INSIDE!", true);
     out.push_back(Interlaced("t1.gif", s,
                              "The new tower: black stone with glowing runes under a storm; Laia "
@@ -85,11 +94,13 @@ std::vector<Picture> MakeFinale() {
     Hand(s, 167, 144);
     Actor(s, sprites::TankyIdle(), 60, 196 - 36, 2);
     Actor(s, sprites::LaiaStand(), 16, 198 - 52, 2);
+    TorchLight(s);
+    RimLight(s, 120, 100, 200, 170, 160, 143, s.ramps.at("powerstone-halo").At(1), 0.8, 40);
     StoryCaption(s, "THE WIZARD! AND HE HAS THE POWERSTONE!", nullptr, true);
     out.push_back(Interlaced("t2.gif", s,
                              "Inside: the wizard on his dais in a torch-lit hall, holding the "
-                             "glowing Powerstone before his chest in both hands; Laia and "
-                             "Tanky face him."));
+                             "glowing Powerstone before his chest in both hands, its light on "
+                             "his robe; Laia and Tanky face him, rimmed by the torches."));
   }
   {  // t3: he calls his monster.
     Scene s;
@@ -109,10 +120,12 @@ std::vector<Picture> MakeFinale() {
     Actor(s, sprites::TankyIdle(), 50, 196 - 36, 2);
     Actor(s, sprites::LaiaSwing(), 6, 198 - 52, 2);
     Sword(s, 36, 198 - 52 + 24, 30, 26);
+    TorchLight(s);
+    RimLight(s, 0, 100, 120, 199, 200, 175, magic.At(0.7), 0.8, 200);  // the circle's glow
     StoryCaption(s, "HE CALLS HIS STRONGEST MONSTER.", "THE LAST BATTLE BEGINS!", true);
     out.push_back(Interlaced("t3.gif", s,
                              "The wizard floats up and calls a huge monster out of a violet "
-                             "magic circle; Laia draws her sword."));
+                             "magic circle; Laia draws her sword, lit violet by the circle."));
   }
   {  // tt1: the stone falls free.
     Scene s;
@@ -138,6 +151,8 @@ std::vector<Picture> MakeFinale() {
     Powerstone(s, 143, 128, 6);
     Actor(s, sprites::TankyCheer(), 50, 196 - 36, 2);
     Actor(s, sprites::LaiaReach(), 112, 198 - 56, 2);
+    TorchLight(s);
+    RimLight(s, 90, 120, 180, 199, 143, 128, s.ramps.at("powerstone-halo").At(1), 1.0, 70);
     StoryCaption(s, "THE MONSTER IS GONE AND THE WIZARD", "LETS GO OF THE POWERSTONE!", true);
     out.push_back(Interlaced("tt1.gif", s,
                              "After the battle: the monster's last sparkles fade, the beaten "
@@ -162,10 +177,11 @@ std::vector<Picture> MakeFinale() {
     Tower(s, 160, 200, 60, 130, TowerKind::Stone, true, true);
     Actor(s, sprites::LaiaCheer(), 174, 62 - 28, 1);
     Actor(s, sprites::TankyCheer(), 124, 62 - 18, 1);
+    RimLight(s, 110, 20, 200, 70, 160, 50, s.ramps.at("powerstone-halo").At(1), 1.0, 60);
     StoryCaption(s, "THE POWERSTONE SHINES ON ITS TOWER AGAIN!", nullptr);
     out.push_back(Interlaced("tt2.gif", s,
                              "Laia and Tanky on top of the old tower: the Powerstone is back "
-                             "and its light pours out over the land."));
+                             "and its light pours out over the land and rims the two of them."));
   }
   {  // tt3: peace again.
     Scene s;
@@ -224,7 +240,7 @@ std::vector<Picture> MakeFinale() {
     Ramp gold = s.Get("title-gold", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
     DrawRampCaption(s.c, "THE END", (kWidth - CaptionWidth("THE END", 5)) / 2, 24, gold.first,
                     gold.count, SpriteInk('k'), 5);
-    TimeOfDay(s, {60, 30, 40}, 0.16, 0.1);  // sunset
+    TimeOfDay(s, {60, 30, 40}, 0.2, 0.16);  // sunset
     Picture p = Interlaced("tt4.gif", s,
                            "The end: Laia and Tanky on a hill at sunset under a rainbow, THE "
                            "END in gold. Entries 16-31 hold the evening glow, violet to warm "

@@ -41,13 +41,16 @@ Scene CreditsScene(bool withPresents) {
     }
   }
   Sparkle(s, 57, 121, 2, ink::kWhite);
+  // Claimed in both, so the title finds the line under it in the same colour.
+  Ramp grey = s.Get("caption-grey", 1, {{36, 36, 40}});
   if (withPresents) {
     Ramp gold = s.Get("caption-gold", 3, {{63, 48, 20}, {63, 58, 36}, {63, 63, 52}});
     // The makers in general words: a file name is no credit, and no picture names a person.
     DrawCaptionCentred(s.c, "THE LAIA AND TANKY TEAM", 40, gold.At(1), ink::kBlack, 2);
     DrawCaptionCentred(s.c, "PRESENTS", 62, gold.At(0.5), ink::kBlack);
-    DrawCaptionCentred(s.c, "A SMALL ADVENTURE", 186, SpriteInk('A'), ink::kBlack);
+    DrawCaptionCentred(s.c, "A SMALL ADVENTURE", 186, grey.first, ink::kBlack);
   }
+  Moonlight(s);
   return s;
 }
 
@@ -128,10 +131,14 @@ std::vector<Picture> MakeIntro() {
     DrawSprite(s.c, sprites::Wizard(), 126, 18, 2);
     Powerstone(s, 166, 44, 5);
     for (int k = 0; k < 40; ++k) s.Blend(176 + k * 2, 44 - k / 3, SpriteInk('x'), 0.9 - k / 45.0);
+    Night(s);
+    KeepLit(s, 176, 28, 259, 48);  // the stone's trail of magic shines on its own
+    RimLight(s, 120, 10, 175, 60, 166, 44, s.ramps.at("powerstone-halo").At(1), 1.0, 50);
     StoryCaption(s, "BUT ONE NIGHT A WIZARD STOLE THE POWERSTONE,", "AND THE TOWER WENT DARK.");
     out.push_back(Still("intro2.gif", s, true,
                         "Night: the tower is dark; a wizard rides a black cloud away with the "
-                        "glowing Powerstone. Caption: the powerball was lost."));
+                        "glowing Powerstone, its light on his robe; houses and tower in the "
+                        "night's colours. Caption: the powerball was lost."));
   }
   {  // 3: monsters come.
     Scene s;
@@ -176,13 +183,14 @@ std::vector<Picture> MakeIntro() {
     Actor(s, sprites::TankyIdle(), 70, 162 - 36, 2);
     Actor(s, sprites::LaiaSwing(), 130, 162 - 52, 2);
     Sword(s, 130 + 30, 162 - 52 + 24, 70, 26);
-    TimeOfDay(s, {40, 20, 44}, 0.18, 0.18);  // dusk
+    TimeOfDay(s, {40, 20, 44}, 0.26, 0.26);  // dusk
     StoryCaption(s, "LAIA AND HER FRIEND TANKY, A LITTLE TANK ROBOT,",
                  "WOULD NOT JUST SIT AND WAIT.");
     out.push_back(Still("intro4.gif", s, true,
                         "Dusk before Laia's home: Laia with her copper ponytail and teal tunic "
                         "raises her sword beside Tanky, her little blue tank robot: they will "
-                        "not sit and wait."));
+                        "not sit and wait; people, grass and house in the dusk's light, the "
+                        "windows lit."));
   }
   {  // 5: setting out.
     Scene s;
@@ -203,10 +211,11 @@ std::vector<Picture> MakeIntro() {
     Tree(s, 20, 140, 22);
     Actor(s, sprites::TankyIdle(), 70, 166 - 36, 2);
     Actor(s, sprites::LaiaWalk(), 118, 168 - 52, 2);
-    TimeOfDay(s, {63, 36, 24}, 0.14, 0.08);  // sunrise
+    TimeOfDay(s, {63, 36, 24}, 0.2, 0.12);  // sunrise
     StoryCaption(s, "SO THEY SET OUT TO FIND THE POWERSTONE", "AND SAVE THE WORLD!");
     out.push_back(Still("intro5.gif", s, true,
-                        "Sunrise: Laia and Tanky set out on the road towards the far towers. "
+                        "Sunrise: Laia and Tanky, warm in the low sun, set out on the road "
+                        "towards the far towers. "
                         "Caption: they set out to find the Powerstone and save the world."));
   }
   return out;

@@ -165,12 +165,14 @@ Picture Cave() {
   Actor(s, sprites::TankyIdle(), 70, 194 - 36, 2);
   s.c.Put(static_cast<int>(ex), static_cast<int>(ey), ink::kWhite);
   s.c.Put(static_cast<int>(ex) + 1, static_cast<int>(ey), lit.At(1));
+  // The lens lights Laia's side that faces it, and the mirror's rim.
+  RimLight(s, 0, 120, 319, 199, ex + 4, ey - 2, lit.At(1), 1.0, 220);
   s.c.FillRect(0, 0, 319, 47, ink::kBlack);
   return Still("ecave.gif", s,
                "The old cave: black above for the lines, near-black rock walls, three-tone "
                "stalactites and faceted crystals; Tanky's lens throws a cyan beam into a lit "
                "pool on the floor, where the mirror lies: gold rim and handle, blue glass, a "
-               "glint.");
+               "glint; the lens's light catches Laia's edge.");
 }
 
 Picture TowerVisit() {
@@ -188,9 +190,14 @@ Picture TowerVisit() {
   Tree(s, 284, 186, 26, true);
   Actor(s, sprites::TankyIdle(), 84, 196 - 18, 1);
   Actor(s, sprites::LaiaStand(), 108, 197 - 26, 1);
+  Night(s);
+  // Lamplight from the windows on the stone round them.
+  for (int wy : {80, 110, 140})
+    LightPool(s, 154, wy + 6, 16, s.ramps.at("window-glow").At(0.6), 0.4);
   return Still("etower1.gif", s,
-               "A great stone tower at dusk, its windows lit: a wizard lives there now; Laia "
-               "and Tanky small at its foot. The dark sky holds the lines.");
+               "A great stone tower at nightfall, its lit windows glowing on the stone: a "
+               "wizard lives there now; Laia and Tanky small and moonlit at its foot. The "
+               "dark sky holds the lines.");
 }
 
 }  // namespace

@@ -214,6 +214,7 @@ std::vector<Picture> DiamondScene() {
     for (int i = 0; i < 4; ++i)
       s.c.ShadedEllipse(162 + i * 6, 140 - i * 15, 5.0 + i * 2, 3.5 + i, smoke.first, smoke.count);
     Actor(s, sprites::Villager(), 214, manY, 2, true);
+    RimLight(s, 100, 100, 240, 199, 160, 172, s.ramps.at("fire").At(0.8), 1.0, 70);
     StoryCaption(s, "HE COOKS IT OVER A FIRE...", nullptr, true);
     out.push_back(Local("mouse22.gif", s, "He roasts the fish on a stick over a campfire."));
   }
@@ -327,10 +328,14 @@ std::vector<Picture> DiamondScene() {
     Actor(s, sprites::LaiaReach(), 96, 192 - 56, 2);
     DrawSprite(s.c, sprites::Diamond(), 120, 120, 2);  // held high in her hand
     Hand(s, 124, 134);
+    Moonlight(s);
+    KeepLit(s, 120, 120, 137, 132);  // the diamond shines in the night, it is the light
+    RimLight(s, 30, 110, 140, 199, 128, 126, beam.At(1), 1.0, 70);
     StoryCaption(s, "THE DIAMOND'S LIGHT SHOWS A NEW TOWER!", nullptr, true);
     out.push_back(Local("mouse25.gif", s,
                         "Night: Laia holds the diamond high in one hand; its beam points to "
-                        "the new dark tower that has risen on the horizon."));
+                        "the new dark tower that has risen on the horizon, and its light rims "
+                        "her in the moonlit dark."));
   }
   return out;
 }
@@ -376,6 +381,7 @@ Picture MakeGameOver() {
   s.c.FillPolygon({{tx - 9.0, 54.0}, {tx + 9.0, 54.0}, {tx + 0.0, 40.0}}, ink::kBlack);
   s.c.FillRect(tx - 1, 66, tx, 69, window.At(1));
   s.c.Put(tx - 1, 66, window.At(0));
+  LightPool(s, tx, 67.5, 9, window.At(1), 0.45);  // the lamp inside glows in the rain
   // Black hills under the lower lines, their crests rimmed by the lightning's light.
   for (int x = 0; x < 320; ++x) {
     double n = ValueNoise(x / 46.0, 3.5, 61) * 0.7 + ValueNoise(x / 15.0, 4.5, 62) * 0.3;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "art.h"
 
@@ -114,6 +115,8 @@ const std::vector<std::string> kLaiaLegs = {
 void SetCharacterColours(Palette& palette) {
   palette.Set(ink::kBlack, {0, 0, 0});
   palette.Set(ink::kWhite, {63, 63, 63});
+  if (Inks().size() != static_cast<std::size_t>(ink::kCharacters))
+    throw std::logic_error("the character colours do not fill their entries");
   int index = ink::kOutline;
   for (const auto& d : Inks()) palette.Set(index++, d.colour);
 }
