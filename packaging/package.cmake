@@ -2,6 +2,10 @@
 # the install rules (the launcher, the program, the pictures, the desktop entry and icons).
 # Its dependencies are read off the program by dpkg-shlibdeps, so they name SDL2's runtime
 # library and the C++ runtime, never a development package.
+# The fonts built into the game travel with their licence.
+install(FILES ${PROJECT_SOURCE_DIR}/src/machine/fonts/LICENSE-OFL.txt DESTINATION share/doc/laia
+        RENAME fonts-LICENSE-OFL.txt)
+
 set(CPACK_PACKAGE_NAME laia)
 set(CPACK_PACKAGE_VENDOR "Laia and Tanky developers")
 set(CPACK_PACKAGE_CONTACT "Laia and Tanky developers <laia@localhost>")
