@@ -127,9 +127,11 @@ std::vector<Picture> MakeFinale() {
     for (const auto& [lx, ly] : {std::pair{132.0, 178.0}, {268.0, 178.0}, {200.0, 199.0}})
       RimLight(s, 100, 40, 300, 199, lx, ly, magic.At(0.85), 1.0, 150);
     StoryCaption(s, "HE CALLS HIS STRONGEST MONSTER.", "THE LAST BATTLE BEGINS!", true);
-    out.push_back(Interlaced("t3.gif", s,
-                             "The wizard floats up and calls a huge monster out of a violet "
-                             "magic circle; Laia draws her sword, lit violet by the circle."));
+    out.push_back(
+        Interlaced("t3.gif", s,
+                   "The wizard floats up and calls a huge monster out of a violet "
+                   "magic circle that lights its hide from below; Laia draws her sword, lit "
+                   "violet by the circle."));
   }
   {  // tt1: the stone falls free.
     Scene s;

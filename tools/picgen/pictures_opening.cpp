@@ -175,7 +175,8 @@ std::vector<Picture> MakeIntro() {
                110);
     StoryCaption(s, "THEN MONSTERS CAME TO OUR PEACEFUL WORLD.", nullptr);
     out.push_back(Still("intro3.gif", s, true,
-                        "A red storm sky over burning villages: horned monsters stride in. "
+                        "A red storm sky over burning villages: horned monsters stride in, "
+                        "their sides lit by the fires. "
                         "Caption: monsters came to the peaceful world."));
   }
   {  // 4: Laia and Tanky.
