@@ -35,8 +35,9 @@ struct Scene {
   // Lays `colour` over what is there with a dithered share `t` (0 keeps, 1 covers).
   void Blend(int x, int y, int colour, double t);
   // A round glow of a ramp (centre bright) laid over the picture. The glow fades into what
-  // lies under it in eight steps of colours mixed for it (dithered only once the table is
-  // full), so a halo is smooth instead of a pattern of dots.
+  // lies under it in eight steps of colours mixed for it (sixteen where the picture shares
+  // its colours; dithered only once the table is full and nothing near is there), so a halo
+  // is smooth instead of a pattern of dots.
   void Glow(double cx, double cy, double radius, const Ramp& ramp, double strength = 1.0);
   // Lays `colour` over what is there by a share `t`, in a mixed colour where the table has
   // room (see Mix), dithered where it has none.
