@@ -19,6 +19,7 @@
 #include "art.h"
 #include "backends/headless/headless.h"
 #include "battle/battle.h"
+#include "kit.h"
 #include "picture/show_gif.h"
 #include "services/services.h"
 
@@ -571,3 +572,72 @@ TEST(PictureEncoder, ColourBytesDivideBackToTheRegisterValues) {
 }
 
 }  // namespace
+
+// A picture whose table is nearly full shares its mixed colours: a mix that differs by a
+// step or two from a scene colour takes that entry, never a lamp's (the time of day would
+// dim a lamp's colour that a glow borrowed, or leave a borrowed one bright), and once the
+// table is full it takes the nearest scene colour rather than falling back to dots.
+TEST(PictureKit, AFullTableSharesItsMixedColours) {
+  using laia::picgen::Rgb6;
+  using laia::picgen::Scene;
+  struct Case {
+    int share;
+    bool lampNearby, fill;
+    bool newEntry, reused, fails;
+  };
+  const Case cases[] = {
+      {0, false, false, true, false, false},  // each mix its own entry
+      {2, false, false, false, true, false},  // a near colour shared
+      {2, true, false, true, false, false},   // but not a lamp's
+      {2, false, true, false, true, false},   // a full table still finds it
+      {0, false, true, false, false, true},   // where it once dithered
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "share " << c.share << (c.lampNearby ? " lamp" : "")
+                                    << (c.fill ? " full" : ""));
+    Scene s;
+    s.share = c.share;
+    const int under = s.Get("wall", 2, {{10, 10, 10}, {10, 10, 10}}).first;
+    const int over = s.Lamp("light", 1, {{42, 42, 42}}).first;
+    // Half of the light on the wall is {26, 26, 26}; a colour one step off is there already.
+    const int near =
+        (c.lampNearby ? s.Lamp("near", 1, {{27, 26, 25}}) : s.Get("near", 1, {{27, 26, 25}})).first;
+    if (c.fill)
+      for (int i = 0; s.next < 256 - 48; ++i) s.Get("far" + std::to_string(i), 1, {{63, 0, 63}});
+    const int before = s.next;
+    const int m = s.Mix(under, over, 4);
+    EXPECT_EQ(s.next, before + (c.newEntry ? 1 : 0));
+    EXPECT_EQ(m == near, c.reused);
+    EXPECT_EQ(m < 0, c.fails);
+    if (c.newEntry) {
+      EXPECT_EQ(s.pal.entry[static_cast<std::size_t>(m)], (Rgb6{26, 26, 26}));
+    }
+  }
+}
+
+// The monster stands in the scene's light as the characters do: a light to its left rims
+// the edge of its hide that faces it and leaves the far side and the ground alone.
+TEST(PictureKit, TheMonsterTakesRimLight) {
+  using laia::picgen::Scene;
+  Scene s;
+  const int ground = s.Get("ground", 2, {{20, 20, 20}, {20, 20, 20}}).first;
+  s.c.FillRect(0, 0, laia::picgen::kWidth - 1, laia::picgen::kHeight - 1, ground);
+  laia::picgen::Monster(s, 160, 180, 1.0);
+  const laia::picgen::Canvas before = s.c;
+  const int light = s.Lamp("fire", 1, {{63, 40, 10}}).first;
+  laia::picgen::RimLight(s, 0, 0, 319, 199, 20, 120, light, 1.0, 200);
+  int lit = 0;
+  for (int y = 0; y < laia::picgen::kHeight; ++y) {
+    int far = -1;  // the silhouette's edge on the side facing away
+    for (int x = 0; x < laia::picgen::kWidth; ++x) {
+      if (before.At(x, y) != ground) far = x;
+      if (s.c.At(x, y) == before.At(x, y)) continue;
+      ++lit;
+      EXPECT_NE(before.At(x, y), ground) << x << "," << y;
+    }
+    if (far >= 0) {
+      EXPECT_EQ(s.c.At(far, y), before.At(far, y)) << "row " << y;
+    }
+  }
+  EXPECT_GT(lit, 30);
+}

@@ -52,13 +52,14 @@ void Scene::Glow(double cx, double cy, double radius, const Ramp& ramp, double s
       if (d >= 1) continue;
       double f = (1 - d) * (1 - d);
       double t = std::min(1.0, f * 2.2 * strength);
-      int level = static_cast<int>(std::lround(t * 8));
+      const int steps = share > 0 ? 16 : 8;
+      int level = static_cast<int>(std::lround(t * steps));
       if (level <= 0) continue;
-      if (level >= 8) {
+      if (level >= steps) {
         c.Put(x, y, ramp.At(f * 1.3));
         continue;
       }
-      int m = Mix(c.At(x, y), over, level);
+      int m = MixFine(c.At(x, y), over, level * 16 / steps);
       if (m >= 0) {
         c.Put(x, y, m);
       } else {
@@ -69,13 +70,14 @@ void Scene::Glow(double cx, double cy, double radius, const Ramp& ramp, double s
 
 void Scene::Light(int x, int y, int colour, double t) {
   if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
-  int level = static_cast<int>(std::lround(std::min(1.0, t) * 8));
+  const int steps = share > 0 ? 16 : 8;
+  int level = static_cast<int>(std::lround(std::min(1.0, t) * steps));
   if (level <= 0) return;
-  if (level >= 8) {
+  if (level >= steps) {
     c.Put(x, y, colour);
     return;
   }
-  int m = Mix(c.At(x, y), colour, level);
+  int m = MixFine(c.At(x, y), colour, level * 16 / steps);
   if (m >= 0) {
     c.Put(x, y, m);
   } else {
@@ -84,19 +86,56 @@ void Scene::Light(int x, int y, int colour, double t) {
 }
 
 int Scene::Mix(int under, int over, int level, int reserve) {
-  auto key = std::make_tuple(under, over, level);
+  return MixFine(under, over, level * 2, reserve);
+}
+
+int Scene::MixFine(int under, int over, int sixteenths, int reserve) {
+  auto key = std::make_tuple(under, over, sixteenths);
   auto it = mixes.find(key);
   if (it != mixes.end()) return it->second;
-  if (next >= 256 - reserve) return -1;  // room kept for the ramps drawn after the glow
   const Rgb6 a = pal.entry[static_cast<std::size_t>(under)];
   const Rgb6 b = pal.entry[static_cast<std::size_t>(over)];
   auto lerp = [&](int u, int v) {
-    return static_cast<int>(std::lround(u + (v - u) * level / 8.0));
+    return static_cast<int>(std::lround(u + (v - u) * sixteenths / 16.0));
   };
+  const Rgb6 mixed{lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)};
+  // Room kept for the ramps drawn after the glow (a picture may know it needs less).
+  reserve = std::min(reserve, keep);
+  const bool full = next >= 256 - reserve;
+  if (share > 0) {
+    // Two steps of 63 are below what the eye parts on a screen; the nearest colour once the
+    // table is full still reads as the same glow, where dots would read as a pattern.
+    const auto [index, off] = Nearest(mixed);
+    if (index >= 0 && (off <= share || (full && off <= 4 * share))) {
+      mixes[key] = index;
+      return index;
+    }
+  }
+  if (full) return -1;
   int index = next++;
-  pal.Set(index, {lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)});
+  pal.Set(index, mixed);
   mixes[key] = index;
   return index;
+}
+
+std::pair<int, int> Scene::Nearest(Rgb6 colour) const {
+  std::vector<bool> lamp(256, false);
+  for (const auto& name : lamps) {
+    const Ramp r = ramps.at(name);
+    for (int i = r.first; i < r.first + r.count; ++i) lamp[static_cast<std::size_t>(i)] = true;
+  }
+  int best = -1, off = 64;
+  for (int i = ink::kFirstScene; i < next; ++i) {
+    if (lamp[static_cast<std::size_t>(i)]) continue;
+    const Rgb6 e = pal.entry[static_cast<std::size_t>(i)];
+    const int d =
+        std::max({std::abs(e.r - colour.r), std::abs(e.g - colour.g), std::abs(e.b - colour.b)});
+    if (d < off) {
+      best = i;
+      off = d;
+    }
+  }
+  return {best, off};
 }
 
 std::vector<Rgb6> DaySky() {
@@ -601,7 +640,15 @@ void TimeOfDay(Scene& s, Rgb6 tint, double share, double dim) {
 void RimLight(Scene& s, int x0, int y0, int x1, int y1, double lx, double ly, int colour,
               double strength, double reach) {
   const Canvas before = s.c;
-  auto inside = [&](int c) { return c > ink::kOutline && c < ink::kOutline + ink::kCharacters; };
+  // The characters' colours, and the monster's hide and bone: it stands in the same light.
+  std::vector<bool> body(256, false);
+  for (int i = ink::kOutline + 1; i < ink::kOutline + ink::kCharacters; ++i)
+    body[static_cast<std::size_t>(i)] = true;
+  for (const char* name : {"monster", "monster-hurt", "bone"})
+    if (auto it = s.ramps.find(name); it != s.ramps.end())
+      for (int i = it->second.first; i < it->second.first + it->second.count; ++i)
+        body[static_cast<std::size_t>(i)] = true;
+  auto inside = [&](int c) { return body[static_cast<std::size_t>(c)]; };
   // In mixed colours only: a rim dithered into dots would read as a seam, not as light.
   auto light = [&](int x, int y, double t) {
     const int level = std::min(8, static_cast<int>(std::lround(t * 8)));
@@ -644,7 +691,7 @@ void LightPool(Scene& s, double cx, double cy, double radius, int colour, double
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x)
       if (const int l = level(x, y); l > 0) {
-        const auto key = std::make_tuple(s.c.At(x, y), colour, l);
+        const auto key = std::make_tuple(s.c.At(x, y), colour, l * 2);
         if (!s.mixes.count(key)) wanted.insert(key);
       }
   if (s.next + static_cast<int>(wanted.size()) > 256 - 48) return;

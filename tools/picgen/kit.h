@@ -35,8 +35,9 @@ struct Scene {
   // Lays `colour` over what is there with a dithered share `t` (0 keeps, 1 covers).
   void Blend(int x, int y, int colour, double t);
   // A round glow of a ramp (centre bright) laid over the picture. The glow fades into what
-  // lies under it in eight steps of colours mixed for it (dithered only once the table is
-  // full), so a halo is smooth instead of a pattern of dots.
+  // lies under it in eight steps of colours mixed for it (sixteen where the picture shares
+  // its colours; dithered only once the table is full and nothing near is there), so a halo
+  // is smooth instead of a pattern of dots.
   void Glow(double cx, double cy, double radius, const Ramp& ramp, double strength = 1.0);
   // Lays `colour` over what is there by a share `t`, in a mixed colour where the table has
   // room (see Mix), dithered where it has none.
@@ -44,7 +45,19 @@ struct Scene {
   // The entry for `level` eighths of colour `over` laid on colour `under`, claimed on first
   // use; -1 when the table is full. `reserve` entries are kept free for ramps drawn later.
   int Mix(int under, int over, int level, int reserve = 48);
+  // The same in sixteenths, for the finer glows of a picture that shares its colours.
+  int MixFine(int under, int over, int sixteenths, int reserve = 48);
+  // Keyed by the two colours and the share in sixteenths.
   std::map<std::tuple<int, int, int>, int> mixes;
+  // A picture whose table is nearly full shares its mixed colours: a mix within `share`
+  // steps (of 63) of a scene colour already there uses that entry instead of a new one, its
+  // glows fade in sixteenths, and once the table is full a mix takes the nearest scene colour
+  // rather than a dot pattern. 0 keeps every mix in an entry of its own.
+  int share = 0;
+  // At most this many entries are kept free for the ramps drawn after a mix.
+  int keep = 48;
+  // The scene entry (96 up, not a lamp's) nearest to `colour`, and how many steps off it is.
+  std::pair<int, int> Nearest(Rgb6 colour) const;
 };
 
 // Sky gradients for the times of day.
@@ -115,8 +128,8 @@ inline void Moonlight(Scene& s) {
 inline void Night(Scene& s) {
   TimeOfDay(s, {8, 12, 30}, 0.24, 0.3);
 }
-// A light at (lx, ly) catching the characters inside a rectangle: their outline and the
-// edge of their colours on the side that faces it take on `colour`, by `strength` (0..1) at
+// A light at (lx, ly) catching the characters (and the monster) inside a rectangle: their outline
+// and the edge of their colours on the side that faces it take on `colour`, by `strength` (0..1) at
 // the light and less further off (`reach` pixels away nothing is left).
 void RimLight(Scene& s, int x0, int y0, int x1, int y1, double lx, double ly, int colour,
               double strength, double reach);

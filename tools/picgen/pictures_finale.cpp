@@ -104,6 +104,7 @@ std::vector<Picture> MakeFinale() {
   }
   {  // t3: he calls his monster.
     Scene s;
+    s.share = 2;  // a full table: its glows share near colours
     Hall(s);
     Ramp magic =
         s.Get("magic", 8, {{20, 4, 30}, {40, 12, 54}, {56, 30, 63}, {63, 52, 63}, {63, 63, 63}});
@@ -122,13 +123,19 @@ std::vector<Picture> MakeFinale() {
     Sword(s, 36, 198 - 52 + 24, 30, 26);
     TorchLight(s);
     RimLight(s, 0, 100, 120, 199, 200, 175, magic.At(0.7), 0.8, 200);  // the circle's glow
+    // The circle under the monster lights it from below, on both sides and in front.
+    for (const auto& [lx, ly] : {std::pair{132.0, 178.0}, {268.0, 178.0}, {200.0, 199.0}})
+      RimLight(s, 100, 40, 300, 199, lx, ly, magic.At(0.85), 1.0, 150);
     StoryCaption(s, "HE CALLS HIS STRONGEST MONSTER.", "THE LAST BATTLE BEGINS!", true);
-    out.push_back(Interlaced("t3.gif", s,
-                             "The wizard floats up and calls a huge monster out of a violet "
-                             "magic circle; Laia draws her sword, lit violet by the circle."));
+    out.push_back(
+        Interlaced("t3.gif", s,
+                   "The wizard floats up and calls a huge monster out of a violet "
+                   "magic circle that lights its hide from below; Laia draws her sword, lit "
+                   "violet by the circle."));
   }
   {  // tt1: the stone falls free.
     Scene s;
+    s.share = 2;  // a full table: its glows share near colours
     Hall(s);
     Ramp magic =
         s.Get("magic", 8, {{20, 4, 30}, {40, 12, 54}, {56, 30, 63}, {63, 52, 63}, {63, 63, 63}});
@@ -162,6 +169,7 @@ std::vector<Picture> MakeFinale() {
   }
   {  // tt2: back on its tower.
     Scene s;
+    s.share = 2;  // a full table: its glows share near colours
     Ramp sky = s.Sky({{6, 8, 30}, {14, 20, 44}, {30, 34, 54}, {50, 48, 58}, {63, 58, 50}});
     s.c.VerticalRamp(0, 200, sky.first, sky.count);
     Hills(s, 150, 10, 60, 72, "far-hills", {{10, 18, 30}, {18, 28, 36}, {26, 36, 42}});
@@ -185,6 +193,7 @@ std::vector<Picture> MakeFinale() {
   }
   {  // tt3: peace again.
     Scene s;
+    s.share = 2;  // a full table: its glows share near colours
     Ramp sky = s.Sky(DaySky());
     s.c.VerticalRamp(0, 130, sky.first, sky.count);
     Sun(s, 50, 62, 12);

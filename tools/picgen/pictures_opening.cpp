@@ -96,6 +96,7 @@ std::vector<Picture> MakeIntro() {
   std::vector<Picture> out;
   {  // 1: the peaceful world under the Powerstone.
     Scene s;
+    s.share = 2;  // a full table: its glows share near colours
     Ramp sky = s.Sky(DaySky());
     s.c.VerticalRamp(0, 130, sky.first, sky.count);
     Sun(s, 60, 34, 12);
@@ -116,6 +117,8 @@ std::vector<Picture> MakeIntro() {
   }
   {  // 2: the night the Powerstone was taken.
     Scene s;
+    s.share = 2;  // a full table: its glows share near colours
+    s.keep = 24;  // only the captions and the stone's lit trail come after its glows
     Ramp sky = s.Sky(NightSky());
     s.c.VerticalRamp(0, 140, sky.first, sky.count);
     s.c.Stars(0, 120, 90, 7, SpriteInk('A'), ink::kWhite);
@@ -142,6 +145,7 @@ std::vector<Picture> MakeIntro() {
   }
   {  // 3: monsters come.
     Scene s;
+    s.share = 2;  // a full table: its glows share near colours
     Ramp sky = s.Sky(StormSky());
     s.c.VerticalRamp(0, 150, sky.first, sky.count);
     Ramp fire = s.Get("fire", 6, {{40, 6, 2}, {60, 24, 4}, {63, 50, 14}, {63, 62, 40}});
@@ -165,9 +169,14 @@ std::vector<Picture> MakeIntro() {
     Monster(s, 250, 186, 1.3);
     Monster(s, 180, 160, 0.6);
     Monster(s, 40, 154, 0.4);
+    // The burning roofs light the monsters' sides that face them.
+    for (int i = 0; i < 3; ++i)
+      RimLight(s, 0, 60, 319, 199, 30 + i * 60 + 18, 150 - (i % 2) * 4 - 26, fire.At(0.7), 1.0,
+               110);
     StoryCaption(s, "THEN MONSTERS CAME TO OUR PEACEFUL WORLD.", nullptr);
     out.push_back(Still("intro3.gif", s, true,
-                        "A red storm sky over burning villages: horned monsters stride in. "
+                        "A red storm sky over burning villages: horned monsters stride in, "
+                        "their sides lit by the fires. "
                         "Caption: monsters came to the peaceful world."));
   }
   {  // 4: Laia and Tanky.

@@ -198,6 +198,7 @@ std::vector<Picture> DiamondScene() {
   }
   {
     Scene s;
+    s.share = 2;  // a full table: its glows share near colours
     VillageBackdrop(s);
     Actor(s, sprites::TankyIdle(), 14, 186 - 36, 2);
     Actor(s, sprites::LaiaStand(), 72, 186 - 52, 2);
@@ -262,6 +263,7 @@ std::vector<Picture> DiamondScene() {
   }
   {
     Scene s;
+    s.share = 2;  // a full table: its glows share near colours
     Ramp bg = s.Sky({{2, 2, 10}, {6, 6, 22}, {14, 12, 34}, {22, 20, 44}});
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x)
@@ -307,6 +309,8 @@ std::vector<Picture> DiamondScene() {
   }
   {
     Scene s;
+    s.share = 2;  // a full table: its glows share near colours
+    s.keep = 32;  // only the rim light and the caption come after its glows
     Ramp sky = s.Sky(NightSky());
     s.c.VerticalRamp(0, 150, sky.first, sky.count);
     s.c.Stars(0, 120, 80, 61, SpriteInk('A'), ink::kWhite);
