@@ -380,11 +380,14 @@ inline bool ReadCode(Flow& flow, Image& image) {
 // next string completes, taken from e's bits with a few shifts and masks: e's suffix becomes
 // the before-last character, its first character stays, its length grows by one (it stays
 // below 4095, so the sum never reaches the field above).
-inline void FollowClean(Flow& flow, unsigned code, TableEntry e, std::uint32_t at) {
+inline TableEntry PendingAfter(unsigned code, TableEntry e, std::uint32_t at) {
   constexpr std::uint64_t kLengthBits = std::uint64_t{0xFFF} << 36;
-  flow.pending.bits = (e.bits & 0xFF) << 8 | (e.bits & 0xFF0000) | std::uint64_t{code} << 24 |
-                      ((e.bits & kLengthBits) + (std::uint64_t{1} << 36)) |
-                      std::uint64_t{at} << 48;  // kNowhere keeps its low 16 bits, 0xFFFF
+  return TableEntry{(e.bits & 0xFF) << 8 | (e.bits & 0xFF0000) | std::uint64_t{code} << 24 |
+                    ((e.bits & kLengthBits) + (std::uint64_t{1} << 36)) |
+                    std::uint64_t{at} << 48};  // kNowhere keeps its low 16 bits, 0xFFFF
+}
+inline void FollowClean(Flow& flow, unsigned code, TableEntry e, std::uint32_t at) {
+  flow.pending = PendingAfter(code, e, at);
   flow.expectAt = at == kNowhere ? kNowhere : at + e.Length();
 }
 
@@ -416,14 +419,16 @@ inline TableEntry CleanEntry(Flow& flow, DecoderState& state) {
 // this one's first character, in one store; it lies where the previous string was drawn when
 // this one followed it there (a string drawn nowhere makes an entry drawn nowhere). Once
 // nextFree has reached 4096 no entry is made and the width stays 12 bits.
-inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, std::uint32_t at) {
+constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 48;
+inline void StoreEntry(Flow& flow, DecoderState& state, unsigned first, std::uint64_t drawn) {
   if (flow.nextFree < kTableSize) {
-    constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 48;
-    const std::uint64_t drawn = at == flow.expectAt ? 0 : kDrawnNowhere;
     state.table[flow.nextFree].bits = flow.pending.bits | first | drawn;
     ++flow.nextFree;
     if (flow.nextFree >= (1u << flow.codeSize) && flow.codeSize < kMaxCodeSize) ++flow.codeSize;
   }
+}
+inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, std::uint32_t at) {
+  StoreEntry(flow, state, first, at == flow.expectAt ? 0 : kDrawnNowhere);
 }
 
 // A clean string of flow.code, its entry `e`, drawn at `at`: the new entry, then the next one
@@ -461,7 +466,9 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
 // straight into picture memory: the loop that pictures on the screen spend most of their time
 // in. The string that ends the row is left to the careful step, which moves the pen on; the
 // loop counts in picture memory rather than in columns, so the pen's place and the row's
-// start take one register. Returns as SkipHidden.
+// start take one register. Each string here follows the one before it in picture memory, so
+// only the first needs the test of where the next entry lies (NoTestInTheRow). Returns as
+// SkipHidden.
 [[gnu::noinline]] Flow DrawInRow(Flow flow, Image& image) {
   // Copied out of `image`, which the compiler must read again after every byte written.
   DecoderState& state = image.state;
@@ -469,16 +476,19 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
   const std::int64_t rowOffset = image.pen.rowOffset;
   const std::int64_t lastAt = rowOffset + image.pen.runLimit;
   std::int64_t at = rowOffset + flow.x;
+  if (flow.expectAt != at) flow.pending.bits |= kDrawnNowhere;
   for (;;) {
     const TableEntry entry = CleanEntry(flow, state);
     const std::int64_t stop = at + entry.Length();
     if (entry.Length() == 0 || stop > lastAt) break;
     const auto drawnAt = static_cast<std::uint32_t>(at);
     WriteString(state, screen, screen + at, flow.code, entry, drawnAt);
-    AfterClean(flow, state, entry, drawnAt);
+    StoreEntry(flow, state, entry.First(), 0);
+    flow.pending = PendingAfter(flow.code, entry, drawnAt);
     at = stop;
     if (!ReadCode(flow, image)) break;
   }
+  flow.expectAt = static_cast<std::uint32_t>(at);
   flow.x = at - rowOffset;
   return flow;
 }
