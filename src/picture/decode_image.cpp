@@ -161,6 +161,24 @@ struct Pen {
     SeeRow();
   }
 
+  // RowsFollowInMemory: in an image as wide as the screen at its left edge, drawn row after
+  // row, each row begins in picture memory where the one before it ends, so a string across
+  // a row's end that stays on the screen is one piece there, written as any other.
+  bool InOnePieceAcrossRows(std::int64_t column, std::size_t length) const {
+    return !interlaced && left == 0 && right == kWidth && !screen.empty() && y < kHeight &&
+           kWidth * y + column + static_cast<std::int64_t>(length) <= kWidth * kHeight;
+  }
+
+  // The pen moved on by `length` pixels, across rows as Draw moves it.
+  void MoveAlong(std::size_t length) {
+    std::int64_t column = x + static_cast<std::int64_t>(length);
+    while (column >= right) {
+      column -= right;
+      NextRow();
+    }
+    x = column;
+  }
+
   // One pixel at the pen, the pen moved on. Returns where it was written, kNowhere when off
   // the screen.
   std::uint32_t Draw(unsigned value) {
@@ -381,10 +399,11 @@ inline bool ReadCode(Flow& flow, Image& image) {
 // the before-last character, its first character stays, its length grows by one (it stays
 // below 4095, so the sum never reaches the field above).
 inline TableEntry PendingAfter(unsigned code, TableEntry e, std::uint32_t at) {
-  constexpr std::uint64_t kLengthBits = std::uint64_t{0xFFF} << 36;
-  return TableEntry{(e.bits & 0xFF) << 8 | (e.bits & 0xFF0000) | std::uint64_t{code} << 24 |
-                    ((e.bits & kLengthBits) + (std::uint64_t{1} << 36)) |
-                    std::uint64_t{at} << 48};  // kNowhere keeps its low 16 bits, 0xFFFF
+  constexpr std::uint64_t kLengthBits = std::uint64_t{0xFFF} << 24;
+  return TableEntry{(e.bits & 0xFF) << 8 | (e.bits & 0xFF0000) |
+                    ((e.bits & kLengthBits) + (std::uint64_t{1} << 24)) |
+                    std::uint64_t{at & 0xFFFF} << 36 |  // kNowhere keeps its low 16 bits, 0xFFFF
+                    std::uint64_t{code} << 52};
 }
 inline void FollowClean(Flow& flow, unsigned code, TableEntry e, std::uint32_t at) {
   flow.pending = PendingAfter(code, e, at);
@@ -419,7 +438,7 @@ inline TableEntry CleanEntry(Flow& flow, DecoderState& state) {
 // this one's first character, in one store; it lies where the previous string was drawn when
 // this one followed it there (a string drawn nowhere makes an entry drawn nowhere). Once
 // nextFree has reached 4096 no entry is made and the width stays 12 bits.
-constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 48;
+constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 36;
 inline void StoreEntry(Flow& flow, DecoderState& state, unsigned first, std::uint64_t drawn) {
   if (flow.nextFree < kTableSize) {
     state.table[flow.nextFree].bits = flow.pending.bits | first | drawn;
@@ -445,12 +464,16 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
   // Copied out of `image`, which the compiler must read again after every byte written.
   DecoderState& state = image.state;
   const std::int64_t right = image.pen.right;
+  // Every entry made here lies nowhere, as the strings do (NoTestInTheRow).
+  flow.pending.bits |= kDrawnNowhere;
+  flow.expectAt = kNowhere;
   for (;;) {
     const TableEntry entry = CleanEntry(flow, state);
     const std::int64_t stop = flow.x + entry.Length();
     if (entry.Length() == 0 || stop > right) break;
     flow.x = stop;
-    AfterClean(flow, state, entry, kNowhere);
+    StoreEntry(flow, state, entry.First(), 0);
+    flow.pending = PendingAfter(flow.code, entry, kNowhere);
     if (stop == right) {
       image.pen.NextRow();
       flow.x = image.pen.x;
@@ -558,12 +581,21 @@ Step DrawCarefully(Flow& flow, Image& image) {
     FollowUnclean(flow, code, root);
     return kDrawn;
   }
-  // A clean string: in the row on the screen, in the row off the screen, or across an edge.
+  // A clean string: in the row on the screen, across rows that follow each other in picture
+  // memory, in the row off the screen, or across an edge.
   const std::int64_t stop = flow.x + entry.Length();
   std::uint32_t at = kNowhere;
   if (stop <= pen.fastLimit) {
     at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
     WriteString(state, image.screen, image.screen + at, code, entry, at);
+  } else if (pen.InOnePieceAcrossRows(flow.x, entry.Length())) {
+    at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
+    WriteString(state, image.screen, image.screen + at, code, entry, at);
+    pen.x = flow.x;
+    pen.MoveAlong(entry.Length());
+    flow.x = pen.x;
+    AfterClean(flow, state, entry, at);
+    return kDrawn;
   } else if (flow.x < pen.hiddenFrom || stop > pen.right) {
     std::uint8_t* const from = stackTop - entry.Length();
     WriteString(state, image.screen, from, code, entry, kNowhere);

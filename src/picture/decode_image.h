@@ -41,17 +41,18 @@ struct TableEntry {
   static TableEntry Make(unsigned prefix, unsigned suffix, unsigned beforeLast, unsigned first,
                          unsigned length, std::uint32_t drawnAt) {
     return TableEntry{std::uint64_t{suffix & 0xFF} | std::uint64_t{beforeLast & 0xFF} << 8 |
-                      std::uint64_t{first & 0xFF} << 16 | std::uint64_t{prefix & 0xFFF} << 24 |
-                      std::uint64_t{length & 0xFFF} << 36 | std::uint64_t{drawnAt & 0xFFFF} << 48};
+                      std::uint64_t{first & 0xFF} << 16 | std::uint64_t{length & 0xFFF} << 24 |
+                      std::uint64_t{drawnAt & 0xFFFF} << 36 | std::uint64_t{prefix & 0xFFF} << 52};
   }
   std::uint8_t Suffix() const { return static_cast<std::uint8_t>(bits); }
   std::uint8_t BeforeLast() const { return static_cast<std::uint8_t>(bits >> 8); }
   std::uint8_t First() const { return static_cast<std::uint8_t>(bits >> 16); }
-  unsigned Prefix() const { return static_cast<unsigned>(bits >> 24) & 0xFFF; }
-  unsigned Length() const { return static_cast<unsigned>(bits >> 36) & 0xFFF; }
+  // On top, so that a walk's step from entry to entry takes one shift.
+  unsigned Prefix() const { return static_cast<unsigned>(bits >> 52); }
+  unsigned Length() const { return static_cast<unsigned>(bits >> 24) & 0xFFF; }
   // Where the string was drawn, kNowhere when it was not.
   std::uint32_t DrawnAt() const {
-    const auto at = static_cast<std::uint32_t>(bits >> 48);
+    const auto at = static_cast<std::uint32_t>(bits >> 36) & 0xFFFF;
     return at == 0xFFFF ? 0xFFFFFFFFu : at;
   }
 };
