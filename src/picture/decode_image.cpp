@@ -169,15 +169,21 @@ struct Pen {
            kWidth * y + column + static_cast<std::int64_t>(length) <= kWidth * kHeight;
   }
 
-  // The pen moved on by `length` pixels, across rows as Draw moves it.
+  // The pen moved on by `length` pixels, across rows as Draw moves it (a pen already right of
+  // its row's end, in an image of width 0, goes on along the row).
   void MoveAlong(std::size_t length) {
-    std::int64_t column = x + static_cast<std::int64_t>(length);
-    while (column >= right) {
-      column -= right;
+    auto rest = static_cast<std::int64_t>(length);
+    while (rest > 0 && x < right && x + rest >= right) {
+      rest -= right - x;
       NextRow();
     }
-    x = column;
+    x += rest;
   }
+
+  // BelowTheScreenForGood: below the screen in a picture drawn row after row (or in its last
+  // interlace pass) every row still to come is off the screen too, so a string only moves the
+  // pen, across rows or not.
+  bool BelowTheScreenForGood() const { return y >= kHeight && (!interlaced || pass == 3); }
 
   // One pixel at the pen, the pen moved on. Returns where it was written, kNowhere when off
   // the screen.
@@ -595,6 +601,12 @@ Step DrawCarefully(Flow& flow, Image& image) {
     pen.MoveAlong(entry.Length());
     flow.x = pen.x;
     AfterClean(flow, state, entry, at);
+    return kDrawn;
+  } else if (pen.BelowTheScreenForGood()) {
+    pen.x = flow.x;
+    pen.MoveAlong(entry.Length());
+    flow.x = pen.x;
+    AfterClean(flow, state, entry, kNowhere);
     return kDrawn;
   } else if (flow.x < pen.hiddenFrom || stop > pen.right) {
     std::uint8_t* const from = stackTop - entry.Length();
