@@ -170,6 +170,30 @@ struct Pen {
     SeeRow();
   }
 
+  // RowsFollowInMemory: in an image as wide as the screen at its left edge, drawn row after
+  // row, each row begins in picture memory where the one before it ends, so a string across
+  // a row's end that stays on the screen is one piece there, written as any other.
+  bool InOnePieceAcrossRows(std::int64_t column, std::size_t length) const {
+    return !interlaced && left == 0 && right == kWidth && !screen.empty() && y < kHeight &&
+           kWidth * y + column + static_cast<std::int64_t>(length) <= kWidth * kHeight;
+  }
+
+  // The pen moved on by `length` pixels, across rows as Draw moves it (a pen already right of
+  // its row's end, in an image of width 0, goes on along the row).
+  void MoveAlong(std::size_t length) {
+    auto rest = static_cast<std::int64_t>(length);
+    while (rest > 0 && x < right && x + rest >= right) {
+      rest -= right - x;
+      NextRow();
+    }
+    x += rest;
+  }
+
+  // BelowTheScreenForGood: below the screen in a picture drawn row after row (or in its last
+  // interlace pass) every row still to come is off the screen too, so a string only moves the
+  // pen, across rows or not.
+  bool BelowTheScreenForGood() const { return y >= kHeight && (!interlaced || pass == 3); }
+
   // One pixel at the pen, the pen moved on. Returns where it was written, kNowhere when off
   // the screen.
   std::uint32_t Draw(unsigned value) {
@@ -235,14 +259,12 @@ void CopyWords(std::uint8_t* out, const std::uint8_t* from, std::size_t length) 
   std::memcpy(out + length - 8, &word, 8);
 }
 
-// A clean string of 1 to 3 characters, the most common in photographs, from two steps of the
-// walk without a test: the root codes point to themselves meanwhile (see RootsAsEntries), so
-// past a root the steps stay on it.
-inline void WriteShort(const DecoderState& state, std::uint8_t* out, unsigned code,
-                       TableEntry entry, std::size_t length) {
-  const std::uint8_t middle = state.table[state.prefixTable[code]].Suffix();
+// A clean string of 1 to 3 characters, the most common in photographs, from its own entry
+// alone: its last, before-last and first characters, written in that order without a test
+// (for 1 and 2 characters the later writes land on the earlier ones' places and agree).
+inline void WriteShort(std::uint8_t* out, TableEntry entry, std::size_t length) {
   out[length - 1] = entry.Suffix();
-  out[length >= 2 ? length - 2 : 0] = middle;
+  out[length >= 2 ? length - 2 : 0] = entry.BeforeLast();
   out[0] = entry.First();
 }
 
@@ -252,52 +274,50 @@ inline void WriteShort(const DecoderState& state, std::uint8_t* out, unsigned co
 [[gnu::noinline]] void WriteLong(const DecoderState& state, const std::uint8_t* screen,
                                  std::uint8_t* out, unsigned code, std::size_t length,
                                  std::uint32_t outAt) {
+  TableEntry entry = state.table[code];
   while (length > 3) {
-    if (const std::uint32_t at = state.drawnAt[code];
+    if (const std::uint32_t at = entry.DrawnAt();
         at != kNowhere &&
         (length >= kLongCopy || outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent)) {
       CopyWords(out, screen + at, length);
       return;
     }
-    out[--length] = state.table[code].Suffix();
-    code = state.prefixTable[code];
+    out[--length] = entry.Suffix();
+    entry = state.table[entry.Prefix()];
   }
-  WriteShort(state, out, code, state.table[code], length);
+  WriteShort(out, entry, length);
 }
 
 inline void WriteString(const DecoderState& state, const std::uint8_t* screen, std::uint8_t* out,
                         unsigned code, TableEntry entry, std::uint32_t outAt) {
   if (entry.Length() <= 3) [[likely]] {
-    WriteShort(state, out, code, entry, entry.Length());
+    WriteShort(out, entry, entry.Length());
   } else {
     WriteLong(state, screen, out, code, entry.Length(), outAt);
   }
 }
 
-// The root codes (and the two control codes) are entries of length 1 that point to
-// themselves while an image is decoded; what they held before is put back when it ends, for a
-// later image with more root codes, whose walks may read them.
+// The root codes are entries of length 1 that point to themselves while an image is decoded,
+// so a walk past a root stays on it, and the clear and end codes entries of length 0, so the
+// loops need no test of their own to leave them to the careful step. What they held before
+// is put back when the image ends, for a later image with more root codes, whose walks may
+// read them.
 class RootsAsEntries {
  public:
   RootsAsEntries(DecoderState& state, unsigned firstFree) : state_(state), count_(firstFree) {
-    std::memcpy(savedPrefix_, state.prefixTable.data(), count_ * sizeof(std::uint16_t));
     std::memcpy(saved_, state.table.data(), count_ * sizeof(TableEntry));
+    const unsigned clearCode = count_ - 2;
     for (unsigned c = 0; c < count_; ++c) {
-      state.prefixTable[c] = static_cast<std::uint16_t>(c);
-      state.table[c] = TableEntry::Make(c, c, 1);
+      state.table[c] = TableEntry::Make(c, c, c, c, c < clearCode ? 1 : 0, kNowhere);
     }
   }
-  ~RootsAsEntries() {
-    std::memcpy(state_.prefixTable.data(), savedPrefix_, count_ * sizeof(std::uint16_t));
-    std::memcpy(state_.table.data(), saved_, count_ * sizeof(TableEntry));
-  }
+  ~RootsAsEntries() { std::memcpy(state_.table.data(), saved_, count_ * sizeof(TableEntry)); }
   RootsAsEntries(const RootsAsEntries&) = delete;
   RootsAsEntries& operator=(const RootsAsEntries&) = delete;
 
  private:
   DecoderState& state_;
   unsigned count_;
-  std::uint16_t savedPrefix_[kTableSize / 2 + 2];
   TableEntry saved_[kTableSize / 2 + 2];
 };
 
@@ -320,7 +340,7 @@ class RootsAsEntries {
   while (current >= firstFree) {
     if (from == top - kStackEntries) return nullptr;
     *--from = state.table[current].Suffix();
-    current = state.prefixTable[current];
+    current = state.table[current].Prefix();
   }
   root = current;
   *--from = static_cast<std::uint8_t>(current);
@@ -348,12 +368,14 @@ struct Flow {
   unsigned codeSize = 0;  // the code mask is always 2^codeSize - 1
   unsigned nextFree = 0;
   unsigned code = 0;  // the code read last, not yet drawn
-  // The previous code, the first character and length of its string (length 0: not clean)
-  // and where it was drawn whole.
-  unsigned oldCode = 0;
-  unsigned firstChar = 0;
-  unsigned oldLength = 0;
-  std::uint32_t oldAt = kNowhere;
+  // The entry the next string completes, made ready from the previous one: the previous code
+  // as its prefix, that string's last and first characters, its length plus one (0: not
+  // clean) and where it was drawn; only its suffix is missing. One 64-bit value instead of
+  // five keeps the loops' registers for the loop (PendingEntry).
+  TableEntry pending;
+  // Where the next string must begin for the new entry to lie where `pending` says, kNowhere
+  // when it cannot.
+  std::uint32_t expectAt = kNowhere;
   std::int64_t x = 0;  // the pen's column; pen.x is set from it when the pen is asked
   bool ranOut = false;
 };
@@ -387,46 +409,67 @@ inline bool ReadCode(Flow& flow, Image& image) {
   return true;
 }
 
-inline bool IsTableCode(const Flow& flow, unsigned clearCode) {
-  return flow.code < flow.nextFree && flow.code - clearCode >= 2u;
+// PendingEntry: after a clean string of `code` (its entry `e`, drawn at `at`), the entry the
+// next string completes, taken from e's bits with a few shifts and masks: e's suffix becomes
+// the before-last character, its first character stays, its length grows by one (it stays
+// below 4095, so the sum never reaches the field above).
+inline TableEntry PendingAfter(unsigned code, TableEntry e, std::uint32_t at) {
+  constexpr std::uint64_t kLengthBits = std::uint64_t{0xFFF} << 24;
+  return TableEntry{(e.bits & 0xFF) << 8 | (e.bits & 0xFF0000) |
+                    ((e.bits & kLengthBits) + (std::uint64_t{1} << 24)) |
+                    std::uint64_t{at & 0xFFFF} << 36 |  // kNowhere keeps its low 16 bits, 0xFFFF
+                    std::uint64_t{code} << 52};
+}
+inline void FollowClean(Flow& flow, unsigned code, TableEntry e, std::uint32_t at) {
+  flow.pending = PendingAfter(code, e, at);
+  flow.expectAt = at == kNowhere ? kNowhere : at + e.Length();
 }
 
-// The entry of flow.code when it is a clean string the loops below can take: a table code, or
-// the code about to be defined after a clean string, whose entry (the string of oldCode and
+// After a string that is not clean (its walk ended at `root`): the next entry is not clean
+// either and lies nowhere.
+inline void FollowUnclean(Flow& flow, unsigned code, unsigned root) {
+  flow.pending = TableEntry::Make(code, 0, 0, root, 0, kNowhere);
+  flow.expectAt = kNowhere;
+}
+
+// The entry of flow.code when it is a clean string the loops below can take: a code below
+// nextFree (the clear and end codes are entries of length 0, see RootsAsEntries), or
+// the code about to be defined after a clean string, whose entry (the previous string and
 // that string's first character) is made now so it is drawn like any other; the entry made
 // after it is the same. A zero entry when they cannot take it.
-inline TableEntry CleanEntry(Flow& flow, DecoderState& state, unsigned clearCode) {
-  if (IsTableCode(flow, clearCode)) [[likely]] {
+inline TableEntry CleanEntry(Flow& flow, DecoderState& state) {
+  if (flow.code < flow.nextFree) [[likely]] {
     return state.table[flow.code];
   }
-  if (flow.code != flow.nextFree || flow.oldLength == 0) return TableEntry{};
-  const TableEntry entry = TableEntry::Make(flow.firstChar, flow.firstChar, flow.oldLength + 1);
-  state.prefixTable[flow.code] = static_cast<std::uint16_t>(flow.oldCode);
+  if (flow.code != flow.nextFree || flow.pending.Length() == 0) return TableEntry{};
+  const TableEntry entry =
+      TableEntry::Make(flow.pending.Prefix(), flow.pending.First(), flow.pending.BeforeLast(),
+                       flow.pending.First(), flow.pending.Length(), kNowhere);
   state.table[flow.code] = entry;
-  state.drawnAt[flow.code] = kNowhere;
   return entry;
 }
 
-// After a string of `first`, `length` (0: not clean) drawn at `at`: the new entry, the
-// previous string and this one's first character, clean when the previous string was, and
-// lying where that was drawn when this one followed it there. Once nextFree has reached 4096
-// no entry is made and the width stays 12 bits.
-inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, unsigned length,
-                      std::uint32_t at) {
+// After a string beginning with `first` drawn at `at`: the new entry, the previous string and
+// this one's first character, in one store; it lies where the previous string was drawn when
+// this one followed it there (a string drawn nowhere makes an entry drawn nowhere). Once
+// nextFree has reached 4096 no entry is made and the width stays 12 bits.
+constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 36;
+inline void StoreEntry(Flow& flow, DecoderState& state, unsigned first, std::uint64_t drawn) {
   if (flow.nextFree < kTableSize) {
-    state.prefixTable[flow.nextFree] = static_cast<std::uint16_t>(flow.oldCode);
-    state.table[flow.nextFree] =
-        TableEntry::Make(first, flow.firstChar, flow.oldLength != 0 ? flow.oldLength + 1 : 0);
-    // A string drawn nowhere makes an entry drawn nowhere, whatever came before it.
-    state.drawnAt[flow.nextFree] =
-        at != kNowhere && flow.oldAt + flow.oldLength == at ? flow.oldAt : kNowhere;
+    state.table[flow.nextFree].bits = flow.pending.bits | first | drawn;
     ++flow.nextFree;
     if (flow.nextFree >= (1u << flow.codeSize) && flow.codeSize < kMaxCodeSize) ++flow.codeSize;
   }
-  flow.oldCode = flow.code;
-  flow.firstChar = first;
-  flow.oldLength = length;
-  flow.oldAt = at;
+}
+inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, std::uint32_t at) {
+  StoreEntry(flow, state, first, at == flow.expectAt ? 0 : kDrawnNowhere);
+}
+
+// A clean string of flow.code, its entry `e`, drawn at `at`: the new entry, then the next one
+// made ready.
+inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint32_t at) {
+  MakeEntry(flow, state, e.First(), at);
+  FollowClean(flow, flow.code, e, at);
 }
 
 // While the pen stays in a row off the screen, a clean string only moves it on: the loop that
@@ -435,14 +478,17 @@ inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, unsigned 
 [[gnu::noinline]] Flow SkipHidden(Flow flow, Image& image) {
   // Copied out of `image`, which the compiler must read again after every byte written.
   DecoderState& state = image.state;
-  const unsigned clearCode = image.clearCode;
   const std::int64_t right = image.pen.right;
+  // Every entry made here lies nowhere, as the strings do (NoTestInTheRow).
+  flow.pending.bits |= kDrawnNowhere;
+  flow.expectAt = kNowhere;
   for (;;) {
-    const TableEntry entry = CleanEntry(flow, state, clearCode);
+    const TableEntry entry = CleanEntry(flow, state);
     const std::int64_t stop = flow.x + entry.Length();
     if (entry.Length() == 0 || stop > right) break;
     flow.x = stop;
-    MakeEntry(flow, state, entry.First(), entry.Length(), kNowhere);
+    StoreEntry(flow, state, entry.First(), 0);
+    flow.pending = PendingAfter(flow.code, entry, kNowhere);
     if (stop == right) {
       image.pen.NextRow();
       flow.x = image.pen.x;
@@ -454,32 +500,34 @@ inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, unsigned 
   return flow;
 }
 
-// While clean strings fit the pen's row on the screen, they go straight into picture memory:
-// the loop that pictures on the screen spend most of their time in. Returns as SkipHidden.
+// While clean strings fit the pen's row on the screen and end before the row does, they go
+// straight into picture memory: the loop that pictures on the screen spend most of their time
+// in. The string that ends the row is left to the careful step, which moves the pen on; the
+// loop counts in picture memory rather than in columns, so the pen's place and the row's
+// start take one register. Each string here follows the one before it in picture memory, so
+// only the first needs the test of where the next entry lies (NoTestInTheRow). Returns as
+// SkipHidden.
 [[gnu::noinline]] Flow DrawInRow(Flow flow, Image& image) {
   // Copied out of `image`, which the compiler must read again after every byte written.
   DecoderState& state = image.state;
-  const unsigned clearCode = image.clearCode;
-  const std::int64_t limit = image.pen.fastLimit;
-  const std::int64_t right = image.pen.right;
-  const std::uint32_t rowOffset = image.pen.rowOffset;
   std::uint8_t* const screen = image.screen;
+  const std::int64_t rowOffset = image.pen.rowOffset;
+  const std::int64_t lastAt = rowOffset + image.pen.runLimit;
+  std::int64_t at = rowOffset + flow.x;
+  if (flow.expectAt != at) flow.pending.bits |= kDrawnNowhere;
   for (;;) {
-    const TableEntry entry = CleanEntry(flow, state, clearCode);
-    const std::int64_t stop = flow.x + entry.Length();
-    if (entry.Length() == 0 || stop > limit) break;
-    const std::uint32_t at = rowOffset + static_cast<std::uint32_t>(flow.x);
-    WriteString(state, screen, screen + at, flow.code, entry, at);
-    flow.x = stop;
-    MakeEntry(flow, state, entry.First(), entry.Length(), at);
-    if (stop == right) {
-      image.pen.NextRow();
-      flow.x = image.pen.x;
-      ReadCode(flow, image);
-      break;
-    }
+    const TableEntry entry = CleanEntry(flow, state);
+    const std::int64_t stop = at + entry.Length();
+    if (entry.Length() == 0 || stop > lastAt) break;
+    const auto drawnAt = static_cast<std::uint32_t>(at);
+    WriteString(state, screen, screen + at, flow.code, entry, drawnAt);
+    StoreEntry(flow, state, entry.First(), 0);
+    flow.pending = PendingAfter(flow.code, entry, drawnAt);
+    at = stop;
     if (!ReadCode(flow, image)) break;
   }
+  flow.expectAt = static_cast<std::uint32_t>(at);
+  flow.x = at - rowOffset;
   return flow;
 }
 
@@ -494,15 +542,17 @@ bool AfterClear(Flow& flow, Image& image) {
   }
   if (flow.code == image.endCode) return false;
   Pen& pen = image.pen;
-  flow.oldCode = flow.code;
-  flow.firstChar = flow.code;
-  flow.oldLength = flow.code < image.clearCode ? 1 : 0;
   pen.x = flow.x;
   const bool atOrigin = pen.x == 0 && pen.y == 0;
-  flow.oldAt = kNowhere;
+  std::uint32_t at = kNowhere;
   if (pen.x < kWidth && pen.y < kHeight) {
-    flow.oldAt = static_cast<std::uint32_t>(kWidth * pen.y + pen.x);
-    PutScreenByte(flow.oldAt, static_cast<std::uint8_t>(flow.code));
+    at = static_cast<std::uint32_t>(kWidth * pen.y + pen.x);
+    PutScreenByte(at, static_cast<std::uint8_t>(flow.code));
+  }
+  if (flow.code < image.clearCode) {
+    FollowClean(flow, flow.code, image.state.table[flow.code], at);
+  } else {
+    FollowUnclean(flow, flow.code, flow.code);
   }
   if (atOrigin) FrameWait(image.state);
   if (++pen.x == pen.right) pen.NextRow();
@@ -531,33 +581,49 @@ Step DrawCarefully(Flow& flow, Image& image) {
     return kDrawn;
   }
   if (code > flow.nextFree) return DecodeResult::StreamBroken;
-  const TableEntry entry = CleanEntry(flow, state, image.clearCode);
+  const TableEntry entry = CleanEntry(flow, state);
   std::uint8_t* const stackTop = state.pixelStack.data() + kStackEntries + 1;
   if (entry.Length() == 0) {
     // A string that may reach entries from before the clear code.
     unsigned root = 0;
-    const std::uint8_t* from = WalkAsTheRulesSay(state, code, flow.nextFree, flow.oldCode,
-                                                 flow.firstChar, image.firstFree, root);
+    const std::uint8_t* from = WalkAsTheRulesSay(state, code, flow.nextFree, flow.pending.Prefix(),
+                                                 flow.pending.First(), image.firstFree, root);
     if (from == nullptr) return kWalkLongerThanTheStack;
     pen.x = flow.x;
     pen.DrawString(from, static_cast<std::size_t>(stackTop - from));
     flow.x = pen.x;
-    MakeEntry(flow, state, root, 0, kNowhere);
+    MakeEntry(flow, state, root, kNowhere);
+    FollowUnclean(flow, code, root);
     return kDrawn;
   }
-  // A clean string: in the row on the screen, in the row off the screen, or across an edge.
+  // A clean string: in the row on the screen, across rows that follow each other in picture
+  // memory, in the row off the screen, or across an edge.
   const std::int64_t stop = flow.x + entry.Length();
   std::uint32_t at = kNowhere;
   if (stop <= pen.fastLimit) {
     at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
     WriteString(state, image.screen, image.screen + at, code, entry, at);
+  } else if (pen.InOnePieceAcrossRows(flow.x, entry.Length())) {
+    at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
+    WriteString(state, image.screen, image.screen + at, code, entry, at);
+    pen.x = flow.x;
+    pen.MoveAlong(entry.Length());
+    flow.x = pen.x;
+    AfterClean(flow, state, entry, at);
+    return kDrawn;
+  } else if (pen.BelowTheScreenForGood()) {
+    pen.x = flow.x;
+    pen.MoveAlong(entry.Length());
+    flow.x = pen.x;
+    AfterClean(flow, state, entry, kNowhere);
+    return kDrawn;
   } else if (flow.x < pen.hiddenFrom || stop > pen.right) {
     std::uint8_t* const from = stackTop - entry.Length();
     WriteString(state, image.screen, from, code, entry, kNowhere);
     pen.x = flow.x;
     at = pen.DrawString(from, entry.Length());
     flow.x = pen.x;
-    MakeEntry(flow, state, entry.First(), entry.Length(), at);
+    AfterClean(flow, state, entry, at);
     return kDrawn;
   }
   flow.x = stop;
@@ -565,7 +631,7 @@ Step DrawCarefully(Flow& flow, Image& image) {
     pen.NextRow();
     flow.x = pen.x;
   }
-  MakeEntry(flow, state, entry.First(), entry.Length(), at);
+  AfterClean(flow, state, entry, at);
   return kDrawn;
 }
 
@@ -588,12 +654,11 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
   flow.reader.pos = block.bytes;
   flow.codeSize = image.startCodeSize;
   flow.nextFree = image.firstFree;
-  flow.oldCode = state.oldCode;
-  flow.firstChar = state.firstChar;
+  FollowUnclean(flow, state.oldCode, state.firstChar);
   flow.x = pen.x;
   const auto finish = [&](DecodeResult result) {
-    state.oldCode = static_cast<std::uint16_t>(flow.oldCode);
-    state.firstChar = static_cast<std::uint16_t>(flow.firstChar);
+    state.oldCode = static_cast<std::uint16_t>(flow.pending.Prefix());
+    state.firstChar = flow.pending.First();
     return result;
   };
 

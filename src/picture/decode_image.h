@@ -27,31 +27,40 @@ enum class DecodeResult {
 inline constexpr int kMaxCodeSize = 12;
 inline constexpr int kTableSize = 1 << kMaxCodeSize;
 
-// One entry of the string table besides its prefix code, packed in 32 bits so the entries a
-// code loop reads at random stay in the fastest cache: the suffix (the rules' table: a pixel
-// takes only the low 8 bits of a character, so it keeps just those), and for the decoder's
-// shortcuts the string's first character and its length. These two mean something only for
-// entries made since the image's last clear code; the length is 0 when the string's walk may
-// reach entries made before that clear code.
+// One entry of the string table, packed in 64 bits so that a code needs one load and a new
+// entry one store: the rules' prefix code and suffix (a pixel takes only the low 8 bits of a
+// character, so it keeps just those), and for the decoder's shortcuts the string's character
+// before its last, its first character, its length and where in picture memory it was last
+// drawn whole and in one piece. These four mean something only for entries made since the
+// image's last clear code; the length is 0 when the string's walk may reach entries made before
+// that clear code. Lengths stay below 4095 (every step of a walk goes to a lower entry) and
+// picture memory holds 64000 bytes, so 12 and 16 bits hold them; 0xFFFF is "drawn nowhere".
 struct TableEntry {
-  std::uint32_t bits = 0;
+  std::uint64_t bits = 0;
 
-  static TableEntry Make(unsigned suffix, unsigned first, unsigned length) {
-    return TableEntry{(suffix & 0xFF) | ((first & 0xFF) << 8) | (length << 16)};
+  static TableEntry Make(unsigned prefix, unsigned suffix, unsigned beforeLast, unsigned first,
+                         unsigned length, std::uint32_t drawnAt) {
+    return TableEntry{std::uint64_t{suffix & 0xFF} | std::uint64_t{beforeLast & 0xFF} << 8 |
+                      std::uint64_t{first & 0xFF} << 16 | std::uint64_t{length & 0xFFF} << 24 |
+                      std::uint64_t{drawnAt & 0xFFFF} << 36 | std::uint64_t{prefix & 0xFFF} << 52};
   }
   std::uint8_t Suffix() const { return static_cast<std::uint8_t>(bits); }
-  std::uint8_t First() const { return static_cast<std::uint8_t>(bits >> 8); }
-  unsigned Length() const { return bits >> 16; }
+  std::uint8_t BeforeLast() const { return static_cast<std::uint8_t>(bits >> 8); }
+  std::uint8_t First() const { return static_cast<std::uint8_t>(bits >> 16); }
+  // On top, so that a walk's step from entry to entry takes one shift.
+  unsigned Prefix() const { return static_cast<unsigned>(bits >> 52); }
+  unsigned Length() const { return static_cast<unsigned>(bits >> 24) & 0xFFF; }
+  // Where the string was drawn, kNowhere when it was not.
+  std::uint32_t DrawnAt() const {
+    const auto at = static_cast<std::uint32_t>(bits >> 36) & 0xFFFF;
+    return at == 0xFFFF ? 0xFFFFFFFFu : at;
+  }
 };
 
 // What one call of the picture routine keeps from image to image: the string table, the
 // pixel stack, the last codes and whether a frame at the screen's origin was met already.
 struct DecoderState {
-  std::array<std::uint16_t, kTableSize> prefixTable{};
   std::array<TableEntry, kTableSize> table{};
-  // Where in picture memory each string made since the last clear code was last drawn whole
-  // and in one piece, kNowhere when it was not; filled before it is read, so left as it is.
-  std::array<std::uint32_t, kTableSize> drawnAt;
   // Grows downward from the top: kTableSize entries for a walk, one more below them for the
   // character the walk ends at, so a string lies in it in drawing order. Written before read.
   std::array<std::uint8_t, kTableSize + 1> pixelStack;

@@ -258,8 +258,10 @@ INSTANTIATE_TEST_SUITE_P(StraightDecoder, HandTest, ::testing::ValuesIn(kHandCas
 // Drawn pictures with long runs of one colour, as the game's are: the routine copies such
 // strings from where it drew them before, or spells them back to such a place, and skips
 // those off the screen. Placed at the origin at full width (the screen as one line), narrow
-// and away from the origin (strings across row ends), interlaced, and wider and taller than
-// the screen; several frames at the origin over one another.
+// and away from the origin (strings across row ends), interlaced, wider and taller than the
+// screen (strings below it only move the pen), full width across the screen's bottom row,
+// interlaced below the screen before a pass goes back up; several frames at the origin over
+// one another.
 struct RunsCase {
   const char* what;
   const char* arguments;  // ImageMagick's, before the output file
@@ -297,6 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "32 -interlace GIF"},
         RunsCase{"wider and taller than the screen",
                  "-size 700x400 radial-gradient:white-blue +dither -colors 200"},
+        RunsCase{"full width and taller than the screen (strings across the bottom row)",
+                 "-size 320x300 gradient:black-white -depth 8 +dither -colors 64"},
+        RunsCase{"interlaced and taller than the screen (passes below it, then above)",
+                 "-size 400x600 radial-gradient:white-blue +dither -colors 50 -interlace GIF"},
         RunsCase{"three frames over one another",
                  "-size 320x200 gradient:red-blue +dither -colors 8 \\( -size 160x100 "
                  "gradient:green-black +dither -colors 4 \\) \\( -size 320x200 -seed 3 "
