@@ -1,7 +1,6 @@
 // The machine as a whole: the backend it runs on, power-on state, the program's run and its
 // two ways out (EndProgram and the fatal-error path), transcript notes and the clock waits.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <new>
 #include <stdexcept>

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "backends/sdl/keymap.h"
 #include "backends/sdl/pacing.h"
