@@ -58,11 +58,6 @@ class Recorder final : public Backend {
   // when decided), for a file written while the game runs.
   void OnText(std::function<void(std::string_view)> sink);
 
-  // The start clock as written, "HH:MM:SS.ss".
-  const std::string& StartClock() const { return clockText_; }
-  // Seconds of the game's clock since the start.
-  double Elapsed() const { return elapsed_; }
-
  private:
   void Append(std::string_view token, std::string_view comment = {});
   void CloseIdle(double at);
