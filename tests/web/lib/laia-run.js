@@ -46,15 +46,7 @@ export async function readKeyScript(path) {
 // runner would have written with only the first K tokens (laia-run --checkpoints): resolves
 // to { stop, screen, state, transcript, at(K) }, where at(K) resolves to { stop, screen,
 // state } (undefined for a K past the tokens the run used).
-//
-// A laia-run without --checkpoints (an older build) gets the same answers from one run per
-// K asked for.
 export async function headlessWithCheckpoints(laiaRun, pictures, tokens, clock = '12:00:00.00') {
-  const { stdout: help } = await run(laiaRun, ['--help']);
-  if (!help.includes('--checkpoints')) {
-    const whole = await headless(laiaRun, pictures, tokens, clock);
-    return { ...whole, at: (k) => headless(laiaRun, pictures, tokens.slice(0, k), clock) };
-  }
   const dir = await mkdtemp(join(tmpdir(), 'laia-run-'));
   try {
     const keys = join(dir, 'keys.txt');
