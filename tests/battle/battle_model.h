@@ -16,7 +16,7 @@
 namespace laia::testing {
 
 // The transcript lines a battle's rules decide: pictures, pauses, accepted lines, painted
-// texts, notes and the end. Mode switches and empty items are the platform's business.
+// texts, notes and the end. Mode switches and empty items are the machine's business.
 inline bool Decided(const std::string& line) {
   if (line.rfind("mode ", 0) == 0) return false;
   if (line.rfind("text ", 0) == 0) {
