@@ -194,6 +194,22 @@ struct Pen {
   // pen, across rows or not.
   bool BelowTheScreenForGood() const { return y >= kHeight && (!interlaced || pass == 3); }
 
+  // TwoPiecesAcrossARowEnd: a string from `column` that runs past the end of a row on the
+  // screen into the next row, but not past that one's end, is two runs of picture memory (the
+  // row's end and the next row's start), each written in one piece: what an interlaced
+  // image, or one narrower than the screen, does at every row's end.
+  bool InTwoPiecesAcrossARowEnd(std::int64_t column, std::size_t length) const {
+    const std::int64_t stop = column + static_cast<std::int64_t>(length);
+    return fastLimit == right && column < right && stop > right && stop - right < right - left;
+  }
+  void DrawInTwoPieces(const std::uint8_t* from, std::size_t length) {
+    const auto first = static_cast<std::size_t>(right - x);
+    std::memcpy(screen.data() + rowOffset + x, from, first);
+    NextRow();
+    if (y < kHeight) std::memcpy(screen.data() + rowOffset + x, from + first, length - first);
+    x += static_cast<std::int64_t>(length - first);
+  }
+
   // One pixel at the pen, the pen moved on. Returns where it was written, kNowhere when off
   // the screen.
   std::uint32_t Draw(unsigned value) {
@@ -614,6 +630,14 @@ Step DrawCarefully(Flow& flow, Image& image) {
   } else if (pen.BelowTheScreenForGood()) {
     pen.x = flow.x;
     pen.MoveAlong(entry.Length());
+    flow.x = pen.x;
+    AfterClean(flow, state, entry, kNowhere);
+    return kDrawn;
+  } else if (pen.InTwoPiecesAcrossARowEnd(flow.x, entry.Length())) {
+    std::uint8_t* const from = stackTop - entry.Length();
+    WriteString(state, image.screen, from, code, entry, kNowhere);
+    pen.x = flow.x;
+    pen.DrawInTwoPieces(from, entry.Length());
     flow.x = pen.x;
     AfterClean(flow, state, entry, kNowhere);
     return kDrawn;

@@ -260,8 +260,9 @@ INSTANTIATE_TEST_SUITE_P(StraightDecoder, HandTest, ::testing::ValuesIn(kHandCas
 // those off the screen. Placed at the origin at full width (the screen as one line), narrow
 // and away from the origin (strings across row ends), interlaced, wider and taller than the
 // screen (strings below it only move the pen), full width across the screen's bottom row,
-// interlaced below the screen before a pass goes back up; several frames at the origin over
-// one another.
+// interlaced below the screen before a pass goes back up, narrow and interlaced with row ends
+// into rows below the screen (strings across a row's end in two pieces); several frames at
+// the origin over one another.
 struct RunsCase {
   const char* what;
   const char* arguments;  // ImageMagick's, before the output file
@@ -303,6 +304,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "-size 320x300 gradient:black-white -depth 8 +dither -colors 64"},
         RunsCase{"interlaced and taller than the screen (passes below it, then above)",
                  "-size 400x600 radial-gradient:white-blue +dither -colors 50 -interlace GIF"},
+        RunsCase{"narrow, interlaced, across the screen's bottom row (row ends into rows "
+                 "off it)",
+                 "-size 100x260 gradient:black-white -depth 8 +dither -colors 64 -interlace GIF "
+                 "-page +150+0"},
         RunsCase{"three frames over one another",
                  "-size 320x200 gradient:red-blue +dither -colors 8 \\( -size 160x100 "
                  "gradient:green-black +dither -colors 4 \\) \\( -size 320x200 -seed 3 "
