@@ -8,45 +8,14 @@ import { readIndexedPng } from './png.js';
 
 const run = promisify(execFile);
 
-// Runs `laiaRun` in `pictures` with the key script `tokens` (an array) and the start clock.
-export async function headless(laiaRun, pictures, tokens, clock = '12:00:00.00') {
-  const dir = await mkdtemp(join(tmpdir(), 'laia-run-'));
-  try {
-    const keys = join(dir, 'keys.txt');
-    await writeFile(keys, tokens.join('\n') + '\n');
-    const shot = join(dir, 'screen.png');
-    const state = join(dir, 'state.txt');
-    const transcript = join(dir, 'transcript.txt');
-    let stop;
-    try {
-      const { stdout } = await run(laiaRun, ['--dir', pictures, '--keys', keys, '--clock', clock,
-        '--screenshot', shot, '--state', state, '--transcript', transcript]);
-      stop = stdout.trim();
-    } catch (e) {
-      throw new Error(`laia-run failed: ${e.stderr || e.message}`);
-    }
-    return {
-      stop,
-      screen: readIndexedPng(await readFile(shot)),
-      state: Object.fromEntries((await readFile(state, 'utf8')).trim().split('\n').map((l) => l.split('='))),
-      transcript: (await readFile(transcript, 'utf8')).trim().split('\n'),
-    };
-  } finally {
-    await rm(dir, { recursive: true, force: true });
-  }
-}
+const readState = async (path) => Object.fromEntries((await readFile(path, 'utf8')).trim()
+  .split('\n').map((l) => l.split('=')));
 
-// Reads a key script file: its tokens, without the comments.
-export async function readKeyScript(path) {
-  const text = await readFile(path, 'utf8');
-  return text.split('\n').flatMap((line) => line.replace(/#.*/, '').split(/\s+/)).filter((t) => t !== '');
-}
-
-// One run of `laiaRun` with the whole of `tokens` that also gives, for every K, what the
-// runner would have written with only the first K tokens (laia-run --checkpoints): resolves
-// to { stop, screen, state, transcript, at(K) }, where at(K) resolves to { stop, screen,
-// state } (undefined for a K past the tokens the run used).
-export async function headlessWithCheckpoints(laiaRun, pictures, tokens, clock = '12:00:00.00') {
+// One run of `laiaRun` in `pictures` with the key script `tokens` (an array) and the start
+// clock: its stop word, screenshot, state and transcript, and with `checkpoints` also, for
+// every K, what the runner would have written with only the first K tokens (laia-run
+// --checkpoints) as at(K) => { stop, screen, state } (undefined past the tokens it used).
+async function runOnce(laiaRun, pictures, tokens, clock, checkpoints) {
   const dir = await mkdtemp(join(tmpdir(), 'laia-run-'));
   try {
     const keys = join(dir, 'keys.txt');
@@ -55,35 +24,54 @@ export async function headlessWithCheckpoints(laiaRun, pictures, tokens, clock =
     const shot = join(dir, 'screen.png');
     const state = join(dir, 'state.txt');
     const transcript = join(dir, 'transcript.txt');
+    const args = ['--dir', pictures, '--keys', keys, '--clock', clock, '--screenshot', shot,
+      '--state', state, '--transcript', transcript];
+    if (checkpoints) args.push('--checkpoints', points);
     let stop;
     try {
-      const { stdout } = await run(laiaRun, ['--dir', pictures, '--keys', keys, '--clock', clock,
-        '--checkpoints', points, '--screenshot', shot, '--state', state, '--transcript', transcript],
-      { maxBuffer: 1 << 20 });
+      const { stdout } = await run(laiaRun, args, { maxBuffer: 1 << 20 });
       stop = stdout.trim();
     } catch (e) {
       throw new Error(`laia-run failed: ${e.stderr || e.message}`);
     }
-    const readState = async (path) => Object.fromEntries((await readFile(path, 'utf8')).trim().split('\n')
-      .map((l) => l.split('=')));
-    const list = (await readFile(join(points, 'checkpoints.txt'), 'utf8')).trim().split('\n')
-      .map((l) => l.split(' '));
-    const checkpoints = new Map();
-    for (const [k, word] of list) {
-      checkpoints.set(Number(k), {
-        stop: word,
-        screen: readIndexedPng(await readFile(join(points, `${k}-screen.png`))),
-        state: await readState(join(points, `${k}-state.txt`)),
-      });
-    }
-    return {
+    const result = {
       stop,
       screen: readIndexedPng(await readFile(shot)),
       state: await readState(state),
       transcript: (await readFile(transcript, 'utf8')).trim().split('\n'),
-      at: async (k) => checkpoints.get(k),
     };
+    if (checkpoints) {
+      const list = (await readFile(join(points, 'checkpoints.txt'), 'utf8')).trim().split('\n')
+        .map((l) => l.split(' '));
+      const atK = new Map();
+      for (const [k, word] of list) {
+        atK.set(Number(k), {
+          stop: word,
+          screen: readIndexedPng(await readFile(join(points, `${k}-screen.png`))),
+          state: await readState(join(points, `${k}-state.txt`)),
+        });
+      }
+      result.at = async (k) => atK.get(k);
+    }
+    return result;
   } finally {
     await rm(dir, { recursive: true, force: true });
   }
 }
+
+// Runs `laiaRun` in `pictures` with the key script `tokens` (an array) and the start clock.
+export async function headless(laiaRun, pictures, tokens, clock = '12:00:00.00') {
+  return runOnce(laiaRun, pictures, tokens, clock, false);
+}
+
+// The same run, with every shorter script's checkpoint from it (see runOnce).
+export async function headlessWithCheckpoints(laiaRun, pictures, tokens, clock = '12:00:00.00') {
+  return runOnce(laiaRun, pictures, tokens, clock, true);
+}
+
+// Reads a key script file: its tokens, without the comments.
+export async function readKeyScript(path) {
+  const text = await readFile(path, 'utf8');
+  return text.split('\n').flatMap((line) => line.replace(/#.*/, '').split(/\s+/)).filter((t) => t !== '');
+}
+
