@@ -7,9 +7,11 @@
 // The files: photo-like, noise and gradient pictures written by ImageMagick (made once into
 // the folder beside this program, bench-pictures/, and reused), three of the game's own
 // pictures copied from the build's pictures/ folder, and a 1x1 file written by giflib for the
-// fixed cost of a call. At the end a table gives each file's throughput as a multiple of
-// giflib's, from the medians when run with repetitions. For figures to compare, pin the run
-// to one core and interleave the rounds:
+// fixed cost of a call. The game's pictures and the 1x1 file are also read from memory (the
+// machine's memory files for ours, a read function for giflib), which leaves out the system
+// calls of opening and reading a file. At the end a table gives each file's throughput as a
+// multiple of giflib's, from the medians when run with repetitions. For figures to compare, pin the
+// run to one core and interleave the rounds:
 //   taskset -c 2 build/picture_bench --benchmark_repetitions=21
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 // (one command line).
@@ -223,14 +225,16 @@ class Collecting final : public benchmark::ConsoleReporter {
 void Summary(const Collecting& report) {
   std::printf("\n%-22s %12s %12s %9s %6s\n", "file", "ours Mpx/s", "giflib Mpx/s", "ours/gif",
               "goal");
-  for (const Picture& p : kPictures) {
-    const double ours = report.Time(std::string(p.name) + "/ShowGif");
-    const double theirs = report.Time(std::string(p.name) + "/giflib");
-    if (ours <= 0 || theirs <= 0) continue;
-    const double pixels = static_cast<double>(Files().at(p.name).pixels);
-    if (p.goal > 0) {
-      std::printf("%-22s %12.1f %12.1f %8.2fx %5.1fx%s\n", p.name, pixels / ours, pixels / theirs,
-                  theirs / ours, p.goal, theirs / ours >= p.goal ? "" : "  (below the goal)");
+  for (const char* how : {"", "-memory"}) {
+    for (const Picture& p : kPictures) {
+      const double ours = report.Time(std::string(p.name) + "/ShowGif" + how);
+      const double theirs = report.Time(std::string(p.name) + "/giflib" + how);
+      if (ours <= 0 || theirs <= 0 || p.goal <= 0) continue;
+      const double pixels = static_cast<double>(Files().at(p.name).pixels);
+      const std::string name = std::string(p.name) + (*how != 0 ? " (memory)" : "");
+      std::printf("%-22s %12.1f %12.1f %8.2fx %5.1fx%s\n", name.c_str(), pixels / ours,
+                  pixels / theirs, theirs / ours, p.goal,
+                  theirs / ours >= p.goal ? "" : "  (below the goal)");
     }
   }
   for (const char* how : {"", "-memory"}) {
@@ -259,7 +263,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((name + "/giflib").c_str(), Giflib, p, false)
         ->Unit(benchmark::kMicrosecond);
-    if (p.source == Source::Giflib1x1) {
+    if (p.source != Source::Magick) {  // small files, where opening one costs most
       benchmark::RegisterBenchmark((name + "/ShowGif-memory").c_str(), Ours, p, true)
           ->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark((name + "/giflib-memory").c_str(), Giflib, p, true)
