@@ -378,15 +378,27 @@ void SetColourIndex(std::int16_t index) {
   M().colourComponent = 0;
 }
 
-void PutColourComponent(std::int16_t value) {
-  // A byte goes out to port 3C9h; the colour converter keeps its low six bits.
-  if (value < 0 || value > 255) platform::internal::IllegalCall("PutColourComponent");
-  auto& m = M();
+namespace {
+
+// A byte goes out to port 3C9h; the colour converter keeps its low six bits.
+void TakeColourComponent(platform::internal::Machine& m, std::uint8_t value) {
   m.palette[m.colourIndex][m.colourComponent] = static_cast<std::uint8_t>(value & 0x3F);
   if (++m.colourComponent == 3) {
     m.colourComponent = 0;
     m.colourIndex = (m.colourIndex + 1) & 0xFF;
   }
+}
+
+}  // namespace
+
+void PutColourComponent(std::int16_t value) {
+  if (value < 0 || value > 255) platform::internal::IllegalCall("PutColourComponent");
+  TakeColourComponent(M(), static_cast<std::uint8_t>(value));
+}
+
+void PutColourComponents(std::span<const std::uint8_t> values) {
+  auto& m = M();
+  for (const std::uint8_t value : values) TakeColourComponent(m, value);
 }
 
 }  // namespace laia

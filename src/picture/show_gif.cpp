@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,10 +50,11 @@ void ReadColourTable(picture::GifFile& file, int sizeBits, ColourTable& table) {
 // The VGA DAC takes 6-bit components: each file byte divided by four, entry after entry from
 // register 0; registers beyond the table keep their values.
 void LoadColourRegisters(const ColourTable& table) {
+  std::array<std::uint8_t, 3 * 256> components;
+  const auto count = static_cast<std::size_t>(3 * table.colourCount);
+  for (std::size_t i = 0; i < count; ++i) components[i] = table.bytes[i] / 4;
   SetColourIndex(0);
-  for (int i = 0; i < 3 * table.colourCount; ++i) {
-    PutColourComponent(static_cast<std::int16_t>(table.bytes[static_cast<std::size_t>(i)] / 4));
-  }
+  PutColourComponents(std::span(components.data(), count));
 }
 
 }  // namespace

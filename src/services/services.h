@@ -60,6 +60,9 @@ void DrawCircle(std::int16_t centreX, std::int16_t centreY, float radius, std::i
 // to red, green, blue of that entry in turn (port 3C9h); after blue the index moves on.
 void SetColourIndex(std::int16_t index);
 void PutColourComponent(std::int16_t value);
+// PutColourComponent for each value in turn (0..255 each), in one call: how a picture loads
+// its whole colour table.
+void PutColourComponents(std::span<const std::uint8_t> values);
 
 // One byte of the mode 13h screen memory at `offset` (320 * y + x), 0..63999.
 void PutScreenByte(std::uint32_t offset, std::uint8_t value);

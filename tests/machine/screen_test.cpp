@@ -374,6 +374,27 @@ TEST_F(ScreenTest, ColourRegistersTakeRedGreenBlueThenMoveOn) {
   EXPECT_EQ(p[1][2], 42);
 }
 
+TEST_F(ScreenTest, ColourComponentsInOneCallAsOneByOne) {
+  // From the middle of an entry, across the wrap after 255, with values above 63.
+  std::vector<std::uint8_t> values;
+  for (int i = 0; i < 3 * 256 + 5; ++i) values.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+  SetScreenMode(0x13);
+  SetColourIndex(200);
+  PutColourComponent(5);
+  for (const std::uint8_t v : values) PutColourComponent(v);
+  PutColourComponent(1);  // where the index and component were left
+  const auto oneByOne = *CurrentScreen().palette;
+
+  SetScreenMode(0x13);
+  SetColourIndex(200);
+  PutColourComponent(5);
+  PutColourComponents(values);
+  PutColourComponent(1);
+  EXPECT_EQ(*CurrentScreen().palette, oneByOne);
+  EXPECT_EQ(oneByOne[202][1], values[6] & 63);  // written once, six bits kept
+  EXPECT_EQ(oneByOne[202][0], 1);               // the last call went on from where it stopped
+}
+
 // The points a circle sets, as (x, y) pairs, read back from the screen.
 std::set<std::pair<int, int>> PaintedPoints(const ScreenView& s,
                                             std::uint8_t* colourSeen = nullptr) {
