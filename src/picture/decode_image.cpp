@@ -334,7 +334,10 @@ class RootsAsEntries {
  private:
   DecoderState& state_;
   unsigned count_;
-  TableEntry saved_[kTableSize / 2 + 2];
+  // Only the first count_ are written and read back, so the room is left unfilled (16 KiB
+  // of zeros for every frame otherwise).
+  std::uint64_t saved_[kTableSize / 2 + 2];
+  static_assert(sizeof(TableEntry) == sizeof(std::uint64_t));
 };
 
 // The walk exactly as the rules make it, for a string that may reach entries from before the
