@@ -380,12 +380,15 @@ void SetColourIndex(std::int16_t index) {
 
 namespace {
 
-// A byte goes out to port 3C9h; the colour converter keeps its low six bits.
-void TakeColourComponent(platform::internal::Machine& m, std::uint8_t value) {
-  m.palette[m.colourIndex][m.colourComponent] = static_cast<std::uint8_t>(value & 0x3F);
-  if (++m.colourComponent == 3) {
-    m.colourComponent = 0;
-    m.colourIndex = (m.colourIndex + 1) & 0xFF;
+// A byte goes out to port 3C9h; the colour converter keeps its low six bits, and after blue
+// the index moves on to the next entry.
+void TakeColourComponent(platform::internal::Machine& m, int& index, int& component,
+                         std::uint8_t value) {
+  m.palette[static_cast<std::size_t>(index)][static_cast<std::size_t>(component)] =
+      static_cast<std::uint8_t>(value & 0x3F);
+  if (++component == 3) {
+    component = 0;
+    index = (index + 1) & 0xFF;
   }
 }
 
@@ -393,12 +396,19 @@ void TakeColourComponent(platform::internal::Machine& m, std::uint8_t value) {
 
 void PutColourComponent(std::int16_t value) {
   if (value < 0 || value > 255) platform::internal::IllegalCall("PutColourComponent");
-  TakeColourComponent(M(), static_cast<std::uint8_t>(value));
+  auto& m = M();
+  TakeColourComponent(m, m.colourIndex, m.colourComponent, static_cast<std::uint8_t>(value));
 }
 
 void PutColourComponents(std::span<const std::uint8_t> values) {
   auto& m = M();
-  for (const std::uint8_t value : values) TakeColourComponent(m, value);
+  // The index and component in locals while the palette's bytes are written, which the
+  // compiler would otherwise have to assume may overwrite them.
+  int index = m.colourIndex;
+  int component = m.colourComponent;
+  for (const std::uint8_t value : values) TakeColourComponent(m, index, component, value);
+  m.colourIndex = index;
+  m.colourComponent = component;
 }
 
 }  // namespace laia
