@@ -376,9 +376,9 @@ void FrameWait(DecoderState& state) {
 
 // ---- The code loop --------------------------------------------------------------------------
 
-// What the code loop carries from code to code. The loops below take it by value and give it
-// back, so within each loop it lives in registers, not in memory that every pixel written
-// might overwrite.
+// What the code loop carries from code to code. The loops below copy it in and back out
+// field by field, so within each loop it lives in registers, not in memory that every pixel
+// written might overwrite.
 struct Flow {
   BitReader reader;
   unsigned codeSize = 0;  // the code mask is always 2^codeSize - 1
@@ -395,6 +395,21 @@ struct Flow {
   std::int64_t x = 0;  // the pen's column; pen.x is set from it when the pen is asked
   bool ranOut = false;
 };
+
+// Gives a loop's flow back field by field: a copy of the whole struct would store the fields
+// one by one and then load them again in wider pieces, which waits for every store to land.
+inline void GiveBack(Flow& to, const Flow& from) {
+  to.reader.bits = from.reader.bits;
+  to.reader.count = from.reader.count;
+  to.reader.pos = from.reader.pos;
+  to.codeSize = from.codeSize;
+  to.nextFree = from.nextFree;
+  to.code = from.code;
+  to.pending = from.pending;
+  to.expectAt = from.expectAt;
+  to.x = from.x;
+  to.ranOut = from.ranOut;
+}
 
 // What stays the same through one image, and the parts that move only now and then.
 struct Image {
@@ -491,7 +506,8 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
 // While the pen stays in a row off the screen, a clean string only moves it on: the loop that
 // pictures larger than the screen spend most of their time in. Returns at the first code it
 // does not take (or at the end of the row, or when the stream runs out).
-[[gnu::noinline]] Flow SkipHidden(Flow flow, Image& image) {
+[[gnu::noinline]] void SkipHidden(Flow& carried, Image& image) {
+  Flow flow = carried;
   // Copied out of `image`, which the compiler must read again after every byte written.
   DecoderState& state = image.state;
   const std::int64_t right = image.pen.right;
@@ -513,7 +529,7 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
     }
     if (!ReadCode(flow, image)) break;
   }
-  return flow;
+  GiveBack(carried, flow);
 }
 
 // While clean strings fit the pen's row on the screen and end before the row does, they go
@@ -523,7 +539,8 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
 // start take one register. Each string here follows the one before it in picture memory, so
 // only the first needs the test of where the next entry lies (NoTestInTheRow). Returns as
 // SkipHidden.
-[[gnu::noinline]] Flow DrawInRow(Flow flow, Image& image) {
+[[gnu::noinline]] void DrawInRow(Flow& carried, Image& image) {
+  Flow flow = carried;
   // Copied out of `image`, which the compiler must read again after every byte written.
   DecoderState& state = image.state;
   std::uint8_t* const screen = image.screen;
@@ -544,7 +561,7 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
   }
   flow.expectAt = static_cast<std::uint32_t>(at);
   flow.x = at - rowOffset;
-  return flow;
+  GiveBack(carried, flow);
 }
 
 // A clear code (or the start of the image): a run of clear codes counts as one; the tables
@@ -693,7 +710,11 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     return finish(flow.ranOut ? kStreamRanOut : DecodeResult::ImageEnded);
   for (;;) {
     if (!ReadCode(flow, image)) return finish(kStreamRanOut);
-    flow = flow.x >= pen.hiddenFrom ? SkipHidden(flow, image) : DrawInRow(flow, image);
+    if (flow.x >= pen.hiddenFrom) {
+      SkipHidden(flow, image);
+    } else {
+      DrawInRow(flow, image);
+    }
     if (flow.ranOut) return finish(kStreamRanOut);
     if (const Step ended = DrawCarefully(flow, image)) return finish(*ended);
   }
