@@ -252,6 +252,7 @@ struct Pen {
 // unless it is kLongCopy characters or more: its bytes may still be on their way to the cache,
 // and a word load of them waits for them, which only a long string is worth.
 constexpr std::uint32_t kRecent = 64;
+constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 36;  // an entry's "drawn nowhere"
 constexpr std::size_t kLongCopy = 8;
 
 // Copies `length` bytes (more than 3) in words, the last word overlapping the one before.
@@ -284,17 +285,49 @@ inline void WriteShort(std::uint8_t* out, TableEntry entry, std::size_t length) 
   out[0] = entry.First();
 }
 
-// A clean string of more than 3 characters into out[0, length), which lies at `outAt` in
-// picture memory (kNowhere: elsewhere): copied from where it or the string it begins with was
-// drawn, the rest spelled backwards from its last character.
+// ShortRunInFourMoves: a run of 4 to 32 bytes copied with four loads and four stores of 4
+// bytes (up to 7) or 8 bytes (from 8 on), one word, two words and three words along, each
+// held back to end with the run, so for these lengths the pieces cover it without a loop. The
+// run was drawn earlier in this image and the place it goes to has not been.
+inline void CopyShortRun(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
+  const auto fourMoves = [&]<typename Word>(Word) {
+    constexpr std::size_t kSize = sizeof(Word);
+    const std::size_t last = length - kSize;
+    const std::size_t second = std::min(kSize, last);
+    const std::size_t third = std::min(2 * kSize, last);
+    Word a, b, c, d;
+    std::memcpy(&a, from, kSize);
+    std::memcpy(&b, from + second, kSize);
+    std::memcpy(&c, from + third, kSize);
+    std::memcpy(&d, from + last, kSize);
+    std::memcpy(out, &a, kSize);
+    std::memcpy(out + second, &b, kSize);
+    std::memcpy(out + third, &c, kSize);
+    std::memcpy(out + last, &d, kSize);
+  };
+  if (length < 8) {
+    fourMoves(std::uint32_t{});
+  } else {
+    fourMoves(std::uint64_t{});
+  }
+}
+
+// Whether a string of `length` characters drawn at `at` is copied from there to `outAt`: a
+// string drawn in the last kRecent bytes before the place it goes to is spelled instead,
+// unless it is long.
+inline bool CopiedFrom(std::uint32_t at, std::size_t length, std::uint32_t outAt) {
+  return at != kNowhere &&
+         (length >= kLongCopy || outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent);
+}
+
+// A clean string `entry` of more than 3 characters into out[0, length), which lies at `outAt`
+// in picture memory (kNowhere: elsewhere): copied from where it or the string it begins with
+// was drawn, the rest spelled backwards from its last character.
 [[gnu::noinline]] void WriteLong(const DecoderState& state, const std::uint8_t* screen,
-                                 std::uint8_t* out, unsigned code, std::size_t length,
+                                 std::uint8_t* out, TableEntry entry, std::size_t length,
                                  std::uint32_t outAt) {
-  TableEntry entry = state.table[code];
   while (length > 3) {
-    if (const std::uint32_t at = entry.DrawnAt();
-        at != kNowhere &&
-        (length >= kLongCopy || outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent)) {
+    if (const std::uint32_t at = entry.DrawnAt(); CopiedFrom(at, length, outAt)) {
       CopyWords(out, screen + at, length);
       return;
     }
@@ -304,13 +337,28 @@ inline void WriteShort(std::uint8_t* out, TableEntry entry, std::size_t length) 
   WriteShort(out, entry, length);
 }
 
+// A clean string: 1 to 3 characters from its entry alone; longer ones drawn nowhere (the code
+// about to be defined, above all) as the string they begin with, which mostly was drawn, and
+// their last character (LastCharacterFirst: stored at once, and again by the copy when the
+// string itself was drawn, so the choice takes no branch); a copy of up to 32 characters
+// in line (ShortRunInFourMoves), anything else out of line.
 inline void WriteString(const DecoderState& state, const std::uint8_t* screen, std::uint8_t* out,
-                        unsigned code, TableEntry entry, std::uint32_t outAt) {
-  if (entry.Length() <= 3) [[likely]] {
-    WriteShort(out, entry, entry.Length());
-  } else {
-    WriteLong(state, screen, out, code, entry.Length(), outAt);
+                        TableEntry entry, std::uint32_t outAt) {
+  const std::size_t length = entry.Length();
+  if (length <= 3) [[likely]] {
+    WriteShort(out, entry, length);
+    return;
   }
+  out[length - 1] = entry.Suffix();
+  const bool drawnNowhere = (entry.bits & kDrawnNowhere) == kDrawnNowhere;
+  const TableEntry from = drawnNowhere ? state.table[entry.Prefix()] : entry;
+  const std::size_t rest = length - drawnNowhere;
+  if (const std::uint32_t at = from.DrawnAt(); rest - 4 <= 32 - 4 && CopiedFrom(at, rest, outAt))
+      [[likely]] {
+    CopyShortRun(out, screen + at, rest);
+    return;
+  }
+  WriteLong(state, screen, out, from, rest, outAt);
 }
 
 // The root codes are entries of length 1 that point to themselves while an image is decoded,
@@ -484,7 +532,6 @@ inline TableEntry CleanEntry(Flow& flow, DecoderState& state) {
 // this one's first character, in one store; it lies where the previous string was drawn when
 // this one followed it there (a string drawn nowhere makes an entry drawn nowhere). Once
 // nextFree has reached 4096 no entry is made and the width stays 12 bits.
-constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 36;
 inline void StoreEntry(Flow& flow, DecoderState& state, unsigned first, std::uint64_t drawn) {
   if (flow.nextFree < kTableSize) {
     state.table[flow.nextFree].bits = flow.pending.bits | first | drawn;
@@ -548,14 +595,14 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
   if (column + static_cast<std::int64_t>(entry.Length()) == pen.right ||
       pen.InOnePieceAcrossRows(column, entry.Length())) {
     const auto drawnAt = static_cast<std::uint32_t>(at);
-    WriteString(image.state, image.screen, image.screen + at, flow.code, entry, drawnAt);
+    WriteString(image.state, image.screen, image.screen + at, entry, drawnAt);
     StoreEntry(flow, image.state, entry.First(), 0);
     flow.pending = PendingAfter(flow.code, entry, drawnAt);
     pen.x = column;
     pen.MoveAlong(entry.Length());
   } else if (pen.InTwoPiecesAcrossARowEnd(column, entry.Length())) {
     std::uint8_t* const from = image.state.pixelStack.data() + kStackEntries + 1 - entry.Length();
-    WriteString(image.state, image.screen, from, flow.code, entry, kNowhere);
+    WriteString(image.state, image.screen, from, entry, kNowhere);
     StoreEntry(flow, image.state, entry.First(), kDrawnNowhere);
     flow.pending = PendingAfter(flow.code, entry, kNowhere);
     pen.x = column;
@@ -596,7 +643,7 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
       lastAt = image.pen.rowOffset + image.pen.runLimit;
     } else {
       const auto drawnAt = static_cast<std::uint32_t>(at);
-      WriteString(state, screen, screen + at, flow.code, entry, drawnAt);
+      WriteString(state, screen, screen + at, entry, drawnAt);
       StoreEntry(flow, state, entry.First(), 0);
       flow.pending = PendingAfter(flow.code, entry, drawnAt);
       at = stop;
@@ -679,10 +726,10 @@ Step DrawCarefully(Flow& flow, Image& image) {
   std::uint32_t at = kNowhere;
   if (stop <= pen.fastLimit) {
     at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
-    WriteString(state, image.screen, image.screen + at, code, entry, at);
+    WriteString(state, image.screen, image.screen + at, entry, at);
   } else if (pen.InOnePieceAcrossRows(flow.x, entry.Length())) {
     at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
-    WriteString(state, image.screen, image.screen + at, code, entry, at);
+    WriteString(state, image.screen, image.screen + at, entry, at);
     pen.x = flow.x;
     pen.MoveAlong(entry.Length());
     flow.x = pen.x;
@@ -696,7 +743,7 @@ Step DrawCarefully(Flow& flow, Image& image) {
     return kDrawn;
   } else if (pen.InTwoPiecesAcrossARowEnd(flow.x, entry.Length())) {
     std::uint8_t* const from = stackTop - entry.Length();
-    WriteString(state, image.screen, from, code, entry, kNowhere);
+    WriteString(state, image.screen, from, entry, kNowhere);
     pen.x = flow.x;
     pen.DrawInTwoPieces(from, entry.Length());
     flow.x = pen.x;
@@ -704,7 +751,7 @@ Step DrawCarefully(Flow& flow, Image& image) {
     return kDrawn;
   } else if (flow.x < pen.hiddenFrom || stop > pen.right) {
     std::uint8_t* const from = stackTop - entry.Length();
-    WriteString(state, image.screen, from, code, entry, kNowhere);
+    WriteString(state, image.screen, from, entry, kNowhere);
     pen.x = flow.x;
     at = pen.DrawString(from, entry.Length());
     flow.x = pen.x;
