@@ -285,10 +285,10 @@ inline void WriteShort(std::uint8_t* out, TableEntry entry, std::size_t length) 
   out[0] = entry.First();
 }
 
-// ShortRunInFourMoves: a run of 4 to 32 bytes copied with four loads and four stores of 4
-// bytes (up to 7) or 8 bytes (from 8 on), one word, two words and three words along, each
-// held back to end with the run, so for these lengths the pieces cover it without a loop. The
-// run was drawn earlier in this image and the place it goes to has not been.
+// ShortRunInFourMoves: a run of 4 to 64 bytes copied with four loads and four stores of 4
+// bytes (up to 7), 8 bytes (up to 15) or 16 bytes, one word, two words and three words along,
+// each held back to end with the run, so for these lengths the pieces cover it without a
+// loop. The run was drawn earlier in this image and the place it goes to has not been.
 inline void CopyShortRun(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
   const auto fourMoves = [&]<typename Word>(Word) {
     constexpr std::size_t kSize = sizeof(Word);
@@ -305,10 +305,15 @@ inline void CopyShortRun(std::uint8_t* out, const std::uint8_t* from, std::size_
     std::memcpy(out + third, &c, kSize);
     std::memcpy(out + last, &d, kSize);
   };
+  struct TwoWords {
+    std::uint64_t low, high;
+  };
   if (length < 8) {
     fourMoves(std::uint32_t{});
-  } else {
+  } else if (length < 16) {
     fourMoves(std::uint64_t{});
+  } else {
+    fourMoves(TwoWords{});
   }
 }
 
@@ -340,7 +345,7 @@ inline bool CopiedFrom(std::uint32_t at, std::size_t length, std::uint32_t outAt
 // A clean string: 1 to 3 characters from its entry alone; longer ones drawn nowhere (the code
 // about to be defined, above all) as the string they begin with, which mostly was drawn, and
 // their last character (LastCharacterFirst: stored at once, and again by the copy when the
-// string itself was drawn, so the choice takes no branch); a copy of up to 32 characters
+// string itself was drawn, so the choice takes no branch); a copy of up to 64 characters
 // in line (ShortRunInFourMoves), anything else out of line.
 inline void WriteString(const DecoderState& state, const std::uint8_t* screen, std::uint8_t* out,
                         TableEntry entry, std::uint32_t outAt) {
@@ -353,7 +358,7 @@ inline void WriteString(const DecoderState& state, const std::uint8_t* screen, s
   const bool drawnNowhere = (entry.bits & kDrawnNowhere) == kDrawnNowhere;
   const TableEntry from = drawnNowhere ? state.table[entry.Prefix()] : entry;
   const std::size_t rest = length - drawnNowhere;
-  if (const std::uint32_t at = from.DrawnAt(); rest - 4 <= 32 - 4 && CopiedFrom(at, rest, outAt))
+  if (const std::uint32_t at = from.DrawnAt(); rest - 4 <= 64 - 4 && CopiedFrom(at, rest, outAt))
       [[likely]] {
     CopyShortRun(out, screen + at, rest);
     return;
