@@ -248,11 +248,13 @@ struct Pen {
 // and are walked as the rules say. The writers below take the call's state and picture memory
 // as plain values, so the code loops keep them in registers.
 
+// An entry's place field when it was drawn nowhere.
+constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 36;
+
 // A string drawn in the last kRecent bytes before the place it goes to is spelled, not copied,
 // unless it is kLongCopy characters or more: its bytes may still be on their way to the cache,
 // and a word load of them waits for them, which only a long string is worth.
 constexpr std::uint32_t kRecent = 64;
-constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 36;  // an entry's "drawn nowhere"
 constexpr std::size_t kLongCopy = 8;
 
 // Copies `length` bytes (more than 3) in words, the last word overlapping the one before.
@@ -286,9 +288,10 @@ inline void WriteShort(std::uint8_t* out, TableEntry entry, std::size_t length) 
 }
 
 // ShortRunInFourMoves: a run of 4 to 64 bytes copied with four loads and four stores of 4
-// bytes (up to 7), 8 bytes (up to 15) or 16 bytes, one word, two words and three words along,
-// each held back to end with the run, so for these lengths the pieces cover it without a
-// loop. The run was drawn earlier in this image and the place it goes to has not been.
+// bytes (up to 7), 8 bytes (up to 15) or 16 bytes: at its start, one and two words along (held
+// back so as to end with the run at the latest) and at its end, so for these lengths the
+// pieces cover it without a loop. The run was drawn earlier in this image and the place it
+// goes to has not been, so the two never overlap.
 inline void CopyShortRun(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
   const auto fourMoves = [&]<typename Word>(Word) {
     constexpr std::size_t kSize = sizeof(Word);
@@ -342,11 +345,12 @@ inline bool CopiedFrom(std::uint32_t at, std::size_t length, std::uint32_t outAt
   WriteShort(out, entry, length);
 }
 
-// A clean string: 1 to 3 characters from its entry alone; longer ones drawn nowhere (the code
-// about to be defined, above all) as the string they begin with, which mostly was drawn, and
-// their last character (LastCharacterFirst: stored at once, and again by the copy when the
-// string itself was drawn, so the choice takes no branch); a copy of up to 64 characters
-// in line (ShortRunInFourMoves), anything else out of line.
+// A clean string: 1 to 3 characters from its entry alone. A longer one drawn nowhere (the code
+// about to be defined, above all: a third or more of the pixels of the game's pictures) is the
+// string it begins with, whose entry mostly knows an older place of it, and its last
+// character (LastCharacterFirst: the last character is stored in any case, and stored again
+// by the copy when the string itself was drawn, so it needs no test of its own). A copy of up
+// to 64 characters is made in line (ShortRunInFourMoves), anything else out of line.
 inline void WriteString(const DecoderState& state, const std::uint8_t* screen, std::uint8_t* out,
                         TableEntry entry, std::uint32_t outAt) {
   const std::size_t length = entry.Length();
