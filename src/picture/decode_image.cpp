@@ -502,9 +502,8 @@ inline bool ReadCode(Flow& flow, Image& image) {
 // the before-last character, its first character stays, its length grows by one (it stays
 // below 4095, so the sum never reaches the field above).
 inline TableEntry PendingAfter(unsigned code, TableEntry e, std::uint32_t at) {
-  constexpr std::uint64_t kLengthBits = std::uint64_t{0xFFF} << 24;
-  return TableEntry{(e.bits & 0xFF) << 8 | (e.bits & 0xFF0000) |
-                    ((e.bits & kLengthBits) + (std::uint64_t{1} << 24)) |
+  constexpr std::uint64_t kFirstAndLength = std::uint64_t{0xFFFFF} << 16;
+  return TableEntry{(e.bits & 0xFF) << 8 | ((e.bits & kFirstAndLength) + (std::uint64_t{1} << 24)) |
                     std::uint64_t{at & 0xFFFF} << 36 |  // kNowhere keeps its low 16 bits, 0xFFFF
                     std::uint64_t{code} << 52};
 }
