@@ -251,11 +251,10 @@ struct Pen {
 // An entry's place field when it was drawn nowhere.
 constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 36;
 
-// A string drawn in the last kRecent bytes before the place it goes to is spelled, not copied,
-// unless it is kLongCopy characters or more: its bytes may still be on their way to the cache,
-// and a word load of them waits for them, which only a long string is worth.
-constexpr std::uint32_t kRecent = 64;
-constexpr std::size_t kLongCopy = 8;
+// CopyFromAnyDrawnPlace: a string that was drawn is copied from there however close behind
+// the pen that is. A word load of bytes written only just before waits for those stores to
+// land, but that costs less than spelling the string and a test, often guessed wrong, of
+// whether to.
 
 // Copies `length` bytes (more than 3) in words, the last word overlapping the one before.
 // The string was drawn earlier in this image and the place it goes to has not been, so the
@@ -320,22 +319,12 @@ inline void CopyShortRun(std::uint8_t* out, const std::uint8_t* from, std::size_
   }
 }
 
-// Whether a string of `length` characters drawn at `at` is copied from there to `outAt`: a
-// string drawn in the last kRecent bytes before the place it goes to is spelled instead,
-// unless it is long.
-inline bool CopiedFrom(std::uint32_t at, std::size_t length, std::uint32_t outAt) {
-  return at != kNowhere &&
-         (length >= kLongCopy || outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent);
-}
-
-// A clean string `entry` of more than 3 characters into out[0, length), which lies at `outAt`
-// in picture memory (kNowhere: elsewhere): copied from where it or the string it begins with
-// was drawn, the rest spelled backwards from its last character.
+// A clean string `entry` of more than 3 characters into out[0, length): copied from where it
+// or the string it begins with was drawn, the rest spelled backwards from its last character.
 [[gnu::noinline]] void WriteLong(const DecoderState& state, const std::uint8_t* screen,
-                                 std::uint8_t* out, TableEntry entry, std::size_t length,
-                                 std::uint32_t outAt) {
+                                 std::uint8_t* out, TableEntry entry, std::size_t length) {
   while (length > 3) {
-    if (const std::uint32_t at = entry.DrawnAt(); CopiedFrom(at, length, outAt)) {
+    if (const std::uint32_t at = entry.DrawnAt(); at != kNowhere) {
       CopyWords(out, screen + at, length);
       return;
     }
@@ -352,7 +341,7 @@ inline bool CopiedFrom(std::uint32_t at, std::size_t length, std::uint32_t outAt
 // by the copy when the string itself was drawn, so it needs no test of its own). A copy of up
 // to 64 characters is made in line (ShortRunInFourMoves), anything else out of line.
 inline void WriteString(const DecoderState& state, const std::uint8_t* screen, std::uint8_t* out,
-                        TableEntry entry, std::uint32_t outAt) {
+                        TableEntry entry) {
   const std::size_t length = entry.Length();
   if (length <= 3) [[likely]] {
     WriteShort(out, entry, length);
@@ -362,12 +351,11 @@ inline void WriteString(const DecoderState& state, const std::uint8_t* screen, s
   const bool drawnNowhere = (entry.bits & kDrawnNowhere) == kDrawnNowhere;
   const TableEntry from = drawnNowhere ? state.table[entry.Prefix()] : entry;
   const std::size_t rest = length - drawnNowhere;
-  if (const std::uint32_t at = from.DrawnAt(); rest - 4 <= 64 - 4 && CopiedFrom(at, rest, outAt))
-      [[likely]] {
+  if (const std::uint32_t at = from.DrawnAt(); at != kNowhere && rest - 4 <= 64 - 4) [[likely]] {
     CopyShortRun(out, screen + at, rest);
     return;
   }
-  WriteLong(state, screen, out, from, rest, outAt);
+  WriteLong(state, screen, out, from, rest);
 }
 
 // The root codes are entries of length 1 that point to themselves while an image is decoded,
@@ -608,7 +596,7 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
     const std::int64_t stop = at + entry.Length();
     if (entry.Length() == 0 || stop > lastAt) break;
     const auto drawnAt = static_cast<std::uint32_t>(at);
-    WriteString(state, screen, screen + at, entry, drawnAt);
+    WriteString(state, screen, screen + at, entry);
     StoreEntry(flow, state, entry.First(), 0);
     flow.pending = PendingAfter(flow.code, entry, drawnAt);
     at = stop;
@@ -690,10 +678,10 @@ Step DrawCarefully(Flow& flow, Image& image) {
   std::uint32_t at = kNowhere;
   if (stop <= pen.fastLimit) {
     at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
-    WriteString(state, image.screen, image.screen + at, entry, at);
+    WriteString(state, image.screen, image.screen + at, entry);
   } else if (pen.InOnePieceAcrossRows(flow.x, entry.Length())) {
     at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
-    WriteString(state, image.screen, image.screen + at, entry, at);
+    WriteString(state, image.screen, image.screen + at, entry);
     pen.x = flow.x;
     pen.MoveAlong(entry.Length());
     flow.x = pen.x;
@@ -707,7 +695,7 @@ Step DrawCarefully(Flow& flow, Image& image) {
     return kDrawn;
   } else if (pen.InTwoPiecesAcrossARowEnd(flow.x, entry.Length())) {
     std::uint8_t* const from = stackTop - entry.Length();
-    WriteString(state, image.screen, from, entry, kNowhere);
+    WriteString(state, image.screen, from, entry);
     pen.x = flow.x;
     pen.DrawInTwoPieces(from, entry.Length());
     flow.x = pen.x;
@@ -715,7 +703,7 @@ Step DrawCarefully(Flow& flow, Image& image) {
     return kDrawn;
   } else if (flow.x < pen.hiddenFrom || stop > pen.right) {
     std::uint8_t* const from = stackTop - entry.Length();
-    WriteString(state, image.screen, from, entry, kNowhere);
+    WriteString(state, image.screen, from, entry);
     pen.x = flow.x;
     at = pen.DrawString(from, entry.Length());
     flow.x = pen.x;
