@@ -256,35 +256,10 @@ constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 36;
 // land, but that costs less than spelling the string and a test, often guessed wrong, of
 // whether to.
 
-// Copies `length` bytes (more than 3) in words, the last word overlapping the one before.
-// The string was drawn earlier in this image and the place it goes to has not been, so the
-// two never overlap.
-void CopyWords(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
-  if (length < 8) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + length - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + length - 4, &tail, 4);
-    return;
-  }
-  std::uint64_t word;
-  for (std::size_t i = 0; i + 8 < length; i += 8) {
-    std::memcpy(&word, from + i, 8);
-    std::memcpy(out + i, &word, 8);
-  }
-  std::memcpy(&word, from + length - 8, 8);
-  std::memcpy(out + length - 8, &word, 8);
-}
-
-// A clean string of 1 to 3 characters, the most common in photographs, from its own entry
-// alone: its last, before-last and first characters, written in that order without a test
-// (for 1 and 2 characters the later writes land on the earlier ones' places and agree).
-inline void WriteShort(std::uint8_t* out, TableEntry entry, std::size_t length) {
-  out[length - 1] = entry.Suffix();
-  out[length >= 2 ? length - 2 : 0] = entry.BeforeLast();
-  out[0] = entry.First();
-}
+// Sixteen bytes, which the copies below move as one.
+struct TwoWords {
+  std::uint64_t low, high;
+};
 
 // ShortRunInFourMoves: a run of 4 to 64 bytes copied with four loads and four stores of 4
 // bytes (up to 7), 8 bytes (up to 15) or 16 bytes: at its start, one and two words along (held
@@ -307,9 +282,6 @@ inline void CopyShortRun(std::uint8_t* out, const std::uint8_t* from, std::size_
     std::memcpy(out + third, &c, kSize);
     std::memcpy(out + last, &d, kSize);
   };
-  struct TwoWords {
-    std::uint64_t low, high;
-  };
   if (length < 8) {
     fourMoves(std::uint32_t{});
   } else if (length < 16) {
@@ -317,6 +289,32 @@ inline void CopyShortRun(std::uint8_t* out, const std::uint8_t* from, std::size_
   } else {
     fourMoves(TwoWords{});
   }
+}
+
+// Copies `length` bytes (more than 3): up to 64 as a short run, longer ones in 16-byte words,
+// the last word overlapping the one before. The string was drawn earlier in this image and the
+// place it goes to has not been, so the two never overlap.
+void CopyWords(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
+  if (length <= 64) {
+    CopyShortRun(out, from, length);
+    return;
+  }
+  TwoWords word;
+  for (std::size_t i = 0; i + 16 < length; i += 16) {
+    std::memcpy(&word, from + i, 16);
+    std::memcpy(out + i, &word, 16);
+  }
+  std::memcpy(&word, from + length - 16, 16);
+  std::memcpy(out + length - 16, &word, 16);
+}
+
+// A clean string of 1 to 3 characters, the most common in photographs, from its own entry
+// alone: its last, before-last and first characters, written in that order without a test
+// (for 1 and 2 characters the later writes land on the earlier ones' places and agree).
+inline void WriteShort(std::uint8_t* out, TableEntry entry, std::size_t length) {
+  out[length - 1] = entry.Suffix();
+  out[length >= 2 ? length - 2 : 0] = entry.BeforeLast();
+  out[0] = entry.First();
 }
 
 // A clean string `entry` of more than 3 characters into out[0, length): copied from where it
