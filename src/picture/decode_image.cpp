@@ -248,31 +248,64 @@ struct Pen {
 // and are walked as the rules say. The writers below take the call's state and picture memory
 // as plain values, so the code loops keep them in registers.
 
-// A string drawn in the last kRecent bytes before the place it goes to is spelled, not copied,
-// unless it is kLongCopy characters or more: its bytes may still be on their way to the cache,
-// and a word load of them waits for them, which only a long string is worth.
-constexpr std::uint32_t kRecent = 64;
-constexpr std::size_t kLongCopy = 8;
+// An entry's place field when it was drawn nowhere.
+constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 36;
 
-// Copies `length` bytes (more than 3) in words, the last word overlapping the one before.
-// The string was drawn earlier in this image and the place it goes to has not been, so the
-// two never overlap.
-void CopyWords(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
+// CopyFromAnyDrawnPlace: a string that was drawn is copied from there however close behind
+// the pen that is. A word load of bytes written only just before waits for those stores to
+// land, but that costs less than spelling the string and a test, often guessed wrong, of
+// whether to.
+
+// Sixteen bytes, which the copies below move as one.
+struct TwoWords {
+  std::uint64_t low, high;
+};
+
+// ShortRunInFourMoves: a run of 4 to 64 bytes copied with four loads and four stores of 4
+// bytes (up to 7), 8 bytes (up to 15) or 16 bytes: at its start, one and two words along (held
+// back so as to end with the run at the latest) and at its end, so for these lengths the
+// pieces cover it without a loop. The run was drawn earlier in this image and the place it
+// goes to has not been, so the two never overlap.
+inline void CopyShortRun(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
+  const auto fourMoves = [&]<typename Word>(Word) {
+    constexpr std::size_t kSize = sizeof(Word);
+    const std::size_t last = length - kSize;
+    const std::size_t second = std::min(kSize, last);
+    const std::size_t third = std::min(2 * kSize, last);
+    Word a, b, c, d;
+    std::memcpy(&a, from, kSize);
+    std::memcpy(&b, from + second, kSize);
+    std::memcpy(&c, from + third, kSize);
+    std::memcpy(&d, from + last, kSize);
+    std::memcpy(out, &a, kSize);
+    std::memcpy(out + second, &b, kSize);
+    std::memcpy(out + third, &c, kSize);
+    std::memcpy(out + last, &d, kSize);
+  };
   if (length < 8) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + length - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + length - 4, &tail, 4);
+    fourMoves(std::uint32_t{});
+  } else if (length < 16) {
+    fourMoves(std::uint64_t{});
+  } else {
+    fourMoves(TwoWords{});
+  }
+}
+
+// Copies `length` bytes (more than 3): up to 64 as a short run, longer ones in 16-byte words,
+// the last word overlapping the one before. The string was drawn earlier in this image and the
+// place it goes to has not been, so the two never overlap.
+void CopyWords(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
+  if (length <= 64) {
+    CopyShortRun(out, from, length);
     return;
   }
-  std::uint64_t word;
-  for (std::size_t i = 0; i + 8 < length; i += 8) {
-    std::memcpy(&word, from + i, 8);
-    std::memcpy(out + i, &word, 8);
+  TwoWords word;
+  for (std::size_t i = 0; i + 16 < length; i += 16) {
+    std::memcpy(&word, from + i, 16);
+    std::memcpy(out + i, &word, 16);
   }
-  std::memcpy(&word, from + length - 8, 8);
-  std::memcpy(out + length - 8, &word, 8);
+  std::memcpy(&word, from + length - 16, 16);
+  std::memcpy(out + length - 16, &word, 16);
 }
 
 // A clean string of 1 to 3 characters, the most common in photographs, from its own entry
@@ -284,17 +317,12 @@ inline void WriteShort(std::uint8_t* out, TableEntry entry, std::size_t length) 
   out[0] = entry.First();
 }
 
-// A clean string of more than 3 characters into out[0, length), which lies at `outAt` in
-// picture memory (kNowhere: elsewhere): copied from where it or the string it begins with was
-// drawn, the rest spelled backwards from its last character.
+// A clean string `entry` of more than 3 characters into out[0, length): copied from where it
+// or the string it begins with was drawn, the rest spelled backwards from its last character.
 [[gnu::noinline]] void WriteLong(const DecoderState& state, const std::uint8_t* screen,
-                                 std::uint8_t* out, unsigned code, std::size_t length,
-                                 std::uint32_t outAt) {
-  TableEntry entry = state.table[code];
+                                 std::uint8_t* out, TableEntry entry, std::size_t length) {
   while (length > 3) {
-    if (const std::uint32_t at = entry.DrawnAt();
-        at != kNowhere &&
-        (length >= kLongCopy || outAt - (at + static_cast<std::uint32_t>(length)) >= kRecent)) {
+    if (const std::uint32_t at = entry.DrawnAt(); at != kNowhere) {
       CopyWords(out, screen + at, length);
       return;
     }
@@ -304,13 +332,28 @@ inline void WriteShort(std::uint8_t* out, TableEntry entry, std::size_t length) 
   WriteShort(out, entry, length);
 }
 
+// A clean string: 1 to 3 characters from its entry alone. A longer one drawn nowhere (the code
+// about to be defined, above all: a third or more of the pixels of the game's pictures) is the
+// string it begins with, whose entry mostly knows an older place of it, and its last
+// character (LastCharacterFirst: the last character is stored in any case, and stored again
+// by the copy when the string itself was drawn, so it needs no test of its own). A copy of up
+// to 64 characters is made in line (ShortRunInFourMoves), anything else out of line.
 inline void WriteString(const DecoderState& state, const std::uint8_t* screen, std::uint8_t* out,
-                        unsigned code, TableEntry entry, std::uint32_t outAt) {
-  if (entry.Length() <= 3) [[likely]] {
-    WriteShort(out, entry, entry.Length());
-  } else {
-    WriteLong(state, screen, out, code, entry.Length(), outAt);
+                        TableEntry entry) {
+  const std::size_t length = entry.Length();
+  if (length <= 3) [[likely]] {
+    WriteShort(out, entry, length);
+    return;
   }
+  out[length - 1] = entry.Suffix();
+  const bool drawnNowhere = (entry.bits & kDrawnNowhere) == kDrawnNowhere;
+  const TableEntry from = drawnNowhere ? state.table[entry.Prefix()] : entry;
+  const std::size_t rest = length - drawnNowhere;
+  if (const std::uint32_t at = from.DrawnAt(); at != kNowhere && rest - 4 <= 64 - 4) [[likely]] {
+    CopyShortRun(out, screen + at, rest);
+    return;
+  }
+  WriteLong(state, screen, out, from, rest);
 }
 
 // The root codes are entries of length 1 that point to themselves while an image is decoded,
@@ -379,9 +422,9 @@ void FrameWait(DecoderState& state) {
 
 // ---- The code loop --------------------------------------------------------------------------
 
-// What the code loop carries from code to code. The loops below take it by value and give it
-// back, so within each loop it lives in registers, not in memory that every pixel written
-// might overwrite.
+// What the code loop carries from code to code. The loops below copy it in and back out
+// field by field, so within each loop it lives in registers, not in memory that every pixel
+// written might overwrite.
 struct Flow {
   BitReader reader;
   unsigned codeSize = 0;  // the code mask is always 2^codeSize - 1
@@ -398,6 +441,21 @@ struct Flow {
   std::int64_t x = 0;  // the pen's column; pen.x is set from it when the pen is asked
   bool ranOut = false;
 };
+
+// Gives a loop's flow back field by field: a copy of the whole struct would store the fields
+// one by one and then load them again in wider pieces, which waits for every store to land.
+inline void GiveBack(Flow& to, const Flow& from) {
+  to.reader.bits = from.reader.bits;
+  to.reader.count = from.reader.count;
+  to.reader.pos = from.reader.pos;
+  to.codeSize = from.codeSize;
+  to.nextFree = from.nextFree;
+  to.code = from.code;
+  to.pending = from.pending;
+  to.expectAt = from.expectAt;
+  to.x = from.x;
+  to.ranOut = from.ranOut;
+}
 
 // What stays the same through one image, and the parts that move only now and then.
 struct Image {
@@ -433,9 +491,8 @@ inline bool ReadCode(Flow& flow, Image& image) {
 // the before-last character, its first character stays, its length grows by one (it stays
 // below 4095, so the sum never reaches the field above).
 inline TableEntry PendingAfter(unsigned code, TableEntry e, std::uint32_t at) {
-  constexpr std::uint64_t kLengthBits = std::uint64_t{0xFFF} << 24;
-  return TableEntry{(e.bits & 0xFF) << 8 | (e.bits & 0xFF0000) |
-                    ((e.bits & kLengthBits) + (std::uint64_t{1} << 24)) |
+  constexpr std::uint64_t kFirstAndLength = std::uint64_t{0xFFFFF} << 16;
+  return TableEntry{(e.bits & 0xFF) << 8 | ((e.bits & kFirstAndLength) + (std::uint64_t{1} << 24)) |
                     std::uint64_t{at & 0xFFFF} << 36 |  // kNowhere keeps its low 16 bits, 0xFFFF
                     std::uint64_t{code} << 52};
 }
@@ -472,7 +529,6 @@ inline TableEntry CleanEntry(Flow& flow, DecoderState& state) {
 // this one's first character, in one store; it lies where the previous string was drawn when
 // this one followed it there (a string drawn nowhere makes an entry drawn nowhere). Once
 // nextFree has reached 4096 no entry is made and the width stays 12 bits.
-constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 36;
 inline void StoreEntry(Flow& flow, DecoderState& state, unsigned first, std::uint64_t drawn) {
   if (flow.nextFree < kTableSize) {
     state.table[flow.nextFree].bits = flow.pending.bits | first | drawn;
@@ -494,7 +550,8 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
 // While the pen stays in a row off the screen, a clean string only moves it on: the loop that
 // pictures larger than the screen spend most of their time in. Returns at the first code it
 // does not take (or at the end of the row, or when the stream runs out).
-[[gnu::noinline]] Flow SkipHidden(Flow flow, Image& image) {
+[[gnu::noinline]] void SkipHidden(Flow& carried, Image& image) {
+  Flow flow = carried;
   // Copied out of `image`, which the compiler must read again after every byte written.
   DecoderState& state = image.state;
   const std::int64_t right = image.pen.right;
@@ -516,7 +573,7 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
     }
     if (!ReadCode(flow, image)) break;
   }
-  return flow;
+  GiveBack(carried, flow);
 }
 
 // While clean strings fit the pen's row on the screen and end before the row does, they go
@@ -526,7 +583,8 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
 // start take one register. Each string here follows the one before it in picture memory, so
 // only the first needs the test of where the next entry lies (NoTestInTheRow). Returns as
 // SkipHidden.
-[[gnu::noinline]] Flow DrawInRow(Flow flow, Image& image) {
+[[gnu::noinline]] void DrawInRow(Flow& carried, Image& image) {
+  Flow flow = carried;
   // Copied out of `image`, which the compiler must read again after every byte written.
   DecoderState& state = image.state;
   std::uint8_t* const screen = image.screen;
@@ -539,7 +597,7 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
     const std::int64_t stop = at + entry.Length();
     if (entry.Length() == 0 || stop > lastAt) break;
     const auto drawnAt = static_cast<std::uint32_t>(at);
-    WriteString(state, screen, screen + at, flow.code, entry, drawnAt);
+    WriteString(state, screen, screen + at, entry);
     StoreEntry(flow, state, entry.First(), 0);
     flow.pending = PendingAfter(flow.code, entry, drawnAt);
     at = stop;
@@ -547,7 +605,7 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
   }
   flow.expectAt = static_cast<std::uint32_t>(at);
   flow.x = at - rowOffset;
-  return flow;
+  GiveBack(carried, flow);
 }
 
 // A clear code (or the start of the image): a run of clear codes counts as one; the tables
@@ -621,10 +679,10 @@ Step DrawCarefully(Flow& flow, Image& image) {
   std::uint32_t at = kNowhere;
   if (stop <= pen.fastLimit) {
     at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
-    WriteString(state, image.screen, image.screen + at, code, entry, at);
+    WriteString(state, image.screen, image.screen + at, entry);
   } else if (pen.InOnePieceAcrossRows(flow.x, entry.Length())) {
     at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
-    WriteString(state, image.screen, image.screen + at, code, entry, at);
+    WriteString(state, image.screen, image.screen + at, entry);
     pen.x = flow.x;
     pen.MoveAlong(entry.Length());
     flow.x = pen.x;
@@ -638,7 +696,7 @@ Step DrawCarefully(Flow& flow, Image& image) {
     return kDrawn;
   } else if (pen.InTwoPiecesAcrossARowEnd(flow.x, entry.Length())) {
     std::uint8_t* const from = stackTop - entry.Length();
-    WriteString(state, image.screen, from, code, entry, kNowhere);
+    WriteString(state, image.screen, from, entry);
     pen.x = flow.x;
     pen.DrawInTwoPieces(from, entry.Length());
     flow.x = pen.x;
@@ -646,7 +704,7 @@ Step DrawCarefully(Flow& flow, Image& image) {
     return kDrawn;
   } else if (flow.x < pen.hiddenFrom || stop > pen.right) {
     std::uint8_t* const from = stackTop - entry.Length();
-    WriteString(state, image.screen, from, code, entry, kNowhere);
+    WriteString(state, image.screen, from, entry);
     pen.x = flow.x;
     at = pen.DrawString(from, entry.Length());
     flow.x = pen.x;
@@ -696,7 +754,11 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     return finish(flow.ranOut ? kStreamRanOut : DecodeResult::ImageEnded);
   for (;;) {
     if (!ReadCode(flow, image)) return finish(kStreamRanOut);
-    flow = flow.x >= pen.hiddenFrom ? SkipHidden(flow, image) : DrawInRow(flow, image);
+    if (flow.x >= pen.hiddenFrom) {
+      SkipHidden(flow, image);
+    } else {
+      DrawInRow(flow, image);
+    }
     if (flow.ranOut) return finish(kStreamRanOut);
     if (const Step ended = DrawCarefully(flow, image)) return finish(*ended);
   }
