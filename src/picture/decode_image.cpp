@@ -576,35 +576,84 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
   GiveBack(carried, flow);
 }
 
-// While clean strings fit the pen's row on the screen and end before the row does, they go
-// straight into picture memory: the loop that pictures on the screen spend most of their time
-// in. The string that ends the row is left to the careful step, which moves the pen on; the
-// loop counts in picture memory rather than in columns, so the pen's place and the row's
-// start take one register. Each string here follows the one before it in picture memory, so
-// only the first needs the test of where the next entry lies (NoTestInTheRow). Returns as
-// SkipHidden.
+// RowEndsInTheLoop: a clean string from `at` in picture memory that ends exactly at the end
+// of a row on the screen, or runs past it as the careful step would write it in one piece (rows
+// that follow each other in picture memory) or in two (TwoPiecesAcrossARowEnd), is drawn here
+// and the pen moved on to the next row, so a picture narrower than the screen, or interlaced,
+// stays in the row loop from row to row. Returns the pen's new place in picture memory, or -1
+// with nothing done for any other string. Out of line, with the flow handed over in memory, so
+// the row loop keeps its registers for the strings within a row.
+[[gnu::noinline]] std::int64_t DrawAcrossRowEnd(Flow& flow, Image& image, std::int64_t at,
+                                                TableEntry entry) {
+  Pen& pen = image.pen;
+  if (pen.fastLimit != pen.right) return -1;  // the row's end is not on the screen
+  const std::int64_t column = at - pen.rowOffset;
+  const std::int64_t stop = at + entry.Length();
+  if (column + static_cast<std::int64_t>(entry.Length()) == pen.right ||
+      pen.InOnePieceAcrossRows(column, entry.Length())) {
+    const auto drawnAt = static_cast<std::uint32_t>(at);
+    WriteString(image.state, image.screen, image.screen + at, entry);
+    StoreEntry(flow, image.state, entry.First(), 0);
+    flow.pending = PendingAfter(flow.code, entry, drawnAt);
+    pen.x = column;
+    pen.MoveAlong(entry.Length());
+  } else if (pen.InTwoPiecesAcrossARowEnd(column, entry.Length())) {
+    std::uint8_t* const from = image.state.pixelStack.data() + kStackEntries + 1 - entry.Length();
+    WriteString(image.state, image.screen, from, entry);
+    StoreEntry(flow, image.state, entry.First(), kDrawnNowhere);
+    flow.pending = PendingAfter(flow.code, entry, kNowhere);
+    pen.x = column;
+    pen.DrawInTwoPieces(from, entry.Length());
+  } else {
+    return -1;
+  }
+  at = pen.rowOffset + pen.x;
+  if (at != stop) flow.pending.bits |= kDrawnNowhere;  // the next string does not follow it
+  return at;
+}
+
+// While clean strings fit the pen's row on the screen they go straight into picture memory:
+// the loop that pictures on the screen spend most of their time in. The loop counts in
+// picture memory rather than in columns, so the pen's place and the row's start take one
+// register. With kAcrossRowEnds, the string that reaches the row's end moves the pen on to
+// the next row here (RowEndsInTheLoop); without, it is left to the careful step, which moves
+// the pen on. The first suits images narrower than the screen, which meet a row's end every
+// few codes; the second leaves the loop a register more, which an interlaced picture as wide as
+// the screen gains more from (WhereTheRowsEnd in DecodeImage). Each string here follows the
+// one before it in picture memory, so only the first in a row needs the test of where the next
+// entry lies (NoTestInTheRow). Returns at the first code it does not take (or when the stream
+// runs out).
+template <bool kAcrossRowEnds>
 [[gnu::noinline]] void DrawInRow(Flow& carried, Image& image) {
   Flow flow = carried;
   // Copied out of `image`, which the compiler must read again after every byte written.
   DecoderState& state = image.state;
   std::uint8_t* const screen = image.screen;
-  const std::int64_t rowOffset = image.pen.rowOffset;
-  const std::int64_t lastAt = rowOffset + image.pen.runLimit;
-  std::int64_t at = rowOffset + flow.x;
+  std::int64_t lastAt = image.pen.rowOffset + image.pen.runLimit;
+  std::int64_t at = image.pen.rowOffset + flow.x;
   if (flow.expectAt != at) flow.pending.bits |= kDrawnNowhere;
   for (;;) {
     const TableEntry entry = CleanEntry(flow, state);
     const std::int64_t stop = at + entry.Length();
-    if (entry.Length() == 0 || stop > lastAt) break;
-    const auto drawnAt = static_cast<std::uint32_t>(at);
-    WriteString(state, screen, screen + at, entry);
-    StoreEntry(flow, state, entry.First(), 0);
-    flow.pending = PendingAfter(flow.code, entry, drawnAt);
-    at = stop;
+    if (entry.Length() == 0 || stop > lastAt) [[unlikely]] {
+      if (!kAcrossRowEnds || entry.Length() == 0) break;
+      Flow across = flow;
+      const std::int64_t next = DrawAcrossRowEnd(across, image, at, entry);
+      if (next < 0) break;
+      GiveBack(flow, across);
+      at = next;
+      lastAt = image.pen.rowOffset + image.pen.runLimit;
+    } else {
+      const auto drawnAt = static_cast<std::uint32_t>(at);
+      WriteString(state, screen, screen + at, entry);
+      StoreEntry(flow, state, entry.First(), 0);
+      flow.pending = PendingAfter(flow.code, entry, drawnAt);
+      at = stop;
+    }
     if (!ReadCode(flow, image)) break;
   }
   flow.expectAt = static_cast<std::uint32_t>(at);
-  flow.x = at - rowOffset;
+  flow.x = at - image.pen.rowOffset;
   GiveBack(carried, flow);
 }
 
@@ -747,6 +796,9 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     return result;
   };
 
+  // WhereTheRowsEnd: the row loop moves on across rows' ends itself unless the image is an
+  // interlaced one as wide as the screen, whose strings mostly stay within a row.
+  const bool acrossRowEnds = !descriptor.interlaced || descriptor.imageWidth < kWidth;
   if (!ReadCode(flow, image)) return finish(kStreamRanOut);
   // FirstCodeAsAfterAClear: whether or not the stream begins with a clear code, its first
   // code is taken as the code that follows one.
@@ -756,8 +808,10 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
     if (!ReadCode(flow, image)) return finish(kStreamRanOut);
     if (flow.x >= pen.hiddenFrom) {
       SkipHidden(flow, image);
+    } else if (acrossRowEnds) {
+      DrawInRow<true>(flow, image);
     } else {
-      DrawInRow(flow, image);
+      DrawInRow<false>(flow, image);
     }
     if (flow.ranOut) return finish(kStreamRanOut);
     if (const Step ended = DrawCarefully(flow, image)) return finish(*ended);
