@@ -558,10 +558,13 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
   // Every entry made here lies nowhere, as the strings do (NoTestInTheRow).
   flow.pending.bits |= kDrawnNowhere;
   flow.expectAt = kNowhere;
-  for (;;) {
+  // OneTestForFit: with the pen left of the row's end, a string of length n fits the row when
+  // n - 1, unsigned (so that a length of 0 wraps to the largest), is below the room left; a
+  // pen at or right of the row's end (in an image of width 0) takes no string here at all.
+  for (bool more = flow.x < right; more;) {
     const TableEntry entry = CleanEntry(flow, state);
     const std::int64_t stop = flow.x + entry.Length();
-    if (entry.Length() == 0 || stop > right) break;
+    if (std::uint64_t{entry.Length()} - 1 >= static_cast<std::uint64_t>(right - flow.x)) break;
     flow.x = stop;
     StoreEntry(flow, state, entry.First(), 0);
     flow.pending = PendingAfter(flow.code, entry, kNowhere);
