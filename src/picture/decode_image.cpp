@@ -547,6 +547,12 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
   FollowClean(flow, flow.code, e, at);
 }
 
+// WidthByThreshold: the count of entries at which the code width grows, 2^codeSize, or never
+// once codes are 12 bits wide; a loop that keeps it needs one comparison per entry to know.
+inline unsigned WidenAt(unsigned codeSize) {
+  return codeSize < kMaxCodeSize ? 1u << codeSize : ~0u;
+}
+
 // While the pen stays in a row off the screen, a clean string only moves it on: the loop that
 // pictures larger than the screen spend most of their time in. Returns at the first code it
 // does not take (or at the end of the row, or when the stream runs out).
@@ -558,6 +564,8 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
   // Every entry made here lies nowhere, as the strings do (NoTestInTheRow).
   flow.pending.bits |= kDrawnNowhere;
   flow.expectAt = kNowhere;
+  // StoreEntry, with the width's next step kept beside it (WidthByThreshold).
+  unsigned widenAt = WidenAt(flow.codeSize);
   // OneTestForFit: with the pen left of the row's end, a string of length n fits the row when
   // n - 1, unsigned (so that a length of 0 wraps to the largest), is below the room left; a
   // pen at or right of the row's end (in an image of width 0) takes no string here at all.
@@ -566,7 +574,13 @@ inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint3
     const std::int64_t stop = flow.x + entry.Length();
     if (std::uint64_t{entry.Length()} - 1 >= static_cast<std::uint64_t>(right - flow.x)) break;
     flow.x = stop;
-    StoreEntry(flow, state, entry.First(), 0);
+    if (flow.nextFree < kTableSize) {
+      state.table[flow.nextFree].bits = flow.pending.bits | entry.First();
+      if (++flow.nextFree >= widenAt) {
+        ++flow.codeSize;
+        widenAt = WidenAt(flow.codeSize);
+      }
+    }
     flow.pending = PendingAfter(flow.code, entry, kNowhere);
     if (stop == right) {
       image.pen.NextRow();
