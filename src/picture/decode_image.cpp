@@ -597,9 +597,10 @@ inline unsigned WidenAt(unsigned codeSize) {
 // of a row on the screen, or runs past it as the careful step would write it in one piece (rows
 // that follow each other in picture memory) or in two (TwoPiecesAcrossARowEnd), is drawn here
 // and the pen moved on to the next row, so a picture narrower than the screen, or drawn row
-// after row, stays in the row loop from row to row (WhereTheRowsEnd). Returns the pen's new place in picture memory, or -1
-// with nothing done for any other string. Out of line, with the flow handed over in memory, so
-// the row loop keeps its registers for the strings within a row.
+// after row, stays in the row loop from row to row (WhereTheRowsEnd). Returns the pen's new
+// place in picture memory, or -1 with nothing done for any other string. Out of line, with the
+// flow handed over in memory, so the row loop keeps its registers for the strings within a
+// row.
 [[gnu::noinline]] std::int64_t DrawAcrossRowEnd(Flow& flow, Image& image, std::int64_t at,
                                                 TableEntry entry) {
   Pen& pen = image.pen;
