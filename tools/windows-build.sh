@@ -302,8 +302,19 @@ for run in "${runs[@]}"; do
       (cd "$played" && "$native/laia-run" --dir "$native/pictures" "${outputs[@]}") \
         >"$played/$name-$side.out" || status=$?
     else
-      (cd "$played" && timeout 300 "$wine" "$game/laia-run.exe" --dir "$(basename "$game")" \
-        "${outputs[@]}") >"$played/$name-$side.out" || status=$?
+      for attempt in 1 2; do
+        status=0
+        (cd "$played" && timeout 300 "$wine" "$game/laia-run.exe" --dir "$(basename "$game")" \
+          "${outputs[@]}") >"$played/$name-$side.out" || status=$?
+        # Now and then Wine starts nothing at all: a failure, no word printed and no file
+        # written. That is the emulator, not the game, so such a run is made once more; a run
+        # that printed or wrote anything is judged as it is.
+        if [ "$status" = 0 ] || [ -s "$played/$name-$side.out" ] || [ -e "$played/$name-$side.png" ]
+        then
+          break
+        fi
+        [ "$attempt" = 1 ] && echo "windows-build.sh: Wine ran nothing of '$name' (status $status); once more" >&2
+      done
     fi
     echo "$status" >>"$played/$name-$side.out"
   done
