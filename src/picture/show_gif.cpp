@@ -63,7 +63,8 @@ void ShowGif(std::string_view fileName, float frameDelay) {
   NoteEvent("picture " + std::string(fileName));
 
   // The code tables live for this call only, and carry over from image to image within it.
-  // Made without zero-filling what the decoder fills itself before use.
+  // The string table starts at zero, as a damaged stream's walk may read entries never made;
+  // the pixel stack, always written before it is read, is left unfilled.
   const std::unique_ptr<picture::DecoderState> decoder(new picture::DecoderState);
   decoder->frameDelay = frameDelay;
 
