@@ -44,7 +44,9 @@ constexpr double ScriptedWaitLimit(WaitReason reason, double seconds) {
 }
 
 // Whether the wait takes the script's next key (every wait but a timed one).
-constexpr bool TakesScriptedKey(WaitReason reason) { return reason != WaitReason::Timed; }
+constexpr bool TakesScriptedKey(WaitReason reason) {
+  return reason != WaitReason::Timed;
+}
 
 // With the script out of keys, whether the wait still goes on by itself for its limit rather
 // than wait for a key that never comes: a timed wait, a poll while the buffer still holds

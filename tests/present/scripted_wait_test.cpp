@@ -32,8 +32,7 @@ constexpr double kFrame = 1.0 / 60;
 INSTANTIATE_TEST_SUITE_P(
     Waits, ScriptedWaitTable,
     testing::Values(
-        LimitCase{"an animation step lasts its own length", WaitReason::Timed, 0.055, 0.055,
-                  false},
+        LimitCase{"an animation step lasts its own length", WaitReason::Timed, 0.055, 0.055, false},
         LimitCase{"a timed wait with no length lasts one frame", WaitReason::Timed, -1, kFrame,
                   false},
         LimitCase{"a timed wait of nothing lasts nothing", WaitReason::Timed, 0, 0, false},
@@ -77,14 +76,14 @@ TEST_P(OutOfKeysTable, GoesOnOnlyWhereNoKeyIsNeeded) {
 
 INSTANTIATE_TEST_SUITE_P(
     ScriptEnded, OutOfKeysTable,
-    testing::Values(OutOfKeysCase{"an animation step", WaitReason::Timed, true, 0, true},
-                    OutOfKeysCase{"a poll with keys in the buffer", WaitReason::Poll, true, 2, true},
-                    OutOfKeysCase{"a poll with an empty buffer", WaitReason::Poll, true, 0, false},
-                    OutOfKeysCase{"a pause with a deadline", WaitReason::KeyPress, true, 0, true},
-                    OutOfKeysCase{"a pause with no deadline", WaitReason::KeyPress, false, 0,
-                                  false},
-                    OutOfKeysCase{"a pause with no deadline and keys in the buffer",
-                                  WaitReason::KeyPress, false, 1, false}),
+    testing::Values(
+        OutOfKeysCase{"an animation step", WaitReason::Timed, true, 0, true},
+        OutOfKeysCase{"a poll with keys in the buffer", WaitReason::Poll, true, 2, true},
+        OutOfKeysCase{"a poll with an empty buffer", WaitReason::Poll, true, 0, false},
+        OutOfKeysCase{"a pause with a deadline", WaitReason::KeyPress, true, 0, true},
+        OutOfKeysCase{"a pause with no deadline", WaitReason::KeyPress, false, 0, false},
+        OutOfKeysCase{"a pause with no deadline and keys in the buffer", WaitReason::KeyPress,
+                      false, 1, false}),
     case_names::ByWhat{});
 
 }  // namespace
