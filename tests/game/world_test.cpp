@@ -17,6 +17,7 @@
 
 #include "backends/headless/headless.h"
 #include "battle/picture_fixture.h"
+#include "game/game.h"
 #include "game/game_state.h"
 #include "game/scenarios.h"
 #include "machine/cp437.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "backends/sdl/sdl_backend.h"
-#include "game/game_state.h"
+#include "game/game.h"
 #include "game/picture_files.h"
 #include "machine/backend.h"
 #include "present/recorder.h"

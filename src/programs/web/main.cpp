@@ -10,6 +10,7 @@
 #include <string>
 
 #include "backends/web/web_backend.h"
+#include "game/game.h"
 #include "game/game_state.h"
 #include "machine/backend.h"
 #include "present/colour.h"
