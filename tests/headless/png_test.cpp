@@ -139,7 +139,7 @@ TEST_F(PngTest, RefusesWhatItCannotWrite) {
 }
 
 // A PNG that cannot be written never costs the path its old contents: a device node that
-// reports the disk full stays (it used to be removed), an existing picture stays whole.
+// reports the disk full stays (never removed), an existing picture stays whole.
 TEST_F(PngTest, AFailedWriteLeavesWhatWasThere) {
   const Palette palette{};
   const std::vector<std::uint8_t> pixels(320 * 200, 7);
