@@ -33,4 +33,12 @@ struct ByWhat {
   }
 };
 
+// Names a row by its `name`.
+struct ByName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& p) const {
+    return CaseName(p.param.name);
+  }
+};
+
 }  // namespace laia::case_names

@@ -1,30 +1,29 @@
 #!/usr/bin/env bash
 # Checks that every arrow of the source tree points down: each file under src/ includes only
 # its own folder and the folders below it, and each library under src/ links only libraries
-# of the folders below it. Prints every arrow that points up or sideways; exits 1 if any.
+# of the folders below it, as the table of docs/layers.md lists them. Prints every arrow that
+# points up or sideways; exits 1 if any.
 #   tools/check-layers.sh [ROOT]     (ROOT holds src/; default the repository)
 set -euo pipefail
 export LC_ALL=C  # one order of files wherever it runs
+table=$(cd "$(dirname "$0")/.." && pwd)/docs/layers.md
 root=${1:-$(dirname "$0")/..}
 cd "$root"
 
-# What each folder may use besides itself, lowest layers last. The game sees the machine
-# only through the services; the backends never see the game; only the programs see both.
-declare -A below=(
-  [services]=""
-  [machine]="services"
-  [present]="machine services"
-  [picture]="services"
-  [battle]="picture services"
-  [scenes]="battle picture services"
-  [game]="scenes battle picture services"
-  [backends/headless]="present machine services"
-  [backends/sdl]="present machine services"
-  [backends/web]="present machine services"
-  [programs/laia]="game scenes battle picture backends/sdl present machine services"
-  [programs/laia-run]="game scenes battle picture backends/headless present machine services"
-  [programs/web]="game scenes battle picture backends/web present machine services"
-)
+# What each folder may use besides itself, from the table of docs/layers.md: a row's folder
+# is its first cell (`src/...`), the folders it may use the backquoted words of its last.
+declare -A below=()
+[[ -r $table ]] || { echo "cannot read the layer table $table" >&2; exit 2; }
+while IFS='|' read -r _ folder _ uses _; do
+  [[ $folder =~ ^[[:space:]]*\`src/([^\`]+)\`[[:space:]]*$ ]] || continue
+  below[${BASH_REMATCH[1]}]=$(grep -o '`[^`]*`' <<<"$uses" | tr -d '`' | tr '\n' ' ' || true)
+done <"$table"
+((${#below[@]} > 0)) || { echo "no layer in $table" >&2; exit 2; }
+for folder in "${!below[@]}"; do
+  for used in ${below[$folder]}; do
+    [[ -v below[$used] ]] || { echo "$table: $folder may include $used, which is no row" >&2; exit 2; }
+  done
+done
 
 # The layer a path under src/ (or an include path) belongs to: its longest folder of the table.
 layer_of() {
@@ -52,7 +51,7 @@ while IFS= read -r -d '' file; do
   path=${file#src/}
   from=$(layer_of "$path")
   if [[ -z $from ]]; then
-    fail "$file: in no layer of tools/check-layers.sh"
+    fail "$file: in no layer of docs/layers.md"
     continue
   fi
   line=0
@@ -102,7 +101,7 @@ for list in $lists; do
 done
 
 if ((failures > 0)); then
-  echo "$failures arrows point up or sideways (the layers are listed in tools/check-layers.sh)" >&2
+  echo "$failures arrows point up or sideways (the layers are listed in docs/layers.md)" >&2
   exit 1
 fi
 echo "every include and every link under src/ points down"

@@ -287,7 +287,9 @@ entry=$player/usr/share/applications/laia.desktop
 [ -f "$entry" ] || fail "the package installed no desktop entry"
 command=$(sed -n 's/^Exec=//p' "$entry")
 icon=$(sed -n 's/^Icon=//p' "$entry")
-[ -f "$player$icon" ] || fail "the desktop entry's icon $icon is not installed"
+# The entry names its icon by its theme name, which the icon theme finds in hicolor.
+[ -f "$player/usr/share/icons/hicolor/128x128/apps/$icon.png" ] ||
+  fail "the desktop entry's icon '$icon' is not installed in the hicolor theme"
 pictures=$(find "$player/usr/share/laia/pictures" -name '*.gif' 2>/dev/null | wc -l)
 [ "$pictures" -eq "$(find "$machine/root/laia/build/pictures" -name '*.gif' | wc -l)" ] ||
   fail "the package installed $pictures pictures, not all of the game's"

@@ -2,6 +2,7 @@
 # Installs the Debian packages that building, playing or testing the game needs and that
 # the machine lacks, then configures and builds. Used by ./play and ./test.
 #   tools/setup.sh play|test [BUILD_DIR] [extra cmake options...]
+#   tools/setup.sh checks   (only what the cheap checks need: clang-format; builds nothing)
 # play: what the window needs, and only the game is built (the tests and benchmarks are left
 #   out when their libraries are missing).
 # test: everything, all programs and tests, the web page (BUILD_DIR/web/site, not for a
@@ -14,14 +15,15 @@ build=${2:-build}
 shift $(( $# > 2 ? 2 : $# ))
 
 packages=(cmake g++ make pkg-config libsdl2-dev libgif-dev libpng-dev)
+[ "$purpose" = checks ] && packages=(clang-format)
 if [ "$purpose" = test ]; then
   # GoogleTest and Google Benchmark; clang for the fuzzer; ImageMagick writes pictures for
   # the decoder's oracle test; a private X server, window manager and xdotool for the window
   # tests; emscripten, Node.js and Chromium for the browser build and its test; dpkg-dev
-  # (dpkg-shlibdeps) and file for the Debian package's dependencies.
+  # (dpkg-shlibdeps) and file for the Debian package's dependencies, lintian to check it.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
              imagemagick xvfb xdotool x11-apps openbox libx11-dev
-             emscripten nodejs chromium dpkg-dev file)
+             emscripten nodejs chromium dpkg-dev file lintian)
 fi
 
 missing=()
@@ -38,6 +40,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" apt-get update -qq
   "${sudo[@]}" apt-get install -y -qq "${missing[@]}" </dev/null
 fi
+
+[ "$purpose" = checks ] && exit 0
 
 if [ "$purpose" = play ]; then
   configured=$(cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "$@") || { echo "$configured"; exit 1; }

@@ -1,8 +1,8 @@
 // A long key script through the real game: 200,000 Space tokens make about 9 million events.
-// The runner used to keep every one of them in memory (about 550 MB) whether or not a
-// transcript was asked for; now it keeps none unless asked, and laia-run streams them to the
-// transcript's file. The figure to read is peak_heap_MiB: the most heap the run held at
-// once, counted by this program's own operator new. Compare the three rows.
+// The runner keeps none of them unless a transcript is asked for (all of them would take
+// about 550 MB), and laia-run streams them to the transcript's file. The figure to read is
+// peak_heap_MiB: the most heap the run held at once, counted by this program's own operator
+// new. Compare the three rows.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "backends/headless/headless.h"
+#include "game/game.h"
 #include "game/game_state.h"
 
 namespace {

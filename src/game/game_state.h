@@ -1,9 +1,8 @@
-// The one global game record and the world screen's procedures.
+// The one global game record and its text for the world outside the game.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace laia {
 
@@ -25,22 +24,5 @@ extern GameState gameState;
 // The record as text for the world outside the game (laia-run --state, the page and its
 // tests): one `name=value` line per field, in the order of GameState, e.g. "playerRow=20".
 std::string GameRecordText(const GameState& state);
-
-// The whole program: the opening, the world screen, the start values, WorldLoop.
-[[noreturn]] void RunGame();
-
-[[noreturn]] void WorldLoop();
-
-// Draws the map and the player marker over the screen, without clearing it. Afterwards the
-// text colour is 10 and the cursor at row 24, column 1.
-void DrawWorld();
-
-// The move step for the key polled in this pass (possibly empty).
-void MoveStep(std::string_view key);
-
-enum class PlaceOutcome { NoMatch, ActedAndCameBack };
-
-// Tests the player's cell against the places, then the obstacles and borders.
-PlaceOutcome CheckPlace();
 
 }  // namespace laia

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "battle/battle.h"
+#include "game/game.h"
 #include "game/game_state.h"
 #include "scenes/scenes.h"
 #include "services/services.h"

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "game/game.h"
 #include "game/game_state.h"
 #include "game/movement.h"
 #include "picture/show_gif.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "game/game.h"
 #include "game/game_state.h"
 #include "services/services.h"
 

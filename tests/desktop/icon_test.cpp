@@ -15,16 +15,12 @@ namespace laia::platform::sdl {
 namespace {
 
 TEST(WindowIcon, UsesOnlyTheWorldScreensColoursAndTransparentCorners) {
-  // The 16 colours of the world screen, 6-bit components expanded, opaque.
-  std::set<std::uint32_t> vga;
-  const int levels[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                             {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                             {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                             {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-  for (const auto& l : levels) {
-    auto e = [](int v) { return static_cast<std::uint32_t>((v * 255 + 31) / 63); };
-    vga.insert(0xFF000000u | e(l[0]) << 16 | e(l[1]) << 8 | e(l[2]));
-  }
+  // The 16 colours of the world screen as a VGA monitor shows them (6-bit levels 0, 21, 42
+  // and 63 are 8-bit 00, 55, AA and FF), opaque.
+  const std::set<std::uint32_t> vga = {0xFF000000u, 0xFF0000AAu, 0xFF00AA00u, 0xFF00AAAAu,
+                                       0xFFAA0000u, 0xFFAA00AAu, 0xFFAA5500u, 0xFFAAAAAAu,
+                                       0xFF555555u, 0xFF5555FFu, 0xFF55FF55u, 0xFF55FFFFu,
+                                       0xFFFF5555u, 0xFFFF55FFu, 0xFFFFFF55u, 0xFFFFFFFFu};
   const auto icon = WindowIcon(1);
   ASSERT_EQ(icon.size(), std::size_t(kIconCells * kIconCells));
   for (std::size_t i = 0; i < icon.size(); ++i) {

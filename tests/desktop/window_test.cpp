@@ -153,18 +153,6 @@ struct Expected {
   std::vector<std::uint32_t> rgb;
 };
 
-Expected FromHeadless(const headless::RunResult& screen) {
-  Expected e{screen.width, screen.height, {}};
-  auto eight = [](std::uint8_t v) {
-    return static_cast<std::uint32_t>(std::lround(v * 255.0 / 63.0));
-  };
-  for (std::uint8_t p : screen.pixels) {
-    const auto& entry = screen.palette[p];
-    e.rgb.push_back(eight(entry[0]) << 16 | eight(entry[1]) << 8 | eight(entry[2]));
-  }
-  return e;
-}
-
 // laia-run's screenshot; empty when it cannot be read.
 Expected FromPng(const std::string& path) {
   Expected e;
@@ -180,6 +168,19 @@ Expected FromPng(const std::string& path) {
     e.rgb.push_back(std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 |
                     bytes[i + 2]);
   }
+  return e;
+}
+
+// The headless machine's screen as laia-run's screenshot gives it (the screenshot's colours
+// are checked value by value in tests/headless/png_test.cpp).
+Expected FromHeadless(const headless::RunResult& screen) {
+  const std::string path =
+      testing::TempDir() + "laia_window_expected_" + std::to_string(getpid()) + ".png";
+  if (!headless::WritePng(path, screen.width, screen.height, screen.pixels, screen.palette)) {
+    return {};
+  }
+  Expected e = FromPng(path);
+  std::remove(path.c_str());
   return e;
 }
 

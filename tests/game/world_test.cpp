@@ -17,6 +17,8 @@
 
 #include "backends/headless/headless.h"
 #include "battle/picture_fixture.h"
+#include "case_names.h"
+#include "game/game.h"
 #include "game/game_state.h"
 #include "game/scenarios.h"
 #include "machine/cp437.h"
@@ -41,22 +43,10 @@ using testing::kQuietGameClock;
 constexpr double kOneBattleClock = kNoon + 45;  // the whole game, one field battle ...
 constexpr int kOneBattleMove = 99;              // ... after this move
 
-const std::vector<std::string>& PlacePictures() {
-  static const std::vector<std::string> names = {
-      "intro1.gif", "intro2.gif", "intro3.gif", "intro4.gif", "intro5.gif", "mebrok1.gif",
-      "title.gif",  "talk1.gif",  "talk2.gif",  "ecave.gif",  "etower1.gif"};
-  return names;
-}
-
 // A folder with a tiny picture under every name the game shows.
 class GameFolder {
  public:
-  GameFolder() {
-    int seed = 40;
-    for (const std::string& name : PlacePictures())
-      folder_.Write(name, testing::FixturePalette(seed++));
-    folder_.WriteAll();
-  }
+  GameFolder() { folder_.WriteAll(); }
   std::string Path() const { return folder_.Path(); }
 
  private:
@@ -297,33 +287,36 @@ TEST(Map, TheStartScreenMatchesItsGolden) {
   EXPECT_EQ(DrawnMap({20, 20}, 0, 3).pixels, once.pixels);
 }
 
-TEST(Map, ThePlayerMarkerAndWhatCoversIt) {
-  struct Case {
-    const char* name;
-    Cell player;
-    std::int16_t diamond;
-    std::set<int> colours;  // of the player's cell
-  };
-  const std::vector<Case> cases = {
-      {"the start", {20, 20}, 0, {0, 11}},
-      {"a tree's black blank", {7, 47}, 0, {0}},
-      {"the club above the tower", {20, 50}, 0, {0, 11}},
-      {"the tower, drawn before the marker", {21, 50}, 0, {0, 11}},
-      {"the other tower", {21, 40}, 0, {0, 7}},
-      {"the harmless spike", {15, 20}, 0, {0, 3}},
-      {"a stone block", {18, 18}, 0, {0, 8}},
-      {"the last person drawn", {23, 20}, 0, {0, 14}},
-      {"the finale cell before the diamond", {11, 10}, 0, {0, 11}},
-      {"the finale tower's base", {11, 10}, 1, {0, 7}},
-      {"the finale tower's top", {10, 10}, 1, {0, 10}},
-      {"the finale tower's left", {10, 9}, 1, {0, 10}},
-      {"the finale tower's right", {10, 11}, 1, {0, 10}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(CellColours(DrawnMap(c.player, c.diamond), c.player), c.colours);
-  }
+struct MarkerCase {
+  const char* name;
+  Cell player;
+  std::int16_t diamond;
+  std::set<int> colours;  // of the player's cell
+};
+
+class MarkerTable : public ::testing::TestWithParam<MarkerCase> {};
+
+TEST_P(MarkerTable, ThePlayerMarkerAndWhatCoversIt) {
+  const MarkerCase& c = GetParam();
+  EXPECT_EQ(CellColours(DrawnMap(c.player, c.diamond), c.player), c.colours);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Map, MarkerTable,
+    ::testing::Values(MarkerCase{"the start", {20, 20}, 0, {0, 11}},
+                      MarkerCase{"a tree's black blank", {7, 47}, 0, {0}},
+                      MarkerCase{"the club above the tower", {20, 50}, 0, {0, 11}},
+                      MarkerCase{"the tower, drawn before the marker", {21, 50}, 0, {0, 11}},
+                      MarkerCase{"the other tower", {21, 40}, 0, {0, 7}},
+                      MarkerCase{"the harmless spike", {15, 20}, 0, {0, 3}},
+                      MarkerCase{"a stone block", {18, 18}, 0, {0, 8}},
+                      MarkerCase{"the last person drawn", {23, 20}, 0, {0, 14}},
+                      MarkerCase{"the finale cell before the diamond", {11, 10}, 0, {0, 11}},
+                      MarkerCase{"the finale tower's base", {11, 10}, 1, {0, 7}},
+                      MarkerCase{"the finale tower's top", {10, 10}, 1, {0, 10}},
+                      MarkerCase{"the finale tower's left", {10, 9}, 1, {0, 10}},
+                      MarkerCase{"the finale tower's right", {10, 11}, 1, {0, 10}}),
+    case_names::ByName{});
 
 TEST(Map, TheFinaleTowerStandsOnlyAfterTheDiamond) {
   const headless::RunResult before = DrawnMap({20, 20}, 0);
@@ -569,89 +562,93 @@ struct PlaceCase {
 
 // Every conversation and visit on a first visit, before any trade: the branch of each
 // giver that asks for its item.
-TEST(Places, FirstVisitsShowTheirPictureAndLines) {
-  const std::vector<PlaceCase> cases = {
-      {"hungry man",
-       {20, 45},
-       Lines("talk1.gif", {{1, "-I am so hungry,do you have some food?"}}),
-       {20, 45}},
-      {"fisherman",
-       {10, 25},
-       Lines("talk2.gif", {{1, "Hello,do you got a fishrod?"},
-                           {2, "Well,if you find one,please give it to me."}}),
-       {10, 25}},
-      {"spikes warning",
-       {10, 75},
-       Lines("talk2.gif", {{1, "Whatch out for spikes,you die if you hit them!"}}),
-       {10, 75}},
-      {"lamp owner",
-       {23, 20},
-       Lines("talk1.gif", {{1, "For ten years ago i left"},
-                           {2, "a lamp at that tree."},
-                           {3, "and someone took it."},
-                           {4, "Man,i could need a lamp now!"}}),
-       {23, 20}},
-      {"acquaintance",
-       {15, 15},
-       Lines("talk1.gif", {{1, "Ohh,it is Laia,and Tanky to,what are you doing here?"}}),
-       {15, 15}},
-      {"unseen greeter",
-       {5, 75},
-       Lines("talk2.gif", {{1, "Hello laia,how are you? And how are Tanky?"}}),
-       {5, 75}},
-      {"man by the towers",
-       {24, 60},
-       Lines("talk2.gif", {{1, "That tower is empty,someone tooked"},
-                           {2, "everything in it for ten years ago."}}),
-       {24, 60}},
-      {"Powerstone tower",
-       {21, 50},
-       Lines("etower1.gif", {{1, "This is the tower where the Powerstone once was."},
-                             {3, "But nowdays a wizard lives here."}}),
-       {23, 50}},
-      {"big tower",
-       {21, 40},
-       Lines("etower1.gif", {{1, "The tower is big!"}, {2, "But there isn\xEFt anything inside."}}),
-       {23, 40}},
-      {"man near the cave",
-       {15, 60},
-       Lines("talk1.gif", {{1, "There is a cave here nearby."}}),
-       {15, 60}},
-      {"cave",
-       {10, 50},
-       Lines("ecave.gif",
-             {{1, "You walk down in the old cave."}, {2, "And you find a mirror there."}}),
-       {12, 50}},
-      {"mirror seeker",
-       {20, 10},
-       Lines("talk1.gif", {{1, "Have you got a mirror. I need one!"},
-                           {2, "Please find a mirror and you"},
-                           {3, "will get rewarded!"}}),
-       {20, 10}},
-      {"powerball mourner",
-       {5, 5},
-       Lines("talk2.gif", {{1, "If the powerball just wasn\xEFt lost."},
-                           {2, "Now there have commed monsters to our"},
-                           {3, "peacfull world. But as last time!"},
-                           {4, "I hope someone save us!"}}),
-       {5, 5}},
-  };
+class FirstVisits : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(FirstVisits, ShowTheirPictureAndLines) {
+  const PlaceCase& place = GetParam();
   GameFolder folder;
-  for (const PlaceCase& place : cases) {
-    SCOPED_TRACE(place.name);
-    // The run stops in the place's pause, waiting for a key.
-    const headless::RunResult result = PlayQuietly(ShortWalk(place.cell), folder.Path());
-    EXPECT_EQ(result.stop, headless::Stop::Waiting);
-    EXPECT_TRUE(InOrder(result.transcript, place.lines));
-    EXPECT_EQ(result.transcript.back(), "pause 0");
-    EXPECT_EQ(gameState.playerRow, place.after.row);
-    EXPECT_EQ(gameState.playerCol, place.after.column);
-    EXPECT_EQ(gameState.mirrorFound, (place.cell == Cell{10, 50}) ? 1 : 0);
-    EXPECT_EQ(gameState.lampReceived + gameState.rodReceived + gameState.fishReceived +
-                  gameState.diamondReceived,
-              0);
-  }
+  // The run stops in the place's pause, waiting for a key.
+  const headless::RunResult result = PlayQuietly(ShortWalk(place.cell), folder.Path());
+  EXPECT_EQ(result.stop, headless::Stop::Waiting);
+  EXPECT_TRUE(InOrder(result.transcript, place.lines));
+  EXPECT_EQ(result.transcript.back(), "pause 0");
+  EXPECT_EQ(gameState.playerRow, place.after.row);
+  EXPECT_EQ(gameState.playerCol, place.after.column);
+  EXPECT_EQ(gameState.mirrorFound, (place.cell == Cell{10, 50}) ? 1 : 0);
+  EXPECT_EQ(gameState.lampReceived + gameState.rodReceived + gameState.fishReceived +
+                gameState.diamondReceived,
+            0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, FirstVisits,
+    ::testing::Values(
+        PlaceCase{"hungry man",
+                  {20, 45},
+                  Lines("talk1.gif", {{1, "-I am so hungry,do you have some food?"}}),
+                  {20, 45}},
+        PlaceCase{"fisherman",
+                  {10, 25},
+                  Lines("talk2.gif", {{1, "Hello,do you got a fishrod?"},
+                                      {2, "Well,if you find one,please give it to me."}}),
+                  {10, 25}},
+        PlaceCase{"spikes warning",
+                  {10, 75},
+                  Lines("talk2.gif", {{1, "Whatch out for spikes,you die if you hit them!"}}),
+                  {10, 75}},
+        PlaceCase{"lamp owner",
+                  {23, 20},
+                  Lines("talk1.gif", {{1, "For ten years ago i left"},
+                                      {2, "a lamp at that tree."},
+                                      {3, "and someone took it."},
+                                      {4, "Man,i could need a lamp now!"}}),
+                  {23, 20}},
+        PlaceCase{"acquaintance",
+                  {15, 15},
+                  Lines("talk1.gif", {{1, "Ohh,it is Laia,and Tanky to,what are you doing here?"}}),
+                  {15, 15}},
+        PlaceCase{"unseen greeter",
+                  {5, 75},
+                  Lines("talk2.gif", {{1, "Hello laia,how are you? And how are Tanky?"}}),
+                  {5, 75}},
+        PlaceCase{"man by the towers",
+                  {24, 60},
+                  Lines("talk2.gif", {{1, "That tower is empty,someone tooked"},
+                                      {2, "everything in it for ten years ago."}}),
+                  {24, 60}},
+        PlaceCase{"Powerstone tower",
+                  {21, 50},
+                  Lines("etower1.gif", {{1, "This is the tower where the Powerstone once was."},
+                                        {3, "But nowdays a wizard lives here."}}),
+                  {23, 50}},
+        PlaceCase{"big tower",
+                  {21, 40},
+                  Lines("etower1.gif",
+                        {{1, "The tower is big!"}, {2, "But there isn\xEFt anything inside."}}),
+                  {23, 40}},
+        PlaceCase{"man near the cave",
+                  {15, 60},
+                  Lines("talk1.gif", {{1, "There is a cave here nearby."}}),
+                  {15, 60}},
+        PlaceCase{"cave",
+                  {10, 50},
+                  Lines("ecave.gif", {{1, "You walk down in the old cave."},
+                                      {2, "And you find a mirror there."}}),
+                  {12, 50}},
+        PlaceCase{"mirror seeker",
+                  {20, 10},
+                  Lines("talk1.gif", {{1, "Have you got a mirror. I need one!"},
+                                      {2, "Please find a mirror and you"},
+                                      {3, "will get rewarded!"}}),
+                  {20, 10}},
+        PlaceCase{"powerball mourner",
+                  {5, 5},
+                  Lines("talk2.gif", {{1, "If the powerball just wasn\xEFt lost."},
+                                      {2, "Now there have commed monsters to our"},
+                                      {3, "peacfull world. But as last time!"},
+                                      {4, "I hope someone save us!"}}),
+                  {5, 5}}),
+    case_names::ByName{});
 
 TEST(Places, TheCaveGivesTheMirrorOnlyOnce) {
   GameFolder folder;
@@ -670,24 +667,36 @@ TEST(Places, TheCaveGivesTheMirrorOnlyOnce) {
 
 // The key that ends a conversation's pause is the next pass's key: a move walks off the
 // place at once, any other key shows the place again.
-TEST(Places, TheKeyEndingThePauseMovesOffOrShowsThePlaceAgain) {
-  struct Case {
-    const char* key;
-    int pictures;
-    Cell after;
-  };
-  const std::vector<Case> cases = {
-      {"8", 1, {14, 15}}, {"2", 1, {16, 15}}, {"x", 2, {15, 15}}, {"Space", 2, {15, 15}}};
+struct PauseKeyCase {
+  const char* name;
+  const char* key;
+  int pictures;
+  Cell after;
+};
+
+class PauseKeys : public ::testing::TestWithParam<PauseKeyCase> {};
+
+TEST_P(PauseKeys, MoveOffOrShowThePlaceAgain) {
+  const PauseKeyCase& c = GetParam();
   GameFolder folder;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
-    const headless::RunResult result = PlayQuietly(ShortWalk({15, 15}, "", {c.key}), folder.Path());
-    EXPECT_EQ(result.stop, headless::Stop::Waiting);
-    EXPECT_EQ(Count(result.transcript, "picture talk1.gif"), c.pictures);
-    EXPECT_EQ(gameState.playerRow, c.after.row);
-    EXPECT_EQ(gameState.playerCol, c.after.column);
-  }
-  // Shift ends the pause and leaves nothing to poll: the player stays, the place waits.
+  const headless::RunResult result = PlayQuietly(ShortWalk({15, 15}, "", {c.key}), folder.Path());
+  EXPECT_EQ(result.stop, headless::Stop::Waiting);
+  EXPECT_EQ(Count(result.transcript, "picture talk1.gif"), c.pictures);
+  EXPECT_EQ(gameState.playerRow, c.after.row);
+  EXPECT_EQ(gameState.playerCol, c.after.column);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PauseKeys,
+                         ::testing::Values(PauseKeyCase{"8 walks up off", "8", 1, {14, 15}},
+                                           PauseKeyCase{"2 walks down off", "2", 1, {16, 15}},
+                                           PauseKeyCase{"x shows it again", "x", 2, {15, 15}},
+                                           PauseKeyCase{
+                                               "Space shows it again", "Space", 2, {15, 15}}),
+                         case_names::ByName{});
+
+// Shift ends the pause and leaves nothing to poll: the player stays, the place waits.
+TEST(Places, ShiftEndingThePauseLeavesThePlayerThere) {
+  GameFolder folder;
   const headless::RunResult shift = PlayQuietly(ShortWalk({15, 15}, "", {"Shift"}), folder.Path());
   EXPECT_EQ(Count(shift.transcript, "picture talk1.gif"), 1);
   EXPECT_EQ(gameState.playerRow, 15);
@@ -722,39 +731,47 @@ TEST(Places, TheFinaleCellIsEmptyBeforeTheDiamond) {
 }
 
 // Each giver answers by the flags: with the item before its own still missing it asks.
-TEST(Places, EachGiverAsksUntilItsItemHasBeenTraded) {
-  struct Case {
-    const char* name;
-    std::vector<Cell> before;  // givers visited first, in order, each pause ended by Shift
-    Cell giver;
-    std::string line;
-  };
-  const std::vector<Case> cases = {
-      {"fisherman with the lamp", {{10, 50}, {20, 10}}, {10, 25}, "Hello,do you got a fishrod?"},
-      {"lamp owner with the mirror", {{10, 50}}, {23, 20}, "For ten years ago i left"},
-      {"hungry man with the rod",
-       {{10, 50}, {20, 10}, {23, 20}},
-       {20, 45},
-       "-I am so hungry,do you have some food?"},
-  };
+struct GiverCase {
+  const char* name;
+  std::vector<Cell> before;  // givers visited first, in order, each pause ended by Shift
+  Cell giver;
+  std::string line;
+};
+
+class Givers : public ::testing::TestWithParam<GiverCase> {};
+
+TEST_P(Givers, AskUntilTheirItemHasBeenTraded) {
+  const GiverCase& c = GetParam();
   GameFolder folder;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Walk walk = testing::Opening();
-    for (Cell giver : c.before) {
-      walk.To(giver).Press("Shift");
-      if (giver == Cell{10, 50}) walk.Now({12, 50});
-    }
-    walk.To(c.giver);
-    const headless::RunResult result = PlayQuietly(walk, folder.Path());
-    EXPECT_EQ(result.stop, headless::Stop::Waiting);
-    EXPECT_TRUE(InOrder(result.transcript, {TextLine(1, 1, c.line), "pause 0"}));
-    EXPECT_EQ(result.transcript.back(), "pause 0");
-    const int flags = gameState.mirrorFound + gameState.lampReceived + gameState.rodReceived +
-                      gameState.fishReceived + gameState.diamondReceived;
-    EXPECT_EQ(flags, static_cast<int>(c.before.size())) << "one flag per trade, none here";
+  Walk walk = testing::Opening();
+  for (Cell giver : c.before) {
+    walk.To(giver).Press("Shift");
+    if (giver == Cell{10, 50}) walk.Now({12, 50});
   }
+  walk.To(c.giver);
+  const headless::RunResult result = PlayQuietly(walk, folder.Path());
+  EXPECT_EQ(result.stop, headless::Stop::Waiting);
+  EXPECT_TRUE(InOrder(result.transcript, {TextLine(1, 1, c.line), "pause 0"}));
+  EXPECT_EQ(result.transcript.back(), "pause 0");
+  const int flags = gameState.mirrorFound + gameState.lampReceived + gameState.rodReceived +
+                    gameState.fishReceived + gameState.diamondReceived;
+  EXPECT_EQ(flags, static_cast<int>(c.before.size())) << "one flag per trade, none here";
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, Givers,
+                         ::testing::Values(GiverCase{"fisherman with the lamp",
+                                                     {{10, 50}, {20, 10}},
+                                                     {10, 25},
+                                                     "Hello,do you got a fishrod?"},
+                                           GiverCase{"lamp owner with the mirror",
+                                                     {{10, 50}},
+                                                     {23, 20},
+                                                     "For ten years ago i left"},
+                                           GiverCase{"hungry man with the rod",
+                                                     {{10, 50}, {20, 10}, {23, 20}},
+                                                     {20, 45},
+                                                     "-I am so hungry,do you have some food?"}),
+                         case_names::ByName{});
 
 // Runs `walk`, whose last move is `battleMove`, from the first start clock on which the
 // battle begins on that very move (its first command is the first number typed) and on no
@@ -813,35 +830,36 @@ struct ReturnCase {
 
 // Into an obstacle: the message at row 1, column 1, no pause, the player turned back by
 // the way it came; the message stays while the next passes redraw the map.
-TEST(Obstacles, TurnThePlayerBackByTheLastMove) {
-  const std::vector<ReturnCase> cases = {
-      {"down into the crown", {6, 18}, "2", {6, 18}, 2},
-      {"up into a stone block", {19, 17}, "8", {19, 17}, 1},
-      {"up beside the trunk", {9, 17}, "8", {9, 17}, 1},
-      {"right into the stones", {18, 16}, "6", {19, 17}, 4},
-      {"left into the stones", {18, 20}, "4", {19, 19}, 3},
-      {"left beside the trunk", {8, 20}, "4", {9, 19}, 3},
-  };
+class ObstacleReturns : public ::testing::TestWithParam<ReturnCase> {};
+
+TEST_P(ObstacleReturns, TurnThePlayerBackByTheLastMove) {
+  const ReturnCase& c = GetParam();
   GameFolder folder;
-  for (const ReturnCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const headless::RunResult result =
-        PlayQuietly(ShortWalk(c.from, c.key, {"x", "Enter"}), folder.Path());
-    EXPECT_EQ(result.stop, headless::Stop::Waiting);
-    const auto message = std::find(result.transcript.begin(), result.transcript.end(),
-                                   TextLine(1, 1, kObstacleMessage));
-    ASSERT_NE(message, result.transcript.end());
-    EXPECT_EQ(std::count(message + 1, result.transcript.end(), TextLine(1, 1, kObstacleMessage)),
-              0);
-    EXPECT_TRUE(std::none_of(message, result.transcript.end(), [](const std::string& line) {
-      return line.rfind("pause", 0) == 0;
-    })) << "no pause";
-    EXPECT_EQ(Row(result, 1), Cp437ToUtf8("You can't walk through stuff!"));
-    EXPECT_EQ(gameState.playerRow, c.after.row);
-    EXPECT_EQ(gameState.playerCol, c.after.column);
-    EXPECT_EQ(gameState.lastMove, c.lastMove);
-  }
+  const headless::RunResult result =
+      PlayQuietly(ShortWalk(c.from, c.key, {"x", "Enter"}), folder.Path());
+  EXPECT_EQ(result.stop, headless::Stop::Waiting);
+  const auto message = std::find(result.transcript.begin(), result.transcript.end(),
+                                 TextLine(1, 1, kObstacleMessage));
+  ASSERT_NE(message, result.transcript.end());
+  EXPECT_EQ(std::count(message + 1, result.transcript.end(), TextLine(1, 1, kObstacleMessage)), 0);
+  EXPECT_TRUE(std::none_of(message, result.transcript.end(), [](const std::string& line) {
+    return line.rfind("pause", 0) == 0;
+  })) << "no pause";
+  EXPECT_EQ(Row(result, 1), Cp437ToUtf8("You can't walk through stuff!"));
+  EXPECT_EQ(gameState.playerRow, c.after.row);
+  EXPECT_EQ(gameState.playerCol, c.after.column);
+  EXPECT_EQ(gameState.lastMove, c.lastMove);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, ObstacleReturns,
+    ::testing::Values(ReturnCase{"down into the crown", {6, 18}, "2", {6, 18}, 2},
+                      ReturnCase{"up into a stone block", {19, 17}, "8", {19, 17}, 1},
+                      ReturnCase{"up beside the trunk", {9, 17}, "8", {9, 17}, 1},
+                      ReturnCase{"right into the stones", {18, 16}, "6", {19, 17}, 4},
+                      ReturnCase{"left into the stones", {18, 20}, "4", {19, 19}, 3},
+                      ReturnCase{"left beside the trunk", {8, 20}, "4", {9, 19}, 3}),
+    case_names::ByName{});
 
 TEST(Obstacles, RightIntoTheCrownLandsOnTheEmptyTree) {
   GameFolder folder;
@@ -868,26 +886,27 @@ TEST(Places, TheEmptyTreeSpeaksWhereTheCursorIs) {
 
 // At a border: the message at the cursor the move left at row 1, three cells back, a pause;
 // the message stays across the next passes.
-TEST(Borders, TurnThePlayerThreeCellsBack) {
-  const std::vector<ReturnCase> cases = {
-      {"top", {2, 30}, "8", {4, 30}, 1},
-      {"bottom", {28, 30}, "2", {26, 30}, 2},
-      {"right", {20, 79}, "6", {20, 77}, 4},
-      {"left", {20, 2}, "4", {20, 4}, 3},
-  };
+class BorderReturns : public ::testing::TestWithParam<ReturnCase> {};
+
+TEST_P(BorderReturns, TurnThePlayerThreeCellsBack) {
+  const ReturnCase& c = GetParam();
   GameFolder folder;
-  for (const ReturnCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const headless::RunResult result =
-        PlayQuietly(ShortWalk(c.from, c.key, {"Shift", "x"}), folder.Path());
-    EXPECT_EQ(result.stop, headless::Stop::Waiting);
-    EXPECT_TRUE(InOrder(result.transcript, {TextLine(1, 1, kBorderMessage), "pause 0"}));
-    EXPECT_EQ(Row(result, 1), Cp437ToUtf8(kBorderMessage));
-    EXPECT_EQ(gameState.playerRow, c.after.row);
-    EXPECT_EQ(gameState.playerCol, c.after.column);
-    EXPECT_EQ(gameState.lastMove, c.lastMove);
-  }
+  const headless::RunResult result =
+      PlayQuietly(ShortWalk(c.from, c.key, {"Shift", "x"}), folder.Path());
+  EXPECT_EQ(result.stop, headless::Stop::Waiting);
+  EXPECT_TRUE(InOrder(result.transcript, {TextLine(1, 1, kBorderMessage), "pause 0"}));
+  EXPECT_EQ(Row(result, 1), Cp437ToUtf8(kBorderMessage));
+  EXPECT_EQ(gameState.playerRow, c.after.row);
+  EXPECT_EQ(gameState.playerCol, c.after.column);
+  EXPECT_EQ(gameState.lastMove, c.lastMove);
 }
+
+INSTANTIATE_TEST_SUITE_P(Borders, BorderReturns,
+                         ::testing::Values(ReturnCase{"top", {2, 30}, "8", {4, 30}, 1},
+                                           ReturnCase{"bottom", {28, 30}, "2", {26, 30}, 2},
+                                           ReturnCase{"right", {20, 79}, "6", {20, 77}, 4},
+                                           ReturnCase{"left", {20, 2}, "4", {20, 4}, 3}),
+                         case_names::ByName{});
 
 // ---- Moves and keys -----------------------------------------------------------------------
 
@@ -905,38 +924,47 @@ TEST(Moves, OnlyTheFourDigitsMove) {
 
 // One move from the start at many start clocks: the field battle begins exactly when the
 // roll is the key's encounter value, 5 after "8" and 1 after the others.
-TEST(Moves, EachMoveRollsAndMeetsABattleOnItsValue) {
-  const struct {
-    const char* key;
-    Cell after;
-    float lastMove;
-    int battleRoll;
-  } cases[] = {
-      {"8", {19, 20}, 1, 5}, {"2", {21, 20}, 2, 1}, {"4", {20, 19}, 3, 1}, {"6", {20, 21}, 4, 1}};
+struct RollCase {
+  const char* name;
+  const char* key;
+  Cell after;
+  float lastMove;
+  int battleRoll;
+};
+
+class MoveRolls : public ::testing::TestWithParam<RollCase> {};
+
+TEST_P(MoveRolls, MeetABattleOnTheMovesValue) {
+  const RollCase& c = GetParam();
   GameFolder folder;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    Walk walk = testing::Opening();
-    walk.Press(c.key);
-    std::set<int> rolls;
-    int battles = 0;
-    for (int second = 0; second < 300 && (battles == 0 || rolls.size() < 20); ++second) {
-      const headless::RunResult result = Play(walk, kNoon + second, folder.Path());
-      ASSERT_GE(gameState.encounterRoll, 1);
-      ASSERT_LE(gameState.encounterRoll, 40);
-      rolls.insert(gameState.encounterRoll);
-      const bool battle = BattlesBegun(result.transcript) == 1;
-      EXPECT_EQ(battle, gameState.encounterRoll == c.battleRoll)
-          << "roll " << gameState.encounterRoll;
-      battles += battle;
-      EXPECT_EQ(gameState.playerRow, c.after.row);
-      EXPECT_EQ(gameState.playerCol, c.after.column);
-      EXPECT_EQ(gameState.lastMove, c.lastMove);
-    }
-    EXPECT_GT(battles, 0) << "some start clock gives the battle roll";
-    EXPECT_GE(rolls.size(), 20u) << "the rolls vary with the timer";
+  Walk walk = testing::Opening();
+  walk.Press(c.key);
+  std::set<int> rolls;
+  int battles = 0;
+  for (int second = 0; second < 300 && (battles == 0 || rolls.size() < 20); ++second) {
+    const headless::RunResult result = Play(walk, kNoon + second, folder.Path());
+    ASSERT_GE(gameState.encounterRoll, 1);
+    ASSERT_LE(gameState.encounterRoll, 40);
+    rolls.insert(gameState.encounterRoll);
+    const bool battle = BattlesBegun(result.transcript) == 1;
+    EXPECT_EQ(battle, gameState.encounterRoll == c.battleRoll)
+        << "roll " << gameState.encounterRoll;
+    battles += battle;
+    EXPECT_EQ(gameState.playerRow, c.after.row);
+    EXPECT_EQ(gameState.playerCol, c.after.column);
+    EXPECT_EQ(gameState.lastMove, c.lastMove);
   }
+  EXPECT_GT(battles, 0) << "some start clock gives the battle roll";
+  EXPECT_GE(rolls.size(), 20u) << "the rolls vary with the timer";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, MoveRolls,
+    ::testing::Values(RollCase{"up with 8 meets it on 5", "8", {19, 20}, 1, 5},
+                      RollCase{"down with 2 meets it on 1", "2", {21, 20}, 2, 1},
+                      RollCase{"left with 4 meets it on 1", "4", {20, 19}, 3, 1},
+                      RollCase{"right with 6 meets it on 1", "6", {20, 21}, 4, 1}),
+    case_names::ByName{});
 
 // The roll is (random number x 40) in single precision: the product can round up to the
 // next whole number where the wider product stays below it. The run looks for a timer tick

@@ -270,7 +270,7 @@ TEST_F(LaiaRun, UnwritableOutputIsExitFour) {
 }
 
 // An output that cannot be written leaves its path exactly as it was, whichever output it
-// is: a device node stays (a failed screenshot used to remove it), a link stays a link, a
+// is: a device node stays (a failed screenshot must not remove it), a link stays a link, a
 // file in a folder laia-run may not write to keeps its contents, and nothing is left behind.
 TEST_F(LaiaRun, AnOutputThatCannotBeWrittenLeavesItsPathAsItWas) {
   const fs::path node = PathOf("node");

@@ -86,10 +86,15 @@ TEST_F(PngTest, RoundTripKeepsEveryByteAndTheWidenedPalette) {
     for (std::size_t i = 0; i < pixels.size(); ++i) {
       pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 320) & 0xFF);
     }
+    // Each register's components drawn from eight 6-bit levels whose 8-bit values are
+    // worked by hand (value * 255 / 63, rounded), so every entry is told apart.
+    constexpr int kLevels[8] = {0, 1, 2, 21, 32, 42, 62, 63};
+    constexpr int kWidened[8] = {0, 4, 8, 85, 130, 170, 251, 255};
     Palette palette{};
     for (int i = 0; i < 256; ++i) {
-      palette[i] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>((i / 4) % 64),
-                    static_cast<std::uint8_t>(63 - i % 64)};
+      palette[i] = {static_cast<std::uint8_t>(kLevels[i % 8]),
+                    static_cast<std::uint8_t>(kLevels[(i / 8) % 8]),
+                    static_cast<std::uint8_t>(kLevels[(i / 64 + i) % 8])};
     }
     const std::string path = PathOf("shot.png");
     ASSERT_TRUE(WritePng(path, size.width, size.height, pixels, palette));
@@ -102,10 +107,9 @@ TEST_F(PngTest, RoundTripKeepsEveryByteAndTheWidenedPalette) {
     EXPECT_EQ(image.pixels, pixels);
     ASSERT_EQ(image.palette.size(), 256u);
     for (int i = 0; i < 256; ++i) {
-      const auto widen = [](int v) { return static_cast<int>(std::lround(v * 255.0 / 63.0)); };
-      EXPECT_EQ(image.palette[i].red, widen(palette[i][0])) << i;
-      EXPECT_EQ(image.palette[i].green, widen(palette[i][1])) << i;
-      EXPECT_EQ(image.palette[i].blue, widen(palette[i][2])) << i;
+      EXPECT_EQ(image.palette[i].red, kWidened[i % 8]) << i;
+      EXPECT_EQ(image.palette[i].green, kWidened[(i / 8) % 8]) << i;
+      EXPECT_EQ(image.palette[i].blue, kWidened[(i / 64 + i) % 8]) << i;
     }
   }
 }
@@ -139,7 +143,7 @@ TEST_F(PngTest, RefusesWhatItCannotWrite) {
 }
 
 // A PNG that cannot be written never costs the path its old contents: a device node that
-// reports the disk full stays (it used to be removed), an existing picture stays whole.
+// reports the disk full stays (never removed), an existing picture stays whole.
 TEST_F(PngTest, AFailedWriteLeavesWhatWasThere) {
   const Palette palette{};
   const std::vector<std::uint8_t> pixels(320 * 200, 7);

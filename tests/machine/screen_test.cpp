@@ -446,11 +446,18 @@ TEST_F(ScreenTest, SmallCirclesHitExactlyTheirPoints) {
   }
 }
 
-TEST_F(ScreenTest, PictureCirclesAreFlattenedTo213Of256) {
+// The picture screen's pixels are 1.2 times as tall as wide, so a round circle of radius r
+// reaches r pixels left and right but r / 1.2 rows up and down, rounded; worked by hand.
+TEST_F(ScreenTest, PictureCirclesAreFlattenedToStayRound) {
+  struct Case {
+    int radius;
+    int rows;  // up and down from the centre
+  };
   SetScreenMode(0x13);
-  for (int r : {10, 40, 90}) {
+  for (const Case c : {Case{10, 8}, Case{40, 33}, Case{60, 50}, Case{90, 75}, Case{100, 83}}) {
+    SCOPED_TRACE("radius " + std::to_string(c.radius));
     ClearScreen();
-    DrawCircle(160, 100, static_cast<float>(r), 1);
+    DrawCircle(160, 100, static_cast<float>(c.radius), 1);
     int top = 1000, bottom = -1, left = 1000, right = -1;
     for (const auto& [x, y] : PaintedPoints(CurrentScreen())) {
       top = std::min(top, y);
@@ -458,10 +465,10 @@ TEST_F(ScreenTest, PictureCirclesAreFlattenedTo213Of256) {
       left = std::min(left, x);
       right = std::max(right, x);
     }
-    EXPECT_EQ(left, 160 - r);
-    EXPECT_EQ(right, 160 + r);
-    EXPECT_EQ(100 - top, (213 * r + 128) / 256) << r;
-    EXPECT_EQ(bottom - 100, (213 * r + 128) / 256) << r;
+    EXPECT_EQ(left, 160 - c.radius);
+    EXPECT_EQ(right, 160 + c.radius);
+    EXPECT_EQ(100 - top, c.rows);
+    EXPECT_EQ(bottom - 100, c.rows);
   }
 }
 

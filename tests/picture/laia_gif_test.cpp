@@ -150,7 +150,7 @@ TEST_F(ToolTest, AnAnimationLongerThanTheLimitIsNamedAsSuch) {
 }
 
 // A PNG that cannot be written leaves the path as it was: a device node stays a device node
-// (it used to be removed), a file in a folder the tool may not write to keeps its contents.
+// (never removed), a file in a folder the tool may not write to keeps its contents.
 TEST_F(ToolTest, APngThatCannotBeWrittenLeavesThePathAsItWas) {
   const std::string node = Path("full");
   if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
+#include "game/game.h"
 #include "game/game_state.h"
 #include "services/services.h"
 

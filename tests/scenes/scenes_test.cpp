@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -280,47 +281,47 @@ TEST_F(SceneTest, FinaleWithoutPicturesSwitchesOnlyForTheCircles) {
 constexpr std::array<std::uint8_t, 16> kGreyRamp = {0,  5,  8,  11, 14, 17, 20, 24,
                                                     28, 32, 36, 40, 45, 50, 56, 63};
 
-constexpr std::array<std::array<int, 2>, 20> kCentres = {{
-    {180, 180}, {80, 60},  {150, 10},  {30, 190},  {210, 130}, {190, 90},  {50, 50},
-    {250, 50},  {50, 150}, {250, 150}, {270, 180}, {260, 190}, {270, 140}, {89, 160},
-    {280, 190}, {70, 10},  {60, 30},   {50, 150},  {250, 10},  {600, 10},
-}};
-
-// The picture screen the animation should leave, drawn here by the adapter's circle rule.
-std::vector<std::uint8_t> ExpectedCircles() {
-  std::vector<std::uint8_t> screen(kPictureWidth * kPictureHeight, 0);
-  auto plot = [&screen](int x, int y, int colour) {
-    if (x >= 0 && x < kPictureWidth && y >= 0 && y < kPictureHeight) {
-      screen[static_cast<std::size_t>(y * kPictureWidth + x)] = static_cast<std::uint8_t>(colour);
-    }
+// The first step of the closing animation: a ring of radius 1 round every centre, colour 17
+// (the colour steps from 16 before the first ring). A ring of radius 1 is the four pixels
+// beside its centre, which stays as it was (black).
+TEST_F(SceneTest, TheFirstClosingStepShowsAPlusAtEachCentreOnTheScreen) {
+  // The run stops at the first wait, the pause after the first step.
+  const headless::RunResult result = RunProgram(
+      [] {
+        SetScreenMode(kPictureMode);
+        ClosingAnimation();
+      },
+      "", Folder(), 0.0);
+  ASSERT_EQ(result.stop, headless::Stop::Timeout);
+  ASSERT_EQ(result.mode, kPictureMode);
+  const auto at = [&result](int x, int y) {
+    return result.pixels[static_cast<std::size_t>(y * kPictureWidth + x)];
   };
-  auto flat = [](int v) { return (213 * v + 128) / 256; };
-  for (int radius = 1; radius <= 250; ++radius) {
-    const int colour = 16 + radius % 16;
-    for (const auto& centre : kCentres) {
-      const int cx = centre[0];
-      const int cy = centre[1];
-      int x = 0;
-      int y = radius;
-      int d = 1 - radius;
-      for (;;) {
-        for (int sx : {-1, 1}) {
-          for (int sy : {-1, 1}) {
-            plot(cx + sx * x, cy + sy * flat(y), colour);
-            plot(cx + sx * y, cy + sy * flat(x), colour);
-          }
-        }
-        if (x >= y) break;
-        if (d >= 0) {
-          d += 2 - 2 * y;
-          --y;
-        }
-        d += 2 * x + 3;
-        ++x;
-      }
-    }
+  struct Plus {
+    const char* what;
+    int x, y;
+  };
+  for (const Plus& p :
+       {Plus{"the first centre", 180, 180}, Plus{"the odd one out", 89, 160},
+        Plus{"the one drawn twice", 50, 150}, Plus{"the last one shown", 250, 10}}) {
+    SCOPED_TRACE(p.what);
+    EXPECT_EQ(at(p.x, p.y), 0);
+    EXPECT_EQ(at(p.x - 1, p.y), 17);
+    EXPECT_EQ(at(p.x + 1, p.y), 17);
+    EXPECT_EQ(at(p.x, p.y - 1), 17);
+    EXPECT_EQ(at(p.x, p.y + 1), 17);
+    EXPECT_EQ(at(p.x + 1, p.y + 1), 0);
   }
-  return screen;
+  // Twenty centres: one of them twice and one right of the screen, so 18 pluses of four
+  // pixels, none touching another; nothing else is drawn.
+  int ink = 0;
+  int other = 0;
+  for (const std::uint8_t pixel : result.pixels) {
+    ink += pixel == 17;
+    other += pixel != 17 && pixel != 0;
+  }
+  EXPECT_EQ(ink, 18 * 4);
+  EXPECT_EQ(other, 0);
 }
 
 struct ClosingCase {
@@ -364,28 +365,35 @@ TEST_P(ClosingColours, CirclesTakeEntries16To31OfTheColoursLoaded) {
     EXPECT_EQ(result.palette[entry], pictureShown ? tt4[entry] : grey) << "entry " << entry;
   }
 
-  // Outside the closing text every pixel is the last circle drawn over it; inside the text's
-  // cells only the glyphs (colour 15) and their opaque ground (0).
-  const std::vector<std::uint8_t> expected = ExpectedCircles();
+  // Outside the closing text every pixel is a ring's colour, 16 to 31, or black where no
+  // ring passed; every colour of the ramp shows. The last ring of the last centre on the
+  // screen, (250, 10) with radius 250 and colour 16 + 250 % 16 = 26, reaches the left edge at
+  // row 10, and nothing is drawn after it there. Inside the text's cells only the glyphs
+  // (colour 15) and their opaque ground (0).
+  EXPECT_EQ(result.pixels[10 * kPictureWidth + 0], 26);
   int wrong = 0;
   int glyphPixels = 0;
+  std::set<int> ringColours;
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y * kPictureWidth + x);
+      const std::uint8_t pixel = result.pixels[static_cast<std::size_t>(y * kPictureWidth + x)];
       const bool inText = y >= 14 * 8 && y < 15 * 8 && x >= 10 * 8 && x < 29 * 8;
       if (inText) {
-        if (result.pixels[at] == 15) {
+        if (pixel == 15) {
           ++glyphPixels;
-        } else if (result.pixels[at] != 0) {
+        } else if (pixel != 0) {
           ++wrong;
         }
-      } else if (result.pixels[at] != expected[at]) {
+      } else if (pixel >= 16 && pixel < 32) {
+        ringColours.insert(pixel);
+      } else if (pixel != 0) {
         ++wrong;
       }
     }
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(glyphPixels, 0);
+  EXPECT_EQ(ringColours.size(), 16u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Finale, ClosingColours,

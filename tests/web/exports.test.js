@@ -1,7 +1,8 @@
-// The page presses keys, places the picture and widens colours through the program's own
-// rules (exported by src/programs/web/main.cpp): real key events in Chromium reach the
-// machine as the program's PC keyboard table says, and the exports give the values the
-// window gives (their rules are tested in tests/present).
+// The page presses keys and places the picture through the program's own rules (exported by
+// src/programs/web/main.cpp): real key events in Chromium reach the machine as the program's
+// PC keyboard table says, and the exports give the values the window gives (their rules are
+// tested in tests/present). The canvas's colours are the headless runner's PNG colours,
+// pixel for pixel (assertSameScreen in the page tests).
 //
 // Needs LAIA_SITE (the page's folder).
 import { test, before, after } from 'node:test';
@@ -61,12 +62,10 @@ test('key events reach the machine as the program\'s table stores them', async (
   assert.deepEqual(table, cases.map((c) => c[3]), 'what the program\'s table says');
 });
 
-test('the program places the picture at 4:3 and widens colours as the DAC does', async () => {
+test('the program places the picture at 4:3', async () => {
   const placed = await page.evaluate((sizes) => sizes.map(([w, h, sw, sh]) => {
     const at = Module._laia_place_image(w, h, sw, sh) / 4;
     return Array.from(Module.HEAP32.subarray(at, at + 5));
   }), [[800, 600, 640, 480], [1920, 1080, 320, 200], [390, 292, 640, 480], [3, 3, 640, 480]]);
   assert.deepEqual(placed, [[0, 0, 800, 600, 2], [240, 0, 1440, 1080, 6], [1, 0, 388, 291, 1], [1, 1, 0, 0, 1]]);
-  const widened = await page.evaluate(() => [0, 1, 32, 62, 63, 64, 127].map((v) => Module._laia_expand6(v)));
-  assert.deepEqual(widened, [0, 4, 130, 251, 255, 0, 255]);
 });

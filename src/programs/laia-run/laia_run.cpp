@@ -23,6 +23,7 @@
 
 #include "backends/headless/headless.h"
 #include "backends/headless/output_file.h"
+#include "game/game.h"
 #include "game/game_state.h"
 #include "present/recorder.h"
 

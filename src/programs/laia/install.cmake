@@ -29,7 +29,7 @@ install(CODE [[
 "[Desktop Entry]
 Type=Application
 Name=Laia and Tanky
-Comment=A small adventure: trade your way across the map, battle on
+Comment=A small adventure game of trades and turn-based battles
 Exec=\"${CMAKE_INSTALL_PREFIX}/bin/laia\"
 Icon=${CMAKE_INSTALL_PREFIX}/share/icons/hicolor/128x128/apps/laia.png
 Terminal=false

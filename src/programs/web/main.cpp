@@ -10,9 +10,9 @@
 #include <string>
 
 #include "backends/web/web_backend.h"
+#include "game/game.h"
 #include "game/game_state.h"
 #include "machine/backend.h"
-#include "present/colour.h"
 #include "present/pc_keyboard.h"
 #include "present/placement.h"
 #include "present/recorder.h"
@@ -89,11 +89,6 @@ EMSCRIPTEN_KEEPALIVE const int* laia_place_image(int outWidth, int outHeight, in
   placed[3] = p.image.h;
   placed[4] = p.upscale;
   return placed;
-}
-
-// A colour register component (6 bits) as the 8-bit value the canvas gets (present/colour.h).
-EMSCRIPTEN_KEEPALIVE int laia_expand6(int value) {
-  return laia::present::Expand6(static_cast<std::uint8_t>(value));
 }
 
 // The game record as laia-run --state writes it: `name=value` lines, NUL-terminated. Valid
