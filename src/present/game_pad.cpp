@@ -66,8 +66,8 @@ std::optional<KeyEvent> PadWalker::Take(PadButton way, bool stick, double now) {
 }
 
 std::optional<KeyEvent> PadWalker::Drop(bool stick, std::optional<PadButton> way, double now) {
-  const bool wasWalking = !held_.empty() && held_.back().stick == stick &&
-                          (stick || held_.back().way == way);
+  const bool wasWalking =
+      !held_.empty() && held_.back().stick == stick && (stick || held_.back().way == way);
   std::erase_if(held_, [&](const Held& h) { return h.stick == stick && (stick || h.way == way); });
   // The way held before takes over without a step of its own, after the first delay.
   if (wasWalking && !held_.empty()) nextRepeat_ = now + kWalkRepeatDelay;
@@ -76,9 +76,8 @@ std::optional<KeyEvent> PadWalker::Drop(bool stick, std::optional<PadButton> way
 
 std::optional<KeyEvent> PadWalker::Button(PadButton direction, bool down, double now) {
   if (!IsWay(direction)) return std::nullopt;
-  const bool already = std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
-    return !h.stick && h.way == direction;
-  });
+  const bool already = std::any_of(held_.begin(), held_.end(),
+                                   [&](const Held& h) { return !h.stick && h.way == direction; });
   if (down) return already ? std::nullopt : Take(direction, false, now);
   return Drop(false, direction, now);
 }

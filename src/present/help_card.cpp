@@ -31,9 +31,11 @@ std::string Utf8ToCp437(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                                       : (lead >> 3) == 30                         ? 4
-                                                                                   : 0;
+    const int length = lead < 0x80         ? 1
+                       : (lead >> 5) == 6  ? 2
+                       : (lead >> 4) == 14 ? 3
+                       : (lead >> 3) == 30 ? 4
+                                           : 0;
     if (length == 0 || i + length > text.size()) {
       out.push_back('?');
       ++i;
@@ -84,9 +86,9 @@ Card HelpCard(bool arrowsWalk) {
   add("");
   add("Game pad", CardTone::Heading);
   add("D-pad or left stick: walk.   A: Enter, goes on.   B: Backspace.");
-  add("X 1  " + std::string(kDot) + "  Y 2  " + std::string(kDot) + "  LB 3  " +
-      std::string(kDot) + "  RB 4  " + std::string(kDot) + "  LT 5  " + std::string(kDot) +
-      "  RT 6  " + std::string(kDot) + "  Back 7");
+  add("X 1  " + std::string(kDot) + "  Y 2  " + std::string(kDot) + "  LB 3  " + std::string(kDot) +
+      "  RB 4  " + std::string(kDot) + "  LT 5  " + std::string(kDot) + "  RT 6  " +
+      std::string(kDot) + "  Back 7");
   add("Start: this card.");
   add("");
   add("As in the original game", CardTone::Heading);
@@ -101,8 +103,8 @@ Card HelpCard(bool arrowsWalk) {
 
 Card EndCard() {
   Card card;
-  card.lines.push_back(Line("Play again (Enter) " + std::string(kDot) + " Quit (Esc)",
-                            CardTone::Title));
+  card.lines.push_back(
+      Line("Play again (Enter) " + std::string(kDot) + " Quit (Esc)", CardTone::Title));
   return card;
 }
 
