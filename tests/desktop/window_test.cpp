@@ -5,8 +5,10 @@
 //
 // The same executable is also the program under test: started with --window-probe NAME it
 // runs one of the small programs below in the window.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +26,15 @@
 
 #include "backends/headless/headless.h"
 #include "backends/sdl/sdl_backend.h"
+#include "battle/battle.h"
+#include "game/game_state.h"
 #include "machine/backend.h"
+#include "present/help_card.h"
 #include "present/placement.h"
+#include "present/recorder.h"
 #include "programs/laia/icon.h"
+#include "programs/laia/play_again.h"
+#include "scenes/scenes.h"
 #include "services/services.h"
 #include "x_session.h"
 
@@ -104,22 +112,97 @@ void KeysProbe() {
   }
 }
 
+#if defined(LAIA_PICTURES)
+// A field battle on its own, from the machine's power-on state: its random numbers come from
+// the start seed, so the window and the headless machine fight the same battle.
+void BattleProbe() {
+  (void)FieldBattle();
+  EndProgram();
+}
+#endif
+
 const std::map<std::string, std::function<void()>>& Probes() {
-  static const std::map<std::string, std::function<void()>> probes = {{"screens", ScreensProbe},
-                                                                      {"keys", KeysProbe}};
+  static const std::map<std::string, std::function<void()>> probes = {
+    {"screens", ScreensProbe},
+    {"keys", KeysProbe},
+    {"keys-no-arrows", KeysProbe},
+#if defined(LAIA_PICTURES)
+    {"battle", BattleProbe},
+    {"game-recorded", RunGame},
+    {"ending", ClosingAnimation},
+#endif
+  };
   return probes;
+}
+
+// A game pad that is no device: SDL's virtual game controller, plugged in once the window is
+// open and worked from the lines of the FIFO named by LAIA_PROBE_PAD, one at a time:
+//   button N 1|0   SDL's button N (SDL_GameControllerButton) down or up
+//   axis N VALUE   SDL's axis N (SDL_GameControllerAxis) to VALUE
+//   unplug, plug   takes the pad away, plugs it in again
+void WorkVirtualPad(const std::string& fifo) {
+  const auto plug = [] {
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    return index < 0 ? nullptr : SDL_JoystickOpen(index);
+  };
+  SDL_Joystick* pad = plug();
+  std::thread([fifo, pad, plug]() mutable {
+    std::ifstream lines(fifo);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string what;
+      int n = 0, value = 0;
+      words >> what >> n >> value;
+      if (what == "button" && pad != nullptr) {
+        SDL_JoystickSetVirtualButton(pad, n, static_cast<Uint8>(value));
+      } else if (what == "axis" && pad != nullptr) {
+        SDL_JoystickSetVirtualAxis(pad, n, static_cast<Sint16>(value));
+      } else if (what == "unplug" && pad != nullptr) {
+        const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+        SDL_JoystickClose(pad);
+        pad = nullptr;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+          if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        }
+      } else if (what == "plug" && pad == nullptr) {
+        pad = plug();
+      }
+    }
+  }).detach();
 }
 
 int RunProbeInWindow(const std::string& name) {
   const auto probe = Probes().find(name);
   if (probe == Probes().end()) return 2;
   try {
+    // The virtual pad works with the window in the background too.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    platform::sdl::SdlBackend::Settings settings;
+    settings.arrowsWalk = name != "keys-no-arrows";
     platform::sdl::SdlBackend backend(
         {kTitle, platform::sdl::WindowIcon(platform::sdl::kWindowIconScale),
-         platform::sdl::kIconCells * platform::sdl::kWindowIconScale});
-    platform::InstallBackend(&backend);
-    const int status = platform::RunProgram(probe->second);
+         platform::sdl::kIconCells * platform::sdl::kWindowIconScale},
+        settings);
+    if (const char* fifo = std::getenv("LAIA_PROBE_PAD")) WorkVirtualPad(fifo);
+#if defined(LAIA_PICTURES)
+    platform::SetCurrentDirectory(LAIA_PICTURES);
+#endif
+    std::optional<platform::Recorder> recorder;
+    if (name == "game-recorded") recorder.emplace(backend);
+    platform::InstallBackend(recorder ? static_cast<platform::Backend*>(&*recorder) : &backend);
+    int status = platform::RunProgram(probe->second);
     platform::InstallBackend(nullptr);
+    if (recorder) {
+      if (const char* replay = std::getenv("LAIA_PROBE_REPLAY")) {
+        std::ofstream(replay) << recorder->Script();
+      }
+      recorder.reset();
+    }
+#if defined(LAIA_PICTURES)
+    // The closing scene ends the game by itself: the window offers another, the whole game.
+    if (name == "ending") status = platform::sdl::PlayAgainWhileAsked(backend, status, RunGame);
+#endif
     return status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "probe: %s\n", e.what());
@@ -244,6 +327,52 @@ present::Rect LitBox(const Shot& shot) {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+// The pixels of a card's panel in a shot (present/help_card.h): a card at any whole scale
+// shows hundreds of them; no screen of the game uses that colour.
+int CardPixels(const Shot& shot) {
+  const int count =
+      static_cast<int>(std::count(shot.rgb.begin(), shot.rgb.end(), present::kCardPanel));
+  return count >= 2000 ? count : 0;
+}
+
+std::string Button(int button, int down) {
+  return "button " + std::to_string(button) + " " + std::to_string(down);
+}
+std::string Axis(int axis, int value) {
+  return "axis " + std::to_string(axis) + " " + std::to_string(value);
+}
+
+// The test's end of a probe's virtual pad: a FIFO the probe reads its pad's moves from.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    path_ = testing::TempDir() + "laia_pad_" + std::to_string(getpid()) + "_" +
+            std::to_string(count_++);
+    std::remove(path_.c_str());
+    ok_ = mkfifo(path_.c_str(), 0600) == 0;
+  }
+  ~VirtualPad() {
+    out_.close();
+    std::remove(path_.c_str());
+  }
+  bool Ok() const { return ok_; }
+  const std::string& Path() const { return path_; }
+  // Once the probe's window is open (the probe opens its end then).
+  void Open(Child&) { out_.open(path_); }
+  // One move of the pad, and time for the window to see it before the next: SDL reads a
+  // pad's state, and a button down and up again between two reads would be no press.
+  void Do(Child&, const std::string& line) {
+    out_ << line << "\n" << std::flush;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::string path_;
+  bool ok_ = false;
+  std::ofstream out_;
+};
+
 class WindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -257,11 +386,31 @@ class WindowTest : public testing::Test {
   void SetUp() override {
     if (session_ == nullptr) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     ASSERT_TRUE(session_->Ok()) << "Xvfb did not start";
+    // A configuration folder of the test's own, where the help card was seen already: a
+    // first run is a test's own choice (FirstRun()).
+    config_ = std::filesystem::path(testing::TempDir()) /
+              ("laia_config_" + std::to_string(getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(config_);
+    std::filesystem::create_directories(config_ / "laia");
+    std::ofstream(config_ / "laia" / "window.conf") << "help-seen=1\n";
+  }
+
+  void TearDown() override {
+    if (!config_.empty()) std::filesystem::remove_all(config_);
+  }
+
+  void FirstRun() { std::filesystem::remove_all(config_ / "laia"); }
+  std::filesystem::path MemoryFile() const { return config_ / "laia" / "window.conf"; }
+  std::string Remembered() const {
+    std::ifstream file(MemoryFile());
+    return std::string((std::istreambuf_iterator<char>(file)), {});
   }
 
   std::vector<std::string> Env() const {
     return {"DISPLAY=" + session_->DisplayName(), "SDL_RENDER_DRIVER=software",
-            "LSAN_OPTIONS=suppressions=" LAIA_LSAN_SUPPRESSIONS};
+            "LSAN_OPTIONS=suppressions=" LAIA_LSAN_SUPPRESSIONS,
+            "XDG_CONFIG_HOME=" + config_.string()};
   }
 
   std::unique_ptr<Child> StartProbe(const std::string& name) {
@@ -288,6 +437,16 @@ class WindowTest : public testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < deadline);
     return v;
+  }
+
+  // Waits until the window shows one of the port's cards (or, with `shown` false, none).
+  bool WaitForCard(unsigned long window, bool shown = true, double seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      if ((CardPixels(session_->Capture(window)) > 0) == shown) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
   }
 
   bool WaitForSize(unsigned long window, int width, int height, double seconds = 5) {
@@ -335,6 +494,7 @@ class WindowTest : public testing::Test {
   }
 
   static XSession* session_;
+  std::filesystem::path config_;
 };
 
 XSession* WindowTest::session_ = nullptr;
@@ -431,8 +591,8 @@ TEST_F(WindowTest, KeysReachTheMachineAsThePcKeyboardSendsThem) {
       {"8", " 38"},        {"2", " 32"},         {"KP_Up", " 38"},     {"KP_Left", " 34"},
       {"KP_Right", " 36"}, {"KP_Down", " 32"},   {"KP_8", " 38"},      {"a", " 61"},
       {"shift+a", " 41"},  {"shift+1", " 21"},   {"Return", " 0D"},    {"BackSpace", " 08"},
-      {"Tab", " 09"},      {"Escape", " 1B"},    {"space", " 20"},     {"Up", " 00 48"},
-      {"Down", " 00 50"},  {"Left", " 00 4B"},   {"Right", " 00 4D"},  {"F1", " 00 3B"},
+      {"Tab", " 09"},      {"Escape", " 1B"},    {"space", " 20"},     {"Up", " 38"},
+      {"Down", " 32"},     {"Left", " 34"},      {"Right", " 36"},     {"F2", " 00 3C"},
       {"F10", " 00 44"},   {"Home", " 00 47"},   {"End", " 00 4F"},    {"Prior", " 00 49"},
       {"Next", " 00 51"},  {"Insert", " 00 52"}, {"Delete", " 00 53"}, {"Shift_L", ""},
       {"Control_L", ""},   {"Alt_L", ""},        {"ctrl+a", " 01"},    {"alt+x", " 00 2D"},
@@ -472,9 +632,129 @@ TEST_F(WindowTest, KeysReachTheMachineAsThePcKeyboardSendsThem) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Key(window, "c");
   EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys: 63")) << "after Alt+Enter twice";
+  // Nor F1, the help card's key, nor the key that closes the card.
+  Key(window, "F1");
+  EXPECT_TRUE(WaitForCard(window)) << "F1 shows the help card";
+  Key(window, "F1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Key(window, "F1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Key(window, "x");
+  EXPECT_TRUE(WaitForCard(window, false)) << "any key closes it";
+  Key(window, "d");
+  EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys: 64")) << "after the card";
 
   session_->RequestClose(window);
   EXPECT_EQ(child->WaitExit(10), std::optional<int>(0));
+}
+
+// For purists, the arrows reach the game as the PC keyboard sends them, as it ignores them.
+TEST_F(WindowTest, WithoutArrowsWalkingTheArrowsAreTheirOwnKeys) {
+  auto child = StartProbe("keys-no-arrows");
+  const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  const KeyCase cases[] = {{"Up", " 00 48"}, {"Left", " 00 4B"}, {"8", " 38"}, {"KP_Down", " 32"}};
+  for (const KeyCase& c : cases) {
+    Key(window, c.xdotoolKeys);
+    EXPECT_TRUE(ReportsAddUpTo(*child, c.expectedBytes)) << c.xdotoolKeys;
+  }
+  session_->RequestClose(window);
+  EXPECT_EQ(child->WaitExit(10), std::optional<int>(0));
+}
+
+// SDL's game controller buttons and axes, by their numbers.
+constexpr int kPadA = SDL_CONTROLLER_BUTTON_A, kPadB = SDL_CONTROLLER_BUTTON_B,
+              kPadX = SDL_CONTROLLER_BUTTON_X, kPadY = SDL_CONTROLLER_BUTTON_Y,
+              kPadBack = SDL_CONTROLLER_BUTTON_BACK, kPadStart = SDL_CONTROLLER_BUTTON_START,
+              kPadLB = SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+              kPadRB = SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kPadUp = SDL_CONTROLLER_BUTTON_DPAD_UP,
+              kPadRight = SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+
+// The pads' buttons each give their key (present/game_pad.h), the triggers and the stick
+// included; Start opens the help card, and neither it nor the button that closes the card
+// reaches the machine; a held d-pad repeats; the pad can be unplugged and plugged again.
+TEST_F(WindowTest, AGamePadsButtonsReachTheMachineAsTheirKeys) {
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Ok());
+  std::vector<std::string> env = Env();
+  env.push_back("LAIA_PROBE_PAD=" + pad.Path());
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  Child child({self, "--window-probe", "keys"}, env, "");
+  const unsigned long window = session_->FindWindow(child.Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  pad.Open(child);
+
+  struct PadCase {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* expectedBytes;
+  };
+  const PadCase cases[] = {
+      {"A is Enter", {Button(kPadA, 1), Button(kPadA, 0)}, " 0D"},
+      {"B is Backspace", {Button(kPadB, 1), Button(kPadB, 0)}, " 08"},
+      {"X is 1", {Button(kPadX, 1), Button(kPadX, 0)}, " 31"},
+      {"Y is 2", {Button(kPadY, 1), Button(kPadY, 0)}, " 32"},
+      {"LB is 3", {Button(kPadLB, 1), Button(kPadLB, 0)}, " 33"},
+      {"RB is 4", {Button(kPadRB, 1), Button(kPadRB, 0)}, " 34"},
+      {"LT is 5",
+       {Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767), Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0)},
+       " 35"},
+      {"RT is 6",
+       {Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000), Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0)},
+       " 36"},
+      {"Back is 7", {Button(kPadBack, 1), Button(kPadBack, 0)}, " 37"},
+      {"d-pad up walks up", {Button(kPadUp, 1), Button(kPadUp, 0)}, " 38"},
+      {"the stick walks left",
+       {Axis(SDL_CONTROLLER_AXIS_LEFTX, -32767), Axis(SDL_CONTROLLER_AXIS_LEFTX, 0)},
+       " 34"},
+      {"the stick walks down, not in the dead zone",
+       {Axis(SDL_CONTROLLER_AXIS_LEFTY, 9000), Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767),
+        Axis(SDL_CONTROLLER_AXIS_LEFTY, 0)},
+       " 32"},
+  };
+  for (const PadCase& c : cases) {
+    for (const std::string& line : c.lines) pad.Do(child, line);
+    EXPECT_TRUE(ReportsAddUpTo(child, c.expectedBytes)) << c.what;
+  }
+
+  // Start: the help card; A closes it; neither ends the pause.
+  pad.Do(child, Button(kPadStart, 1));
+  pad.Do(child, Button(kPadStart, 0));
+  EXPECT_TRUE(WaitForCard(window)) << "Start shows the help card";
+  pad.Do(child, Button(kPadA, 1));
+  pad.Do(child, Button(kPadA, 0));
+  EXPECT_TRUE(WaitForCard(window, false)) << "A closes it";
+  pad.Do(child, Button(kPadY, 1));
+  pad.Do(child, Button(kPadY, 0));
+  EXPECT_EQ(child.ReadLine(5), std::optional<std::string>("keys: 32")) << "after the card";
+
+  // The d-pad held for 1.5 s: a step at once, then repeats.
+  pad.Do(child, Button(kPadRight, 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  pad.Do(child, Button(kPadRight, 0));
+  int steps = 0;
+  while (const auto line = child.ReadLine(0.6)) {
+    std::string rest = *line;
+    ASSERT_EQ(rest.rfind("keys:", 0), 0u) << rest;
+    rest.erase(0, 5);
+    for (; rest.rfind(" 36", 0) == 0; rest.erase(0, 3)) ++steps;
+    EXPECT_EQ(rest, "") << *line;
+  }
+  // 1 + (1.5 - 0.4) / 0.16 = 7.9 steps; fewer when the machine is busy, never far more.
+  EXPECT_GE(steps, 4);
+  EXPECT_LE(steps, 9);
+
+  // Unplugged and plugged in again, the pad goes on working.
+  pad.Do(child, "unplug");
+  pad.Do(child, "plug");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pad.Do(child, Button(kPadX, 1));
+  pad.Do(child, Button(kPadX, 0));
+  EXPECT_EQ(child.ReadLine(5), std::optional<std::string>("keys: 31")) << "after plugging again";
+
+  session_->RequestClose(window);
+  EXPECT_EQ(child.WaitExit(10), std::optional<int>(0));
 }
 
 TEST_F(WindowTest, FullScreenFillsTheDesktopAndGivesBackThePlayersSize) {

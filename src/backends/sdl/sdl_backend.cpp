@@ -175,7 +175,6 @@ struct SdlBackend::Window {
       Fail("cannot open a window");
     }
     // Pads are a bonus: a system without the joystick part still plays with the keyboard.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     // Created at its final size and place: a window manager places a window when it is
     // first shown and may not follow a hidden window's later moves.
@@ -806,7 +805,9 @@ void SdlBackend::Wait(WaitReason reason, double seconds) {
       const double ms = std::ceil(Seconds(*wake - now).count() * 1000.0);
       timeout = static_cast<int>(std::clamp(ms, 0.0, 1.0e6));
     }
-    if (SDL_WaitEventTimeout(nullptr, timeout) != 0 && w.Drain()) return;
+    // A held walk on a pad is due without an event of its own.
+    const bool woken = SDL_WaitEventTimeout(nullptr, timeout) != 0;
+    if ((woken || w.NextPadRepeat()) && w.Drain()) return;
   }
 }
 
