@@ -127,7 +127,7 @@ const std::map<std::string, std::function<void()>>& Probes() {
     {"keys", KeysProbe},
     {"keys-no-arrows", KeysProbe},
 #if defined(LAIA_PICTURES)
-    {"battle", BattleProbe},
+    {"battle-recorded", BattleProbe},
     {"game-recorded", RunGame},
     {"ending", ClosingAnimation},
 #endif
@@ -189,7 +189,7 @@ int RunProbeInWindow(const std::string& name) {
     platform::SetCurrentDirectory(LAIA_PICTURES);
 #endif
     std::optional<platform::Recorder> recorder;
-    if (name == "game-recorded") recorder.emplace(backend);
+    if (name.ends_with("-recorded")) recorder.emplace(backend);
     platform::InstallBackend(recorder ? static_cast<platform::Backend*>(&*recorder) : &backend);
     int status = platform::RunProgram(probe->second);
     platform::InstallBackend(nullptr);
@@ -1008,6 +1008,233 @@ TEST_F(WindowTest, ARecordedGameReplaysScreenForScreen) {
     if (keyNext) ++pressed;
   }
   EXPECT_EQ(pressed, seen.size() - 1);
+}
+
+// The tokens of a replay, and its first line.
+std::vector<std::string> ReplayTokens(const std::string& path, std::string* header = nullptr) {
+  std::ifstream file(path);
+  std::string first;
+  std::getline(file, first);
+  if (header != nullptr) *header = first;
+  std::vector<std::string> tokens;
+  for (std::string line; std::getline(file, line);) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    for (std::string word; words >> word;) tokens.push_back(word);
+  }
+  return tokens;
+}
+
+std::vector<std::string> KeysOf(const std::vector<std::string>& tokens) {
+  std::vector<std::string> keys;
+  for (const std::string& token : tokens) {
+    if (token.rfind("wait=", 0) != 0) keys.push_back(token);
+  }
+  return keys;
+}
+
+std::string ScriptOf(const std::string& header, const std::vector<std::string>& tokens) {
+  std::string script = header + "\n";
+  for (const std::string& token : tokens) script += token + " ";
+  return script;
+}
+
+// A first run of the game: the help card comes by itself on the first world screen, and
+// F1 brings it back; the game never sees the keys that open and close it (the recording
+// holds none of them), and the arrows walk as the digits. The next run shows no card.
+TEST_F(WindowTest, TheHelpCardComesOnAFirstRunAndWithF1AndTheArrowsWalk) {
+  const std::vector<Expected>& stops = OpeningStops();
+  ASSERT_EQ(stops[10].width, 640) << "the world screen comes last";
+  FirstRun();
+  const std::string replay =
+      testing::TempDir() + "laia_window_help_" + std::to_string(getpid()) + ".keys";
+  std::remove(replay.c_str());
+  Shot walked;
+  {
+    Child game({LAIA_GAME, "--record", replay}, Env(), LAIA_PICTURES);
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    for (std::size_t i = 0; i < 10; ++i) {
+      const Verdict v = WaitForScreen(window, stops[i], kTolerance, 20);
+      ASSERT_EQ(v.mismatches, 0) << "stop " << i << ": " << Describe(v);
+      EXPECT_EQ(CardPixels(session_->Capture(window)), 0) << "no card in the opening";
+      Key(window, "space");
+    }
+    ASSERT_TRUE(WaitForCard(window, true, 20)) << "the help card on the first world screen";
+    EXPECT_NE(Remembered().find("help-seen=1"), std::string::npos) << Remembered();
+    Key(window, "space");
+    Verdict v = WaitForScreen(window, stops[10], 0);
+    EXPECT_EQ(v.mismatches, 0) << "the card closed, the map as it was: " << Describe(v);
+    Key(window, "F1");
+    EXPECT_TRUE(WaitForCard(window)) << "F1 opens the card";
+    Key(window, "F1");
+    v = WaitForScreen(window, stops[10], 0);
+    EXPECT_EQ(v.mismatches, 0) << "F1 closes it: " << Describe(v);
+    Key(window, "F1");
+    EXPECT_TRUE(WaitForCard(window));
+    Key(window, "6");
+    v = WaitForScreen(window, stops[10], 0);
+    EXPECT_EQ(v.mismatches, 0) << "the 6 that closed the card walked nowhere: " << Describe(v);
+    for (const char* arrow : {"Right", "Down", "Left", "Up"}) {
+      Key(window, arrow);
+      walked = Settled(*session_, window);
+    }
+    EXPECT_EQ(CardPixels(walked), 0);
+    session_->RequestClose(window);
+    ASSERT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+  std::string header;
+  const std::vector<std::string> tokens = ReplayTokens(replay, &header);
+  std::remove(replay.c_str());
+  std::vector<std::string> expected(10, "Space");
+  expected.insert(expected.end(), {"6", "2", "4", "8"});
+  EXPECT_EQ(KeysOf(tokens), expected) << "the game took the opening's keys and the arrows' digits";
+  EXPECT_TRUE(ShowsTheSame(walked, RunnerScreen(ScriptOf(header, tokens))))
+      << "the replay of the walk";
+
+  // The next run: the card was seen; the world screen comes plain.
+  Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+  const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  for (std::size_t i = 0; i < 10; ++i) {
+    ASSERT_EQ(WaitForScreen(window, stops[i], kTolerance, 20).mismatches, 0) << "stop " << i;
+    Key(window, "space");
+  }
+  const Verdict v = WaitForScreen(window, stops[10], 0, 20);
+  EXPECT_EQ(v.mismatches, 0) << "no card on a second run: " << Describe(v);
+  session_->RequestClose(window);
+  EXPECT_EQ(game.WaitExit(10), std::optional<int>(0));
+}
+
+// The whole game with a (virtual) game pad: A through the opening, the d-pad and the stick
+// walk, recorded as the game took them; and a battle command, X for 1 and A for Enter.
+TEST_F(WindowTest, AGamePadPlaysTheOpeningAWalkAndABattleCommand) {
+  const std::vector<Expected>& stops = OpeningStops();
+  const std::string replay =
+      testing::TempDir() + "laia_window_pad_" + std::to_string(getpid()) + ".keys";
+  std::remove(replay.c_str());
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  Shot walked;
+  {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Ok());
+    std::vector<std::string> env = Env();
+    env.insert(env.end(), {"LAIA_PROBE_PAD=" + pad.Path(), "LAIA_PROBE_REPLAY=" + replay});
+    Child game({self, "--window-probe", "game-recorded"}, env, "");
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    pad.Open(game);
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+      const Verdict v = WaitForScreen(window, stops[i], kTolerance, 20);
+      ASSERT_EQ(v.mismatches, 0) << "stop " << i << ": " << Describe(v);
+      if (i + 1 == stops.size()) break;
+      pad.Do(game, Button(kPadA, 1));
+      pad.Do(game, Button(kPadA, 0));
+    }
+    pad.Do(game, Button(kPadRight, 1));
+    pad.Do(game, Button(kPadRight, 0));
+    Settled(*session_, window);
+    pad.Do(game, Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767));
+    pad.Do(game, Axis(SDL_CONTROLLER_AXIS_LEFTY, 0));
+    walked = Settled(*session_, window);
+    session_->RequestClose(window);
+    ASSERT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+  std::string header;
+  const std::vector<std::string> tokens = ReplayTokens(replay, &header);
+  std::remove(replay.c_str());
+  std::vector<std::string> expected(10, "Enter");
+  expected.insert(expected.end(), {"6", "2"});
+  EXPECT_EQ(KeysOf(tokens), expected) << "A is Enter; the d-pad and the stick walk";
+  EXPECT_TRUE(ShowsTheSame(walked, RunnerScreen(ScriptOf(header, tokens))))
+      << "the replay of the walk";
+
+  // The battle: at its turn screen the command 1, typed with X and ended with A, is what
+  // the battle takes (the recording holds it), and the screen moves on from the turn screen.
+  const std::string battleReplay = replay + ".battle";
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Ok());
+  std::vector<std::string> env = Env();
+  env.insert(env.end(), {"LAIA_PROBE_PAD=" + pad.Path(), "LAIA_PROBE_REPLAY=" + battleReplay});
+  {
+    Child battle({self, "--window-probe", "battle-recorded"}, env, "");
+    const unsigned long window = session_->FindWindow(battle.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    pad.Open(battle);
+    const Shot turn = Settled(*session_, window);
+    ASSERT_GT(LitBox(turn).w, 0) << "the turn screen";
+    pad.Do(battle, Button(kPadX, 1));
+    pad.Do(battle, Button(kPadX, 0));
+    pad.Do(battle, Button(kPadA, 1));
+    pad.Do(battle, Button(kPadA, 0));
+    bool movedOn = false;
+    for (int look = 0; look < 100 && !movedOn; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      movedOn = session_->Capture(window).rgb != turn.rgb;
+    }
+    EXPECT_TRUE(movedOn) << "the command was carried out";
+    session_->RequestClose(window);
+    EXPECT_EQ(battle.WaitExit(10), std::optional<int>(0));
+  }
+  EXPECT_EQ(KeysOf(ReplayTokens(battleReplay)), (std::vector<std::string>{"1", "Enter"}));
+  std::remove(battleReplay.c_str());
+}
+
+// The game's end (its closing scene): the last picture stays, dimmed, under the end card;
+// Play again (Enter) starts the game anew in the same window, from its opening to the
+// title. Quit (Esc) ends the program with 0.
+TEST_F(WindowTest, TheEndCardPlaysAgainToTheTitleOrQuits) {
+  const std::vector<Expected>& stops = OpeningStops();
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  {
+    Child game({self, "--window-probe", "ending"}, Env(), "");
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    // The closing circles and "Thanks for playing!" for 7 s, then the card.
+    ASSERT_TRUE(WaitForCard(window, true, 60)) << "the end card";
+    const Shot ended = session_->Capture(window);
+    EXPECT_GT(LitBox(ended).w, 0) << "the last picture stays under the card";
+    Key(window, "Return");
+    for (std::size_t i = 0; i <= 4; ++i) {
+      const Verdict v = WaitForScreen(window, stops[i], kTolerance, 20);
+      ASSERT_EQ(v.mismatches, 0) << "the new game's stop " << i << ": " << Describe(v);
+      if (i < 4) Key(window, "space");
+    }
+    session_->RequestClose(window);
+    EXPECT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+  Child game({self, "--window-probe", "ending"}, Env(), "");
+  const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  ASSERT_TRUE(WaitForCard(window, true, 60)) << "the end card";
+  Key(window, "Escape");
+  EXPECT_EQ(game.WaitExit(10), std::optional<int>(0)) << "Quit ends the program";
+}
+
+// Without any picture the window says so in a card of its own before the game starts;
+// Esc leaves, Enter starts the game anyway.
+TEST_F(WindowTest, MissingPicturesAreToldInTheWindow) {
+  const std::filesystem::path empty =
+      std::filesystem::path(testing::TempDir()) / ("laia_nopictures_" + std::to_string(getpid()));
+  std::filesystem::create_directories(empty);
+  for (const char* answer : {"Escape", "Return"}) {
+    Child game({LAIA_GAME, "--dir", empty.string()}, Env(), empty.string());
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    EXPECT_TRUE(WaitForCard(window)) << "the notice";
+    Key(window, answer);
+    if (std::string(answer) == "Escape") {
+      EXPECT_EQ(game.WaitExit(10), std::optional<int>(0)) << "Esc quits";
+    } else {
+      // The game's first timed pause on the black world screen, with no card over it.
+      const Verdict v = WaitForScreen(window, OpeningStops()[0], kTolerance, 20);
+      EXPECT_EQ(v.mismatches, 0) << "the game started: " << Describe(v);
+      session_->RequestClose(window);
+      EXPECT_EQ(game.WaitExit(10), std::optional<int>(0));
+    }
+  }
+  std::filesystem::remove_all(empty);
 }
 
 #if defined(LAIA_WINDOWS_PACKAGE) && defined(LAIA_WINE) && defined(LAIA_WINEPREFIX)
