@@ -872,6 +872,90 @@ TEST_F(WindowTest, AFloodOfFullScreenSwitchesNeitherFreezesTheWindowNorHoldsUpAC
   EXPECT_EQ(child->WaitExit(60), std::optional<int>(0)) << "the close request was lost";
 }
 
+// The window where it stands once it has stood still for a moment: x, y, w, h.
+std::array<int, 4> SettledPlacement(XSession& session, unsigned long window) {
+  std::array<int, 4> last{-1, -1, -1, -1};
+  for (int look = 0; look < 40; ++look) {
+    int x = 0, y = 0, w = 0, h = 0, left = 0, right = 0, top = 0, bottom = 0;
+    if (!session.Placement(window, x, y, w, h, left, right, top, bottom)) break;
+    const std::array<int, 4> now{x, y, w, h};
+    if (now == last) break;
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  return last;
+}
+
+std::string Where(const std::array<int, 4>& p) {
+  return std::to_string(p[2]) + "x" + std::to_string(p[3]) + " at " + std::to_string(p[0]) + "," +
+         std::to_string(p[1]);
+}
+
+#if defined(LAIA_GAME) && defined(LAIA_PICTURES)
+// The window comes back at the size and place it was left at, and in full screen if it was
+// left so; a remembered place off every screen is not used.
+TEST_F(WindowTest, ComesBackAtItsSizeAndPlaceAndIgnoresAPlaceOffTheScreen) {
+  std::array<int, 4> left{};
+  {
+    Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    ASSERT_TRUE(ResizeTo(window, 640, 480));
+    ASSERT_EQ(RunCommand({"xdotool", "windowmove", std::to_string(window), "300", "200"}, Env()),
+              0);
+    WaitUntilSettled(window);
+    left = SettledPlacement(*session_, window);
+    session_->RequestClose(window);
+    ASSERT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+  EXPECT_EQ(left[2], 640);
+  EXPECT_EQ(left[3], 480);
+  EXPECT_NE(Remembered().find("window=" + std::to_string(left[0]) + "," + std::to_string(left[1]) +
+                              ",640,480\n"),
+            std::string::npos)
+      << Where(left) << " remembered as\n"
+      << Remembered();
+  {
+    Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    const std::array<int, 4> back = SettledPlacement(*session_, window);
+    EXPECT_EQ(back, left) << "came back at " << Where(back) << ", left at " << Where(left);
+    if (session_->HasWindowManager()) {
+      Key(window, "F11");
+      EXPECT_TRUE(WaitForSize(window, kDesktopWidth, kDesktopHeight)) << "full screen";
+    }
+    session_->RequestClose(window);
+    ASSERT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+  if (session_->HasWindowManager()) {
+    EXPECT_NE(Remembered().find("fullscreen=1"), std::string::npos) << Remembered();
+    Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    EXPECT_TRUE(WaitForSize(window, kDesktopWidth, kDesktopHeight)) << "back in full screen";
+    Key(window, "F11");
+    EXPECT_TRUE(WaitForSize(window, 640, 480)) << "and out of it at the size it was left at";
+    session_->RequestClose(window);
+    ASSERT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+
+  // Off every screen: the window opens as on a first run, 4:3 and wholly on the desktop.
+  std::ofstream(MemoryFile()) << "help-seen=1\nwindow=5000,4000,640,480\nfullscreen=0\n";
+  Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+  const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  const std::array<int, 4> fresh = SettledPlacement(*session_, window);
+  EXPECT_EQ(fresh[2] * 3, fresh[3] * 4) << Where(fresh);
+  EXPECT_GT(fresh[2], 640) << Where(fresh);
+  EXPECT_GE(fresh[0], 0) << Where(fresh);
+  EXPECT_LE(fresh[0] + fresh[2], kDesktopWidth) << Where(fresh);
+  EXPECT_LE(fresh[1] + fresh[3], kDesktopHeight) << Where(fresh);
+  session_->RequestClose(window);
+  EXPECT_EQ(game.WaitExit(10), std::optional<int>(0));
+}
+#endif
+
 // Without any display SDL would draw into memory, and the game would run where nobody can
 // see or stop it: the window refuses to start instead.
 TEST(Window, RefusesToStartWithoutADisplay) {
@@ -1219,13 +1303,15 @@ TEST_F(WindowTest, MissingPicturesAreToldInTheWindow) {
       std::filesystem::path(testing::TempDir()) / ("laia_nopictures_" + std::to_string(getpid()));
   std::filesystem::create_directories(empty);
   for (const char* answer : {"Escape", "Return"}) {
-    Child game({LAIA_GAME, "--dir", empty.string()}, Env(), empty.string());
+    // Recording into a path relative to the folder the game was started in.
+    Child game({LAIA_GAME, "--dir", empty.string(), "--record", "x.keys"}, Env(), empty.string());
     const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
     ASSERT_NE(window, 0u) << "no window appeared";
     EXPECT_TRUE(WaitForCard(window)) << "the notice";
     Key(window, answer);
     if (std::string(answer) == "Escape") {
       EXPECT_EQ(game.WaitExit(10), std::optional<int>(0)) << "Esc quits";
+      EXPECT_TRUE(std::filesystem::is_regular_file(empty / "x.keys")) << "./x.keys";
     } else {
       // The game's first timed pause on the black world screen, with no card over it.
       const Verdict v = WaitForScreen(window, OpeningStops()[0], kTolerance, 20);
@@ -1312,6 +1398,11 @@ TEST(LaiaCommandLine, AnswersHelpAndVersionAndSaysWhereThePicturesAreMissing) {
   Said said = RunLaia(LAIA_GAME, {"--help"}, empty);
   EXPECT_EQ(said.status, 0);
   EXPECT_EQ(said.out.rfind("usage: laia [--dir DIR] [--record FILE]", 0), 0u) << said.out;
+  // The keys, the port's own among them.
+  for (const char* key :
+       {"8 2 4 6", "arrows", "Enter", "Backspace", "F1", "F11", "Game pad", "--no-arrows"}) {
+    EXPECT_NE(said.out.find(key), std::string::npos) << key << " in:\n" << said.out;
+  }
   said = RunLaia(LAIA_GAME, {"--version"}, empty);
   EXPECT_EQ(said.status, 0);
   EXPECT_EQ(said.out.rfind("laia ", 0), 0u) << said.out;
@@ -1344,6 +1435,38 @@ TEST(LaiaCommandLine, AnswersHelpAndVersionAndSaysWhereThePicturesAreMissing) {
   EXPECT_NE(said.err.find((scratch / "alone").string()), std::string::npos) << said.err;
   EXPECT_NE(said.err.find("share/laia/pictures"), std::string::npos) << said.err;
   fs::remove_all(scratch);
+}
+#endif
+
+#if defined(LAIA_SOURCE_DIR)
+// ./play builds in its own folder but starts the game in the player's, so that a relative
+// path (--record bug.keys) lands where the player is. Played here with a set-up and a game
+// that only say where they run.
+TEST(PlayScript, StartsTheGameInThePlayersFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(testing::TempDir()) / ("laia_play_" + std::to_string(getpid()));
+  const fs::path player = root / "player folder";
+  fs::remove_all(root);
+  fs::create_directories(root / "repo" / "tools");
+  fs::create_directories(root / "repo" / "build");
+  fs::create_directories(player);
+  fs::copy_file(fs::path(LAIA_SOURCE_DIR) / "play", root / "repo" / "play");
+  std::ofstream(root / "repo" / "tools" / "setup.sh") << "#!/bin/sh\nexit 0\n";
+  std::ofstream(root / "repo" / "build" / "laia") << "#!/bin/sh\npwd\nprintf '%s\\n' \"$@\"\n";
+  for (const fs::path& script :
+       {root / "repo" / "tools" / "setup.sh", root / "repo" / "build" / "laia"}) {
+    fs::permissions(script, fs::perms::owner_all, fs::perm_options::add);
+  }
+  const fs::path out = root / "out.txt";
+  ASSERT_EQ(RunCommand({"sh", "-c",
+                        "cd '" + player.string() + "' && ../repo/play --record x.keys >'" +
+                            out.string() + "'"},
+                       {}),
+            0);
+  std::ifstream said(out);
+  const std::string text((std::istreambuf_iterator<char>(said)), {});
+  EXPECT_EQ(text, player.string() + "\n--record\nx.keys\n");
+  fs::remove_all(root);
 }
 #endif
 
