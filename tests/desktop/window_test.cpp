@@ -184,7 +184,14 @@ int RunProbeInWindow(const std::string& name) {
         {kTitle, platform::sdl::WindowIcon(platform::sdl::kWindowIconScale),
          platform::sdl::kIconCells * platform::sdl::kWindowIconScale},
         settings);
-    if (const char* fifo = std::getenv("LAIA_PROBE_PAD")) WorkVirtualPad(fifo);
+    if (const char* fifo = std::getenv("LAIA_PROBE_PAD")) {
+      WorkVirtualPad(fifo);
+      // The window takes the pad in as it takes its events: a moment of waiting, and the
+      // pad's first press is not lost as the state it was found in.
+      backend.Wait(platform::WaitReason::Timed, 0.3);
+      std::printf("pad: ready\n");
+      std::fflush(stdout);
+    }
 #if defined(LAIA_PICTURES)
     platform::SetCurrentDirectory(LAIA_PICTURES);
 #endif
@@ -357,13 +364,16 @@ class VirtualPad {
   }
   bool Ok() const { return ok_; }
   const std::string& Path() const { return path_; }
-  // Once the probe's window is open (the probe opens its end then).
-  void Open(Child&) { out_.open(path_); }
+  // Once the probe's window is open: waits until the window has the pad.
+  void Open(Child& child) {
+    out_.open(path_);
+    EXPECT_EQ(child.ReadLine(20), std::optional<std::string>("pad: ready"));
+  }
   // One move of the pad, and time for the window to see it before the next: SDL reads a
   // pad's state, and a button down and up again between two reads would be no press.
   void Do(Child&, const std::string& line) {
     out_ << line << "\n" << std::flush;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
 
  private:
@@ -730,9 +740,13 @@ TEST_F(WindowTest, AGamePadsButtonsReachTheMachineAsTheirKeys) {
   EXPECT_EQ(child.ReadLine(5), std::optional<std::string>("keys: 32")) << "after the card";
 
   // The d-pad held for 1.5 s: a step at once, then repeats.
+  const auto held = std::chrono::steady_clock::now();
   pad.Do(child, Button(kPadRight, 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   pad.Do(child, Button(kPadRight, 0));
+  // From before the press went out to after the release had time to arrive.
+  const double heldFor =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - held).count();
   int steps = 0;
   while (const auto line = child.ReadLine(0.6)) {
     std::string rest = *line;
@@ -741,9 +755,10 @@ TEST_F(WindowTest, AGamePadsButtonsReachTheMachineAsTheirKeys) {
     for (; rest.rfind(" 36", 0) == 0; rest.erase(0, 3)) ++steps;
     EXPECT_EQ(rest, "") << *line;
   }
-  // 1 + (1.5 - 0.4) / 0.16 = 7.9 steps; fewer when the machine is busy, never far more.
+  // A step at once, then one 0.4 s later and every 0.16 s: fewer when the machine is busy,
+  // never more than the time held allows.
   EXPECT_GE(steps, 4);
-  EXPECT_LE(steps, 9);
+  EXPECT_LE(steps, 1 + 1 + static_cast<int>((heldFor - 0.4) / 0.16)) << "held " << heldFor << " s";
 
   // Unplugged and plugged in again, the pad goes on working.
   pad.Do(child, "unplug");

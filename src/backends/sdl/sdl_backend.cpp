@@ -129,7 +129,8 @@ struct SdlBackend::Window {
   enum class Showing { Nothing, Help, Question };
   Showing showing = Showing::Nothing;
   std::optional<bool> answer;
-  SDL_Texture* cardTexture = nullptr;
+  present::Card card;
+  SDL_Texture* cardTexture = nullptr;  // the card's pixels, made again when the renderer lost them
   int cardWidth = 0, cardHeight = 0;
   std::vector<SDL_Scancode> swallowed;  // keys a card took, whose repeats it takes too
 
@@ -292,7 +293,7 @@ struct SdlBackend::Window {
 
   // ---- The cards ----
 
-  void ShowCard(const present::Card& card, Showing kind) {
+  void MakeCardTexture() {
     const present::CardImage image = present::DrawCard(card);
     if (cardTexture != nullptr) SDL_DestroyTexture(cardTexture);
     cardTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
@@ -302,6 +303,11 @@ struct SdlBackend::Window {
     }
     cardWidth = image.width;
     cardHeight = image.height;
+  }
+
+  void ShowCard(const present::Card& shown, Showing kind) {
+    card = shown;
+    MakeCardTexture();
     showing = kind;
     answer.reset();
     drawPending = true;
@@ -341,6 +347,7 @@ struct SdlBackend::Window {
         showing == Showing::Help ? present::kHelpDimAlpha : present::kEndDimAlpha);
     SDL_RenderFillRect(renderer, &picture);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    if (cardTexture == nullptr) MakeCardTexture();
     if (cardTexture == nullptr) return;
     const Rect box =
         present::PlaceCard({picture.x, picture.y, picture.w, picture.h}, cardWidth, cardHeight);
@@ -485,6 +492,8 @@ struct SdlBackend::Window {
   }
 
   void DropTextures() {
+    if (cardTexture != nullptr) SDL_DestroyTexture(cardTexture);
+    cardTexture = nullptr;
     if (sharp != nullptr) SDL_DestroyTexture(sharp);
     if (source != nullptr) SDL_DestroyTexture(source);
     sharp = source = nullptr;
