@@ -1358,6 +1358,9 @@ TEST_F(WindowTest, TheWindowsGameUnderWineShowsWhatTheHeadlessRunnerShows) {
     // No key during the timed pauses: they run out, and the title waits.
     for (std::size_t i = 4; i < stops.size(); ++i) {
       if (i > 4) Key(window, "space");
+      // Wine's own configuration folder may be new: the help card of a first run comes on
+      // the world screen, and a key closes it.
+      if (i + 1 == stops.size() && WaitForCard(window, true, 3)) Key(window, "space");
       const Verdict v = WaitForScreen(window, stops[i], kTolerance, i == 4 ? 90 : 15);
       EXPECT_EQ(v.mismatches, 0) << "stop " << i << ": " << Describe(v);
       EXPECT_EQ(v.letterboxLit, 0) << "stop " << i << ": " << Describe(v);
