@@ -27,7 +27,7 @@
 #include "backends/headless/headless.h"
 #include "backends/sdl/sdl_backend.h"
 #include "battle/battle.h"
-#include "game/game_state.h"
+#include "game/game.h"
 #include "machine/backend.h"
 #include "present/help_card.h"
 #include "present/placement.h"
