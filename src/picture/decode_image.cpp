@@ -526,17 +526,18 @@ inline TableEntry CleanEntry(Flow& flow, DecoderState& state) {
 }
 
 // After a string beginning with `first` drawn at `at`: the new entry, the previous string and
-// this one's first character, in one store; it lies where the previous string was drawn when
+// this one's first character, in one store (a character, the low 8 bits of a root code, so it
+// fills the suffix field alone); it lies where the previous string was drawn when
 // this one followed it there (a string drawn nowhere makes an entry drawn nowhere). Once
 // nextFree has reached 4096 no entry is made and the width stays 12 bits.
-inline void StoreEntry(Flow& flow, DecoderState& state, unsigned first, std::uint64_t drawn) {
+inline void StoreEntry(Flow& flow, DecoderState& state, std::uint8_t first, std::uint64_t drawn) {
   if (flow.nextFree < kTableSize) {
     state.table[flow.nextFree].bits = flow.pending.bits | first | drawn;
     ++flow.nextFree;
     if (flow.nextFree >= (1u << flow.codeSize) && flow.codeSize < kMaxCodeSize) ++flow.codeSize;
   }
 }
-inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, std::uint32_t at) {
+inline void MakeEntry(Flow& flow, DecoderState& state, std::uint8_t first, std::uint32_t at) {
   StoreEntry(flow, state, first, at == flow.expectAt ? 0 : kDrawnNowhere);
 }
 
@@ -736,7 +737,7 @@ Step DrawCarefully(Flow& flow, Image& image) {
     pen.x = flow.x;
     pen.DrawString(from, static_cast<std::size_t>(stackTop - from));
     flow.x = pen.x;
-    MakeEntry(flow, state, root, kNowhere);
+    MakeEntry(flow, state, static_cast<std::uint8_t>(root), kNowhere);
     FollowUnclean(flow, code, root);
     return kDrawn;
   }
