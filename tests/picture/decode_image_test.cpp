@@ -447,32 +447,41 @@ TEST(Clipping, RightEdge) {
   }
 }
 
-// An image far off the screen, or with a width of 0, draws nothing and ends well.
-TEST(Clipping, OffTheScreenAndDegenerate) {
-  const struct {
-    unsigned left, top, width, height;
-    std::uint8_t atOrigin;
-  } cases[] = {{400, 0, 2, 2, 0},
-               {0, 300, 2, 2, 0},
-               {65535, 65535, 65535, 65535, 0},
-               {0, 0, 0, 2, 7},
-               {0, 0, 2, 0, 7}};
-  for (const auto& c : cases) {
-    const Bytes file = GifBuilder()
-                           .Header()
-                           .Image(c.left, c.top, c.width, c.height, 8)
-                           .Data(Nine({kC, 7, 7, 7, 7, 7, kE}))
-                           .Raw(Marker())
-                           .bytes();
-    const PictureResult r = RunPicture({{"p.gif", file}}, "p.gif");
-    EXPECT_EQ(r.Pixel(0, 0), c.atOrigin) << c.left << "," << c.top;
-    EXPECT_EQ(r.Pixel(319, 199), kMarker) << c.left << "," << c.top;
-    if (c.width == 0) {  // the pen never meets the right edge: one long row
-      EXPECT_EQ(r.Pixel(4, 0), 7);
-      EXPECT_EQ(r.Pixel(0, 1), 0);
-    }
+// An image far off the screen, or with a width or height of 0, draws only what reaches the
+// screen and ends well.
+struct OffScreenCase {
+  const char* what;
+  unsigned left, top, width, height;
+  std::uint8_t atOrigin;
+};
+
+class OffScreenTest : public ::testing::TestWithParam<OffScreenCase> {};
+
+TEST_P(OffScreenTest, DrawsNothingOffTheScreenAndEndsWell) {
+  const OffScreenCase& c = GetParam();
+  const Bytes file = GifBuilder()
+                         .Header()
+                         .Image(c.left, c.top, c.width, c.height, 8)
+                         .Data(Nine({kC, 7, 7, 7, 7, 7, kE}))
+                         .Raw(Marker())
+                         .bytes();
+  const PictureResult r = RunPicture({{"p.gif", file}}, "p.gif");
+  EXPECT_EQ(r.Pixel(0, 0), c.atOrigin);
+  EXPECT_EQ(r.Pixel(319, 199), kMarker);
+  if (c.width == 0) {  // the pen never meets the right edge: one long row
+    EXPECT_EQ(r.Pixel(4, 0), 7);
+    EXPECT_EQ(r.Pixel(0, 1), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Clipping, OffScreenTest,
+                         ::testing::Values(OffScreenCase{"right of the screen", 400, 0, 2, 2, 0},
+                                           OffScreenCase{"below the screen", 0, 300, 2, 2, 0},
+                                           OffScreenCase{"every field at its largest", 65535, 65535,
+                                                         65535, 65535, 0},
+                                           OffScreenCase{"width 0", 0, 0, 0, 2, 7},
+                                           OffScreenCase{"height 0", 0, 0, 2, 0, 7}),
+                         ByWhat());
 
 // ---- The wait between frames ---------------------------------------------------------------
 
