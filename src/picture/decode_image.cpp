@@ -191,7 +191,7 @@ struct TableEntry {
   std::uint32_t DrawnAt() const { return DrawnNowhere() ? kNowhere : kDrawnAt.Get(bits); }
 };
 
-// PendingEntry: after a clean string of `code` (its entry `e`, drawn at `at`), the entry the
+// PendingEntryAfter: after a clean string of `code` (its entry `e`, drawn at `at`), the entry the
 // next string completes, all but its suffix, taken from e's bits with a few shifts and masks:
 // e's suffix becomes the before-last character, its first character stays, its length grows
 // by one (it stays below 4095, so the sum never reaches the field above), and it lies where e
@@ -540,7 +540,7 @@ struct CodeStream {
   CodeWidth width;
   unsigned nextFree = 0;
   unsigned code = 0;  // the code read last, not yet drawn
-  // The entry the next string completes, made ready from the previous one (PendingEntry):
+  // The entry the next string completes, made ready from the previous one (PendingEntryAfter):
   // the previous code as its prefix, that string's last and first characters, its length
   // plus one (0: not clean) and where it was drawn; only its suffix is missing.
   TableEntry pending;
@@ -688,7 +688,7 @@ inline void EndCleanString(CodeStream& stream, Tables& tables, TableEntry e, std
   GiveBack(carried, stream);
 }
 
-// RowEndsInTheLoop: a clean string from the pen that ends exactly at the end of a row on the
+// DrawAcrossRowEnd: a clean string from the pen that ends exactly at the end of a row on the
 // screen, or runs past it as the careful step would write it in one piece (RowsFollowInMemory)
 // or in two (TwoPiecesAcrossARowEnd), is drawn here and the pen moved on to the next row, so a
 // picture narrower than the screen, or drawn row after row, stays in the row loop from row to
@@ -726,7 +726,7 @@ inline void EndCleanString(CodeStream& stream, Tables& tables, TableEntry e, std
 // the loop that pictures on the screen spend most of their time in. The loop counts in
 // picture memory rather than in columns, so the pen's place and the row's start take one
 // register. With kAcrossRowEnds, the string that reaches the row's end moves the pen on to
-// the next row here (RowEndsInTheLoop); without, it is left to the careful step, which moves
+// the next row here (DrawAcrossRowEnd); without, it is left to the careful step, which moves
 // the pen on. The first suits images narrower than the screen, which meet a row's end every
 // few codes; the second leaves the loop a register more, which an interlaced picture as wide as
 // the screen gains more from (WhereTheRowsEnd in DecodeImage). Each string here follows the
