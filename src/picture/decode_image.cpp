@@ -52,18 +52,11 @@ constexpr DecodeResult kStreamRanOut = DecodeResult::ImageEnded;
 // ---- The code width -------------------------------------------------------------------------
 
 // The one rule of the width: codes grow one bit wider when the count of entries (nextFree)
-// reaches 2^codeSize, up to 12 bits; widenAt is that count, or never once codes are 12 bits
-// wide, so a loop needs one comparison per entry to know.
-struct CodeWidth {
-  unsigned size = 0;
-
-  void Start(unsigned startSize) { size = startSize; }
-  // After an entry made, or after the first code that follows a clear code.
-  void GrowFor(unsigned nextFree) {
-    if (nextFree >= (1u << size) && size < kMaxCodeSize) ++size;
-  }
-  unsigned Mask() const { return (1u << size) - 1; }
-};
+// reaches 2^codeSize, up to 12 bits. WidenAt is that count, or never once codes are 12 bits
+// wide (WidthByThreshold: a loop that keeps it needs one comparison per entry to know).
+constexpr unsigned WidenAt(unsigned codeSize) {
+  return codeSize < kMaxCodeSize ? 1u << codeSize : ~0u;
+}
 
 // ---- Reading codes ------------------------------------------------------------------------
 
@@ -537,7 +530,7 @@ void FrameWait(Tables& tables) {
 // might overwrite.
 struct CodeStream {
   BitReader reader;
-  CodeWidth width;
+  unsigned codeSize = 0;  // the code mask is always 2^codeSize - 1
   unsigned nextFree = 0;
   unsigned code = 0;  // the code read last, not yet drawn
   // The entry the next string completes, made ready from the previous one (PendingEntryAfter):
@@ -552,21 +545,23 @@ struct CodeStream {
 
 // Copies a loop's stream field by field. A copy of the whole struct loads it in wider pieces
 // than the fields were stored in one by one a moment before, and waits for every store to
-// land. The structured bindings name every field, so a field added to CodeStream,
-// BitReader or CodeWidth and left out here does not compile.
+// land.
 inline void GiveBack(CodeStream& to, const CodeStream& from) {
-  auto& [reader, width, nextFree, code, pending, expectAt, ranOut] = to;
-  auto& [bits, count, pos] = reader;
-  auto& [size] = width;
-  bits = from.reader.bits;
-  count = from.reader.count;
-  pos = from.reader.pos;
-  size = from.width.size;
-  nextFree = from.nextFree;
-  code = from.code;
-  pending = from.pending;
-  expectAt = from.expectAt;
-  ranOut = from.ranOut;
+  to.reader.bits = from.reader.bits;
+  to.reader.count = from.reader.count;
+  to.reader.pos = from.reader.pos;
+  to.codeSize = from.codeSize;
+  to.nextFree = from.nextFree;
+  to.code = from.code;
+  to.pending = from.pending;
+  to.expectAt = from.expectAt;
+  to.ranOut = from.ranOut;
+}
+// GiveBack names every field: these bindings do not compile once a field is added to
+// CodeStream or BitReader, until it is added to GiveBack too and counted here.
+[[maybe_unused]] void GiveBackNamesEveryField(CodeStream& stream) {
+  [[maybe_unused]] auto& [reader, codeSize, nextFree, code, pending, expectAt, ranOut] = stream;
+  [[maybe_unused]] auto& [bits, count, pos] = reader;
 }
 
 // What stays the same through one image, and the pen, which moves only now and then.
@@ -581,20 +576,20 @@ struct ImageContext {
 
 // The next code into stream.code; false when the stream has run out (kStreamRanOut).
 inline bool ReadCode(CodeStream& stream, ImageContext& image) {
-  if (stream.reader.count < stream.width.size) [[unlikely]] {
+  if (stream.reader.count < stream.codeSize) [[unlikely]] {
     stream.reader.LoadWord();
     if (stream.reader.pos > image.block.end) {
       BitReader copy = stream.reader;
-      if (!RefillPastBlockEnd(copy, image.file, image.block, stream.width.size)) {
+      if (!RefillPastBlockEnd(copy, image.file, image.block, stream.codeSize)) {
         stream.ranOut = true;
         return false;
       }
       stream.reader = copy;
     }
   }
-  stream.code = static_cast<unsigned>(stream.reader.bits) & stream.width.Mask();
-  stream.reader.bits >>= stream.width.size;
-  stream.reader.count -= stream.width.size;
+  stream.code = static_cast<unsigned>(stream.reader.bits) & ((1u << stream.codeSize) - 1);
+  stream.reader.bits >>= stream.codeSize;
+  stream.reader.count -= stream.codeSize;
   return true;
 }
 
@@ -620,7 +615,7 @@ inline TableEntry CleanEntry(CodeStream& stream, Tables& tables) {
   if (stream.code < stream.nextFree) [[likely]] {
     return tables.table[stream.code];
   }
-  const TableEntry& p = stream.pending;
+  const TableEntry p = stream.pending;
   if (stream.code != stream.nextFree || p.Length() == 0) return TableEntry{};
   const TableEntry entry =
       TableEntry::Make(p.Prefix(), p.First(), p.BeforeLast(), p.First(), p.Length(), kNowhere);
@@ -636,7 +631,7 @@ inline void AddEntry(CodeStream& stream, Tables& tables, std::uint8_t first, std
   if (stream.nextFree < kTableSize) {
     tables.table[stream.nextFree].bits = stream.pending.bits | kSuffix.Put(first) | drawn;
     ++stream.nextFree;
-    stream.width.GrowFor(stream.nextFree);
+    if (stream.nextFree >= WidenAt(stream.codeSize)) ++stream.codeSize;
   }
 }
 // The same after a string drawn at `at`: the entry lies where `pending` says when this
@@ -657,8 +652,7 @@ inline void EndCleanString(CodeStream& stream, Tables& tables, TableEntry e, std
 // pictures larger than the screen spend most of their time in. Returns at the first code it
 // does not take (or at the end of the row, or when the stream runs out).
 [[gnu::noinline]] void SkipHidden(CodeStream& carried, ImageContext& image) {
-  CodeStream stream;
-  GiveBack(stream, carried);
+  CodeStream stream = carried;
   // Copied out of `image`, which the compiler must read again after every byte written.
   Tables& tables = image.tables;
   const std::int64_t right = image.pen.right;
@@ -666,6 +660,7 @@ inline void EndCleanString(CodeStream& stream, Tables& tables, TableEntry e, std
   // Every entry made here lies nowhere, as the strings do (NoTestInTheRow).
   stream.pending.bits |= kDrawnNowhere;
   stream.expectAt = kNowhere;
+  unsigned widenAt = WidenAt(stream.codeSize);
   // OneTestForFit: with the pen left of the row's end, a string of length n fits the row when
   // n - 1, unsigned (so that a length of 0 wraps to the largest), is below the room left; a
   // pen at or right of the row's end (in an image of width 0) takes no string here at all.
@@ -674,7 +669,14 @@ inline void EndCleanString(CodeStream& stream, Tables& tables, TableEntry e, std
     const std::int64_t stop = x + entry.Length();
     if (std::uint64_t{entry.Length()} - 1 >= static_cast<std::uint64_t>(right - x)) break;
     x = stop;
-    AddEntry(stream, tables, entry.First(), 0);
+    // AddEntry, with the width's next step kept beside it (WidthByThreshold).
+    if (stream.nextFree < kTableSize) {
+      tables.table[stream.nextFree].bits = stream.pending.bits | kSuffix.Put(entry.First());
+      if (++stream.nextFree >= widenAt) {
+        ++stream.codeSize;
+        widenAt = WidenAt(stream.codeSize);
+      }
+    }
     stream.pending = PendingEntryAfter(stream.code, entry, kNowhere);
     if (stop == right) {
       image.pen.NextRow();
@@ -776,7 +778,7 @@ template <bool kAcrossRowEnds>
 bool StartAfterClear(CodeStream& stream, ImageContext& image) {
   while (stream.code == image.clearCode) {
     stream.nextFree = image.firstFree;
-    stream.width.Start(image.startCodeSize);
+    stream.codeSize = image.startCodeSize;
     if (!ReadCode(stream, image)) return false;
   }
   if (stream.code == image.endCode) return false;
@@ -795,7 +797,7 @@ bool StartAfterClear(CodeStream& stream, ImageContext& image) {
   if (atOrigin) FrameWait(image.tables);
   if (++pen.x == pen.right) pen.NextRow();
   // "minCodeSize 0 and 1" (for 2 and up nextFree is below the width's threshold here).
-  stream.width.GrowFor(stream.nextFree);
+  if (stream.nextFree >= WidenAt(stream.codeSize)) ++stream.codeSize;
   return true;
 }
 
@@ -887,7 +889,7 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
 
   CodeStream stream;
   stream.reader.pos = block.bytes;
-  stream.width.Start(image.startCodeSize);
+  stream.codeSize = image.startCodeSize;
   stream.nextFree = image.firstFree;
 
   // WhereTheRowsEnd: the row loop moves on across rows' ends itself unless the image is an
