@@ -18,5 +18,6 @@ mkdir -p "$build/corpus" "$build/crashes"
 cp tests/picture/fuzz/corpus/* "$build/corpus/"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$build/show_gif_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
+  -dict=tests/picture/fuzz/picture.dict \
   -artifact_prefix="$build/crashes/" -print_final_stats=1 \
   "$build/corpus" tests/picture/fuzz/regressions

@@ -1,6 +1,8 @@
+// The decoder's loops, its string table and its pen; docs/decoder.md is their map.
 #include "picture/decode_image.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -13,17 +15,15 @@ namespace laia::picture {
 
 namespace {
 
-// The bytes of a word in the other order, for reading the little-endian stream on a
-// big-endian machine (compilers make one instruction of it).
-constexpr std::uint64_t ByteSwapped(std::uint64_t word) {
-  std::uint64_t swapped = 0;
-  for (int i = 0; i < 8; ++i, word >>= 8) swapped = swapped << 8 | (word & 0xFF);
-  return swapped;
-}
-static_assert(ByteSwapped(0x0102030405060708) == 0x0807060504030201);
+// The widest code the tables hold.
+constexpr unsigned kMaxCodeSize = 12;
+constexpr unsigned kTableSize = 1u << kMaxCodeSize;
 
 constexpr std::int64_t kWidth = kPictureWidth;
 constexpr std::int64_t kHeight = kPictureHeight;
+
+// A place in picture memory (0 to 63999), or kNowhere.
+constexpr std::uint32_t kNowhere = 0xFFFFFFFFu;
 
 // ---- Where the rules leave a damaged stream's outcome to us (docs/choices.md) -------------
 // Each choice has a name here, used where it is made, and a test case of the same words.
@@ -43,13 +43,20 @@ constexpr DecodeResult kWalkLongerThanTheStack = DecodeResult::StreamBroken;
 constexpr DecodeResult kStreamRanOut = DecodeResult::ImageEnded;
 
 // "A stream that does not begin with a clear code" decodes as if it began with one: its
-// first code is a single pixel that makes no entry (the branch FirstCodeAsAfterAClear in
-// DecodeImage).
+// first code is a single pixel that makes no entry (FirstCodeAsAfterAClear in DecodeImage).
 
 // "minCodeSize 0 and 1": the first free code does not fit the start width at all, so the
 // width grows right after the first code that follows a clear code, as files written for the
-// common decoders expect. From a minCodeSize of 2 up this never happens.
-constexpr bool kTinyCodesWidenAtOnce = true;
+// common decoders expect (StartAfterClear). From a minCodeSize of 2 up this never happens.
+
+// ---- The code width -------------------------------------------------------------------------
+
+// The one rule of the width: codes grow one bit wider when the count of entries (nextFree)
+// reaches 2^codeSize, up to 12 bits. WidenAt is that count, or never once codes are 12 bits
+// wide (WidthByThreshold: a loop that keeps it needs one comparison per entry to know).
+constexpr unsigned WidenAt(unsigned codeSize) {
+  return codeSize < kMaxCodeSize ? 1u << codeSize : ~0u;
+}
 
 // ---- Reading codes ------------------------------------------------------------------------
 
@@ -62,6 +69,15 @@ struct SubBlock {
   std::uint8_t bytes[kBlockRoom] = {};
   const std::uint8_t* end = bytes;
 };
+
+// The bytes of a word in the other order, for reading the little-endian stream on a
+// big-endian machine (compilers make one instruction of it).
+constexpr std::uint64_t ByteSwapped(std::uint64_t word) {
+  std::uint64_t swapped = 0;
+  for (int i = 0; i < 8; ++i, word >>= 8) swapped = swapped << 8 | (word & 0xFF);
+  return swapped;
+}
+static_assert(ByteSwapped(0x0102030405060708) == 0x0807060504030201);
 
 // Codes are packed from the least significant bit of each byte upward, across bytes and
 // sub-blocks. The reader keeps up to 63 bits in a 64-bit word and refills it with one
@@ -110,11 +126,102 @@ struct BitReader {
   }
 }
 
+// ---- The string table's entry -----------------------------------------------------------------
+
+// One bit field of an entry: `width` bits from bit `shift` up.
+struct Field {
+  unsigned shift, width;
+  constexpr std::uint64_t Low() const { return (std::uint64_t{1} << width) - 1; }
+  constexpr std::uint64_t Mask() const { return Low() << shift; }
+  constexpr std::uint64_t One() const { return std::uint64_t{1} << shift; }
+  constexpr std::uint64_t Put(std::uint64_t value) const { return (value & Low()) << shift; }
+  constexpr unsigned Get(std::uint64_t bits) const {
+    return static_cast<unsigned>((bits >> shift) & Low());
+  }
+};
+
+// One entry of the string table, packed in 64 bits so that a code needs one load and a new
+// entry one store. The rules' prefix code and suffix (a pixel takes only the low 8 bits of a
+// character, so the suffix keeps just those), and for the decoder's shortcuts the string's
+// character before its last, its first character, its length and where in picture memory it
+// was last drawn whole and in one piece. These four mean something only for a clean entry:
+// one made since the image's last clear code whose walk ends at a root code without reaching
+// entries made before that clear code; any other entry has length 0. Lengths stay below 4095
+// (every step of a walk goes to a lower entry) and picture memory holds 64000 bytes, so 12
+// and 16 bits hold them; the drawn-at field full of ones is "drawn nowhere".
+constexpr Field kSuffix{0, 8};
+constexpr Field kBeforeLast{8, 8};
+constexpr Field kFirst{16, 8};
+constexpr Field kLength{24, 12};
+constexpr Field kDrawnAt{36, 16};
+constexpr Field kPrefix{52, 12};  // on top, so that a walk's step takes one shift
+static_assert(kBeforeLast.shift == kSuffix.shift + kSuffix.width &&
+              kFirst.shift == kBeforeLast.shift + kBeforeLast.width &&
+              kLength.shift == kFirst.shift + kFirst.width &&
+              kDrawnAt.shift == kLength.shift + kLength.width &&
+              kPrefix.shift == kDrawnAt.shift + kDrawnAt.width &&
+              kPrefix.shift + kPrefix.width == 64);
+static_assert(kLength.Low() >= kTableSize - 1 && kDrawnAt.Low() > kWidth * kHeight &&
+              kPrefix.Low() == kTableSize - 1);
+
+// The drawn-at field of an entry drawn nowhere.
+constexpr std::uint64_t kDrawnNowhere = kDrawnAt.Mask();
+
+struct TableEntry {
+  std::uint64_t bits = 0;
+
+  static TableEntry Make(unsigned prefix, unsigned suffix, unsigned beforeLast, unsigned first,
+                         unsigned length, std::uint32_t drawnAt) {
+    return TableEntry{kSuffix.Put(suffix) | kBeforeLast.Put(beforeLast) | kFirst.Put(first) |
+                      kLength.Put(length) | kDrawnAt.Put(drawnAt) | kPrefix.Put(prefix)};
+  }
+  std::uint8_t Suffix() const { return static_cast<std::uint8_t>(kSuffix.Get(bits)); }
+  std::uint8_t BeforeLast() const { return static_cast<std::uint8_t>(kBeforeLast.Get(bits)); }
+  std::uint8_t First() const { return static_cast<std::uint8_t>(kFirst.Get(bits)); }
+  unsigned Prefix() const { return kPrefix.Get(bits); }
+  unsigned Length() const { return kLength.Get(bits); }
+  bool DrawnNowhere() const { return (bits & kDrawnNowhere) == kDrawnNowhere; }
+  std::uint32_t DrawnAt() const { return DrawnNowhere() ? kNowhere : kDrawnAt.Get(bits); }
+};
+
+// PendingEntryAfter: after a clean string of `code` (its entry `e`, drawn at `at`), the entry the
+// next string completes, all but its suffix, taken from e's bits with a few shifts and masks:
+// e's suffix becomes the before-last character, its first character stays, its length grows
+// by one (it stays below 4095, so the sum never reaches the field above), and it lies where e
+// was drawn (kNowhere keeps the field's ones).
+inline TableEntry PendingEntryAfter(unsigned code, TableEntry e, std::uint32_t at) {
+  return TableEntry{(e.bits & kSuffix.Mask()) << (kBeforeLast.shift - kSuffix.shift) |
+                    ((e.bits & (kFirst.Mask() | kLength.Mask())) + kLength.One()) |
+                    kDrawnAt.Put(at) | kPrefix.Put(code)};
+}
+
+}  // namespace
+
+// ---- What one call keeps ----------------------------------------------------------------------
+
+struct DecoderState::Tables {
+  std::array<TableEntry, kTableSize> table{};
+  // Grows downward from the top: kTableSize entries for a walk, one more below them for the
+  // character the walk ends at, so a string lies in it in drawing order. Written before read.
+  std::array<std::uint8_t, kTableSize + 1> pixelStack;
+  bool delayArmed = false;
+  float frameDelay = 0;  // seconds between frames at the origin, the routine's argument
+};
+
+DecoderState::DecoderState(float frameDelay) : tables_(new Tables) {
+  tables_->frameDelay = frameDelay;
+}
+DecoderState::~DecoderState() = default;
+
+namespace {
+
+using Tables = DecoderState::Tables;
+
 // ---- The pen --------------------------------------------------------------------------------
 
-// The pen, its interlace passes and what lies around it in its row. The code loop keeps only
-// the pen's column in a register and reads the rest here; the pen moves on its own only at
-// the end of a row, or where a string does not fit its row.
+// The pen, its interlace passes and what lies around it in its row. The pen moves on its own
+// only at the end of a row, or where a string does not fit its row; the row loop keeps the
+// pen's place in a register while it runs and hands it back here when it stops.
 struct Pen {
   std::int64_t left, right, top, bottom;
   bool interlaced;
@@ -139,13 +246,13 @@ struct Pen {
         x(left),
         y(top),
         screen(memory) {
-    SeeRow();
+    MeasureRow();
   }
 
-  // A damaged stream may deliver pixels far beyond the image's last row, or, for an image of
-  // width 0, far right of it: the pen is 64-bit so it simply goes on, and nothing outside the
-  // 320 x 200 screen is ever written.
-  void SeeRow() {
+  // What of the pen's row lies on the screen. A damaged stream may deliver pixels far beyond
+  // the image's last row, or, for an image of width 0, far right of it: the pen is 64-bit so
+  // it simply goes on, and nothing outside the 320 x 200 screen is ever written.
+  void MeasureRow() {
     const bool onScreen = y < kHeight;
     fastLimit = onScreen && !screen.empty() ? std::min(right, kWidth) : -1;
     hiddenFrom = onScreen ? kWidth : 0;
@@ -167,15 +274,16 @@ struct Pen {
       }
     }
     x = left;
-    SeeRow();
+    MeasureRow();
   }
 
   // RowsFollowInMemory: in an image as wide as the screen at its left edge, drawn row after
-  // row, each row begins in picture memory where the one before it ends, so a string across
-  // a row's end that stays on the screen is one piece there, written as any other.
-  bool InOnePieceAcrossRows(std::int64_t column, std::size_t length) const {
+  // row, each row begins in picture memory where the one before it ends, so a string of
+  // `length` from the pen across a row's end that stays on the screen is one piece there,
+  // written as any other.
+  bool RowsFollowInMemory(std::size_t length) const {
     return !interlaced && left == 0 && right == kWidth && !screen.empty() && y < kHeight &&
-           kWidth * y + column + static_cast<std::int64_t>(length) <= kWidth * kHeight;
+           kWidth * y + x + static_cast<std::int64_t>(length) <= kWidth * kHeight;
   }
 
   // The pen moved on by `length` pixels, across rows as Draw moves it (a pen already right of
@@ -194,13 +302,13 @@ struct Pen {
   // pen, across rows or not.
   bool BelowTheScreenForGood() const { return y >= kHeight && (!interlaced || pass == 3); }
 
-  // TwoPiecesAcrossARowEnd: a string from `column` that runs past the end of a row on the
+  // TwoPiecesAcrossARowEnd: a string from the pen that runs past the end of a row on the
   // screen into the next row, but not past that one's end, is two runs of picture memory (the
   // row's end and the next row's start), each written in one piece: what an interlaced
   // image, or one narrower than the screen, does at every row's end.
-  bool InTwoPiecesAcrossARowEnd(std::int64_t column, std::size_t length) const {
-    const std::int64_t stop = column + static_cast<std::int64_t>(length);
-    return fastLimit == right && column < right && stop > right && stop - right < right - left;
+  bool TwoPiecesAcrossARowEnd(std::size_t length) const {
+    const std::int64_t stop = x + static_cast<std::int64_t>(length);
+    return fastLimit == right && x < right && stop > right && stop - right < right - left;
   }
   void DrawInTwoPieces(const std::uint8_t* from, std::size_t length) {
     const auto first = static_cast<std::size_t>(right - x);
@@ -238,18 +346,13 @@ struct Pen {
   }
 };
 
-// ---- The string table -----------------------------------------------------------------------
+// ---- Writing clean strings ------------------------------------------------------------------
 
-// Each entry made since the last clear code whose walk ends at a root code without reaching
-// older entries (a "clean" string) knows its length and first character, and where in picture
-// memory it was last drawn whole: such a string is copied from there with word copies, or
-// spelled backwards from its last character only as far as an entry that was drawn. Strings
-// of a damaged stream whose walk may reach entries from before the clear code have length 0
-// and are walked as the rules say. The writers below take the call's state and picture memory
-// as plain values, so the code loops keep them in registers.
-
-// An entry's place field when it was drawn nowhere.
-constexpr std::uint64_t kDrawnNowhere = std::uint64_t{0xFFFF} << 36;
+// A clean string knows its length and first character, and where in picture memory it was
+// last drawn whole: such a string is copied from there with word copies, or spelled
+// backwards from its last character only as far as an entry that was drawn. The writers
+// below take the call's tables and picture memory as plain values, so the code loops keep
+// them in registers.
 
 // CopyFromAnyDrawnPlace: a string that was drawn is copied from there however close behind
 // the pen that is. A word load of bytes written only just before waits for those stores to
@@ -261,11 +364,11 @@ struct TwoWords {
   std::uint64_t low, high;
 };
 
-// ShortRunInFourMoves: a run of 4 to 64 bytes copied with four loads and four stores of 4
-// bytes (up to 7), 8 bytes (up to 15) or 16 bytes: at its start, one and two words along (held
-// back so as to end with the run at the latest) and at its end, so for these lengths the
-// pieces cover it without a loop. The run was drawn earlier in this image and the place it
-// goes to has not been, so the two never overlap.
+// CopyShortRun: a run of 4 to 64 bytes copied with four loads and four stores of 4 bytes (up
+// to 7), 8 bytes (up to 15) or 16 bytes: at its start, one and two words along (held back so
+// as to end with the run at the latest) and at its end, so for these lengths the pieces cover
+// it without a loop. The run was drawn earlier in this image and the place it goes to has not
+// been, so the two never overlap.
 inline void CopyShortRun(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
   const auto fourMoves = [&]<typename Word>(Word) {
     constexpr std::size_t kSize = sizeof(Word);
@@ -319,7 +422,7 @@ inline void WriteShort(std::uint8_t* out, TableEntry entry, std::size_t length) 
 
 // A clean string `entry` of more than 3 characters into out[0, length): copied from where it
 // or the string it begins with was drawn, the rest spelled backwards from its last character.
-[[gnu::noinline]] void WriteLong(const DecoderState& state, const std::uint8_t* screen,
+[[gnu::noinline]] void WriteLong(const Tables& tables, const std::uint8_t* screen,
                                  std::uint8_t* out, TableEntry entry, std::size_t length) {
   while (length > 3) {
     if (const std::uint32_t at = entry.DrawnAt(); at != kNowhere) {
@@ -327,7 +430,7 @@ inline void WriteShort(std::uint8_t* out, TableEntry entry, std::size_t length) 
       return;
     }
     out[--length] = entry.Suffix();
-    entry = state.table[entry.Prefix()];
+    entry = tables.table[entry.Prefix()];
   }
   WriteShort(out, entry, length);
 }
@@ -337,8 +440,8 @@ inline void WriteShort(std::uint8_t* out, TableEntry entry, std::size_t length) 
 // string it begins with, whose entry mostly knows an older place of it, and its last
 // character (LastCharacterFirst: the last character is stored in any case, and stored again
 // by the copy when the string itself was drawn, so it needs no test of its own). A copy of up
-// to 64 characters is made in line (ShortRunInFourMoves), anything else out of line.
-inline void WriteString(const DecoderState& state, const std::uint8_t* screen, std::uint8_t* out,
+// to 64 characters is made in line (CopyShortRun), anything else out of line.
+inline void WriteString(const Tables& tables, const std::uint8_t* screen, std::uint8_t* out,
                         TableEntry entry) {
   const std::size_t length = entry.Length();
   if (length <= 3) [[likely]] {
@@ -346,36 +449,36 @@ inline void WriteString(const DecoderState& state, const std::uint8_t* screen, s
     return;
   }
   out[length - 1] = entry.Suffix();
-  const bool drawnNowhere = (entry.bits & kDrawnNowhere) == kDrawnNowhere;
-  const TableEntry from = drawnNowhere ? state.table[entry.Prefix()] : entry;
+  const bool drawnNowhere = entry.DrawnNowhere();
+  const TableEntry from = drawnNowhere ? tables.table[entry.Prefix()] : entry;
   const std::size_t rest = length - drawnNowhere;
   if (const std::uint32_t at = from.DrawnAt(); at != kNowhere && rest - 4 <= 64 - 4) [[likely]] {
     CopyShortRun(out, screen + at, rest);
     return;
   }
-  WriteLong(state, screen, out, from, rest);
+  WriteLong(tables, screen, out, from, rest);
 }
 
-// The root codes are entries of length 1 that point to themselves while an image is decoded,
-// so a walk past a root stays on it, and the clear and end codes entries of length 0, so the
-// loops need no test of their own to leave them to the careful step. What they held before
-// is put back when the image ends, for a later image with more root codes, whose walks may
-// read them.
+// RootsAsEntries: the root codes are entries of length 1 that point to themselves while an
+// image is decoded, so a walk past a root stays on it, and the clear and end codes entries of
+// length 0, so the loops need no test of their own to leave them to the careful step. What
+// they held before is put back when the image ends, for a later image with more root codes,
+// whose walks may read them.
 class RootsAsEntries {
  public:
-  RootsAsEntries(DecoderState& state, unsigned firstFree) : state_(state), count_(firstFree) {
-    std::memcpy(saved_, state.table.data(), count_ * sizeof(TableEntry));
+  RootsAsEntries(Tables& tables, unsigned firstFree) : tables_(tables), count_(firstFree) {
+    std::memcpy(saved_, tables.table.data(), count_ * sizeof(TableEntry));
     const unsigned clearCode = count_ - 2;
     for (unsigned c = 0; c < count_; ++c) {
-      state.table[c] = TableEntry::Make(c, c, c, c, c < clearCode ? 1 : 0, kNowhere);
+      tables.table[c] = TableEntry::Make(c, c, c, c, c < clearCode ? 1 : 0, kNowhere);
     }
   }
-  ~RootsAsEntries() { std::memcpy(state_.table.data(), saved_, count_ * sizeof(TableEntry)); }
+  ~RootsAsEntries() { std::memcpy(tables_.table.data(), saved_, count_ * sizeof(TableEntry)); }
   RootsAsEntries(const RootsAsEntries&) = delete;
   RootsAsEntries& operator=(const RootsAsEntries&) = delete;
 
  private:
-  DecoderState& state_;
+  Tables& tables_;
   unsigned count_;
   // Only the first count_ are written and read back, so the room is left unfilled (16 KiB
   // of zeros for every frame otherwise).
@@ -387,11 +490,11 @@ class RootsAsEntries {
 // last clear code: collected last first into the pixel stack, ending at a root code. Returns
 // the string's start in the stack (it ends at the top), or nullptr when the walk would need
 // more room than the stack has.
-[[gnu::noinline]] const std::uint8_t* WalkAsTheRulesSay(DecoderState& state, unsigned code,
+[[gnu::noinline]] const std::uint8_t* WalkAsTheRulesSay(Tables& tables, unsigned code,
                                                         unsigned nextFree, unsigned oldCode,
                                                         unsigned firstChar, unsigned firstFree,
                                                         unsigned& root) {
-  std::uint8_t* const top = state.pixelStack.data() + kStackEntries + 1;
+  std::uint8_t* const top = tables.pixelStack.data() + kStackEntries + 1;
   std::uint8_t* from = top;
   unsigned current = code;
   if (code == nextFree) {
@@ -401,8 +504,8 @@ class RootsAsEntries {
   }
   while (current >= firstFree) {
     if (from == top - kStackEntries) return nullptr;
-    *--from = state.table[current].Suffix();
-    current = state.table[current].Prefix();
+    *--from = tables.table[current].Suffix();
+    current = tables.table[current].Prefix();
   }
   root = current;
   *--from = static_cast<std::uint8_t>(current);
@@ -411,40 +514,39 @@ class RootsAsEntries {
 
 // Waits, after the first pixel of a frame at the screen's origin, for the time between
 // frames; the first such frame of the call does not wait.
-void FrameWait(DecoderState& state) {
-  if (!state.delayArmed) {
-    state.delayArmed = true;
+void FrameWait(Tables& tables) {
+  if (!tables.delayArmed) {
+    tables.delayArmed = true;
     return;
   }
   const float t0 = ReadTimer();
-  WaitForTimerPast(t0, state.frameDelay);
+  WaitForTimerPast(t0, tables.frameDelay);
 }
 
-// ---- The code loop --------------------------------------------------------------------------
+// ---- The code loops -------------------------------------------------------------------------
 
-// What the code loop carries from code to code. The loops below copy it in and back out
-// field by field, so within each loop it lives in registers, not in memory that every pixel
-// written might overwrite.
-struct Flow {
+// What the code loops carry from code to code. Each loop copies it in and back out
+// (GiveBack), so within the loop it lives in registers, not in memory that every pixel written
+// might overwrite.
+struct CodeStream {
   BitReader reader;
   unsigned codeSize = 0;  // the code mask is always 2^codeSize - 1
   unsigned nextFree = 0;
   unsigned code = 0;  // the code read last, not yet drawn
-  // The entry the next string completes, made ready from the previous one: the previous code
-  // as its prefix, that string's last and first characters, its length plus one (0: not
-  // clean) and where it was drawn; only its suffix is missing. One 64-bit value instead of
-  // five keeps the loops' registers for the loop (PendingEntry).
+  // The entry the next string completes, made ready from the previous one (PendingEntryAfter):
+  // the previous code as its prefix, that string's last and first characters, its length
+  // plus one (0: not clean) and where it was drawn; only its suffix is missing.
   TableEntry pending;
   // Where the next string must begin for the new entry to lie where `pending` says, kNowhere
   // when it cannot.
   std::uint32_t expectAt = kNowhere;
-  std::int64_t x = 0;  // the pen's column; pen.x is set from it when the pen is asked
   bool ranOut = false;
 };
 
-// Gives a loop's flow back field by field: a copy of the whole struct would store the fields
-// one by one and then load them again in wider pieces, which waits for every store to land.
-inline void GiveBack(Flow& to, const Flow& from) {
+// Copies a loop's stream field by field. A copy of the whole struct loads it in wider pieces
+// than the fields were stored in one by one a moment before, and waits for every store to
+// land.
+inline void GiveBack(CodeStream& to, const CodeStream& from) {
   to.reader.bits = from.reader.bits;
   to.reader.count = from.reader.count;
   to.reader.pos = from.reader.pos;
@@ -453,13 +555,18 @@ inline void GiveBack(Flow& to, const Flow& from) {
   to.code = from.code;
   to.pending = from.pending;
   to.expectAt = from.expectAt;
-  to.x = from.x;
   to.ranOut = from.ranOut;
 }
+// GiveBack names every field: these bindings do not compile once a field is added to
+// CodeStream or BitReader, until it is added to GiveBack too and counted here.
+[[maybe_unused]] void GiveBackNamesEveryField(CodeStream& stream) {
+  [[maybe_unused]] auto& [reader, codeSize, nextFree, code, pending, expectAt, ranOut] = stream;
+  [[maybe_unused]] auto& [bits, count, pos] = reader;
+}
 
-// What stays the same through one image, and the parts that move only now and then.
-struct Image {
-  DecoderState& state;
+// What stays the same through one image, and the pen, which moves only now and then.
+struct ImageContext {
+  Tables& tables;
   GifFile& file;
   SubBlock& block;
   Pen& pen;
@@ -467,174 +574,161 @@ struct Image {
   unsigned clearCode, endCode, firstFree, startCodeSize;
 };
 
-// The next code into flow.code; false when the stream has run out (kStreamRanOut).
-inline bool ReadCode(Flow& flow, Image& image) {
-  if (flow.reader.count < flow.codeSize) [[unlikely]] {
-    flow.reader.LoadWord();
-    if (flow.reader.pos > image.block.end) {
-      BitReader copy = flow.reader;
-      if (!RefillPastBlockEnd(copy, image.file, image.block, flow.codeSize)) {
-        flow.ranOut = true;
+// The next code into stream.code; false when the stream has run out (kStreamRanOut).
+inline bool ReadCode(CodeStream& stream, ImageContext& image) {
+  if (stream.reader.count < stream.codeSize) [[unlikely]] {
+    stream.reader.LoadWord();
+    if (stream.reader.pos > image.block.end) {
+      BitReader copy = stream.reader;
+      if (!RefillPastBlockEnd(copy, image.file, image.block, stream.codeSize)) {
+        stream.ranOut = true;
         return false;
       }
-      flow.reader = copy;
+      stream.reader = copy;
     }
   }
-  flow.code = static_cast<unsigned>(flow.reader.bits) & ((1u << flow.codeSize) - 1);
-  flow.reader.bits >>= flow.codeSize;
-  flow.reader.count -= flow.codeSize;
+  stream.code = static_cast<unsigned>(stream.reader.bits) & ((1u << stream.codeSize) - 1);
+  stream.reader.bits >>= stream.codeSize;
+  stream.reader.count -= stream.codeSize;
   return true;
 }
 
-// PendingEntry: after a clean string of `code` (its entry `e`, drawn at `at`), the entry the
-// next string completes, taken from e's bits with a few shifts and masks: e's suffix becomes
-// the before-last character, its first character stays, its length grows by one (it stays
-// below 4095, so the sum never reaches the field above).
-inline TableEntry PendingAfter(unsigned code, TableEntry e, std::uint32_t at) {
-  constexpr std::uint64_t kFirstAndLength = std::uint64_t{0xFFFFF} << 16;
-  return TableEntry{(e.bits & 0xFF) << 8 | ((e.bits & kFirstAndLength) + (std::uint64_t{1} << 24)) |
-                    std::uint64_t{at & 0xFFFF} << 36 |  // kNowhere keeps its low 16 bits, 0xFFFF
-                    std::uint64_t{code} << 52};
-}
-inline void FollowClean(Flow& flow, unsigned code, TableEntry e, std::uint32_t at) {
-  flow.pending = PendingAfter(code, e, at);
-  flow.expectAt = at == kNowhere ? kNowhere : at + e.Length();
+// After a clean string of `code` (its entry `e`) drawn at `at`: the next entry made ready.
+inline void PrepareAfterClean(CodeStream& stream, unsigned code, TableEntry e, std::uint32_t at) {
+  stream.pending = PendingEntryAfter(code, e, at);
+  stream.expectAt = at == kNowhere ? kNowhere : at + e.Length();
 }
 
 // After a string that is not clean (its walk ended at `root`): the next entry is not clean
 // either and lies nowhere.
-inline void FollowUnclean(Flow& flow, unsigned code, unsigned root) {
-  flow.pending = TableEntry::Make(code, 0, 0, root, 0, kNowhere);
-  flow.expectAt = kNowhere;
+inline void PrepareAfterUnclean(CodeStream& stream, unsigned code, unsigned root) {
+  stream.pending = TableEntry::Make(code, 0, 0, root, 0, kNowhere);
+  stream.expectAt = kNowhere;
 }
 
-// The entry of flow.code when it is a clean string the loops below can take: a code below
-// nextFree (the clear and end codes are entries of length 0, see RootsAsEntries), or
-// the code about to be defined after a clean string, whose entry (the previous string and
-// that string's first character) is made now so it is drawn like any other; the entry made
-// after it is the same. A zero entry when they cannot take it.
-inline TableEntry CleanEntry(Flow& flow, DecoderState& state) {
-  if (flow.code < flow.nextFree) [[likely]] {
-    return state.table[flow.code];
+// The entry of stream.code when it is a clean string the loops below can take: a code below
+// nextFree (the clear and end codes are entries of length 0, RootsAsEntries), or the code
+// about to be defined after a clean string, whose entry (the previous string and that
+// string's first character) is made now so it is drawn like any other; the entry made after
+// it is the same. A zero entry when they cannot take it.
+inline TableEntry CleanEntry(CodeStream& stream, Tables& tables) {
+  if (stream.code < stream.nextFree) [[likely]] {
+    return tables.table[stream.code];
   }
-  if (flow.code != flow.nextFree || flow.pending.Length() == 0) return TableEntry{};
+  const TableEntry p = stream.pending;
+  if (stream.code != stream.nextFree || p.Length() == 0) return TableEntry{};
   const TableEntry entry =
-      TableEntry::Make(flow.pending.Prefix(), flow.pending.First(), flow.pending.BeforeLast(),
-                       flow.pending.First(), flow.pending.Length(), kNowhere);
-  state.table[flow.code] = entry;
+      TableEntry::Make(p.Prefix(), p.First(), p.BeforeLast(), p.First(), p.Length(), kNowhere);
+  tables.table[stream.code] = entry;
   return entry;
 }
 
-// After a string beginning with `first` drawn at `at`: the new entry, the previous string and
-// this one's first character, in one store; it lies where the previous string was drawn when
-// this one followed it there (a string drawn nowhere makes an entry drawn nowhere). Once
-// nextFree has reached 4096 no entry is made and the width stays 12 bits.
-inline void StoreEntry(Flow& flow, DecoderState& state, unsigned first, std::uint64_t drawn) {
-  if (flow.nextFree < kTableSize) {
-    state.table[flow.nextFree].bits = flow.pending.bits | first | drawn;
-    ++flow.nextFree;
-    if (flow.nextFree >= (1u << flow.codeSize) && flow.codeSize < kMaxCodeSize) ++flow.codeSize;
+// After a string whose first character is `first`: the new entry, the pending one completed
+// with that character as its suffix, in one store, with `drawn` as its drawn-at field (0:
+// where `pending` says, kDrawnNowhere: nowhere). Once nextFree has reached 4096 no entry is
+// made and the width stays 12 bits.
+inline void AddEntry(CodeStream& stream, Tables& tables, std::uint8_t first, std::uint64_t drawn) {
+  if (stream.nextFree < kTableSize) {
+    tables.table[stream.nextFree].bits = stream.pending.bits | kSuffix.Put(first) | drawn;
+    ++stream.nextFree;
+    if (stream.nextFree >= WidenAt(stream.codeSize)) ++stream.codeSize;
   }
 }
-inline void MakeEntry(Flow& flow, DecoderState& state, unsigned first, std::uint32_t at) {
-  StoreEntry(flow, state, first, at == flow.expectAt ? 0 : kDrawnNowhere);
+// The same after a string drawn at `at`: the entry lies where `pending` says when this
+// string followed the previous one there.
+inline void AddEntryDrawnAt(CodeStream& stream, Tables& tables, std::uint8_t first,
+                            std::uint32_t at) {
+  AddEntry(stream, tables, first, at == stream.expectAt ? 0 : kDrawnNowhere);
 }
 
-// A clean string of flow.code, its entry `e`, drawn at `at`: the new entry, then the next one
-// made ready.
-inline void AfterClean(Flow& flow, DecoderState& state, TableEntry e, std::uint32_t at) {
-  MakeEntry(flow, state, e.First(), at);
-  FollowClean(flow, flow.code, e, at);
-}
-
-// WidthByThreshold: the count of entries at which the code width grows, 2^codeSize, or never
-// once codes are 12 bits wide; a loop that keeps it needs one comparison per entry to know.
-inline unsigned WidenAt(unsigned codeSize) {
-  return codeSize < kMaxCodeSize ? 1u << codeSize : ~0u;
+// A clean string of stream.code, its entry `e`, drawn at `at`: the new entry, then the next
+// one made ready.
+inline void EndCleanString(CodeStream& stream, Tables& tables, TableEntry e, std::uint32_t at) {
+  AddEntryDrawnAt(stream, tables, e.First(), at);
+  PrepareAfterClean(stream, stream.code, e, at);
 }
 
 // While the pen stays in a row off the screen, a clean string only moves it on: the loop that
 // pictures larger than the screen spend most of their time in. Returns at the first code it
 // does not take (or at the end of the row, or when the stream runs out).
-[[gnu::noinline]] void SkipHidden(Flow& carried, Image& image) {
-  Flow flow = carried;
+[[gnu::noinline]] void SkipHidden(CodeStream& carried, ImageContext& image) {
+  CodeStream stream = carried;
   // Copied out of `image`, which the compiler must read again after every byte written.
-  DecoderState& state = image.state;
+  Tables& tables = image.tables;
   const std::int64_t right = image.pen.right;
+  std::int64_t x = image.pen.x;
   // Every entry made here lies nowhere, as the strings do (NoTestInTheRow).
-  flow.pending.bits |= kDrawnNowhere;
-  flow.expectAt = kNowhere;
-  // StoreEntry, with the width's next step kept beside it (WidthByThreshold).
-  unsigned widenAt = WidenAt(flow.codeSize);
+  stream.pending.bits |= kDrawnNowhere;
+  stream.expectAt = kNowhere;
+  unsigned widenAt = WidenAt(stream.codeSize);
   // OneTestForFit: with the pen left of the row's end, a string of length n fits the row when
   // n - 1, unsigned (so that a length of 0 wraps to the largest), is below the room left; a
   // pen at or right of the row's end (in an image of width 0) takes no string here at all.
-  for (bool more = flow.x < right; more;) {
-    const TableEntry entry = CleanEntry(flow, state);
-    const std::int64_t stop = flow.x + entry.Length();
-    if (std::uint64_t{entry.Length()} - 1 >= static_cast<std::uint64_t>(right - flow.x)) break;
-    flow.x = stop;
-    if (flow.nextFree < kTableSize) {
-      state.table[flow.nextFree].bits = flow.pending.bits | entry.First();
-      if (++flow.nextFree >= widenAt) {
-        ++flow.codeSize;
-        widenAt = WidenAt(flow.codeSize);
+  for (bool more = x < right; more;) {
+    const TableEntry entry = CleanEntry(stream, tables);
+    const std::int64_t stop = x + entry.Length();
+    if (std::uint64_t{entry.Length()} - 1 >= static_cast<std::uint64_t>(right - x)) break;
+    x = stop;
+    // AddEntry, with the width's next step kept beside it (WidthByThreshold).
+    if (stream.nextFree < kTableSize) {
+      tables.table[stream.nextFree].bits = stream.pending.bits | kSuffix.Put(entry.First());
+      if (++stream.nextFree >= widenAt) {
+        ++stream.codeSize;
+        widenAt = WidenAt(stream.codeSize);
       }
     }
-    flow.pending = PendingAfter(flow.code, entry, kNowhere);
+    stream.pending = PendingEntryAfter(stream.code, entry, kNowhere);
     if (stop == right) {
       image.pen.NextRow();
-      flow.x = image.pen.x;
-      ReadCode(flow, image);
+      x = image.pen.x;
+      ReadCode(stream, image);
       break;
     }
-    if (!ReadCode(flow, image)) break;
+    if (!ReadCode(stream, image)) break;
   }
-  GiveBack(carried, flow);
+  image.pen.x = x;
+  GiveBack(carried, stream);
 }
 
-// RowEndsInTheLoop: a clean string from `at` in picture memory that ends exactly at the end
-// of a row on the screen, or runs past it as the careful step would write it in one piece (rows
-// that follow each other in picture memory) or in two (TwoPiecesAcrossARowEnd), is drawn here
-// and the pen moved on to the next row, so a picture narrower than the screen, or drawn row
-// after row, stays in the row loop from row to row (WhereTheRowsEnd). Returns the pen's new
-// place in picture memory, or -1 with nothing done for any other string. Out of line, with the
-// flow handed over in memory, so the row loop keeps its registers for the strings within a
-// row.
-[[gnu::noinline]] std::int64_t DrawAcrossRowEnd(Flow& flow, Image& image, std::int64_t at,
+// DrawAcrossRowEnd: a clean string from the pen that ends exactly at the end of a row on the
+// screen, or runs past it as the careful step would write it in one piece (RowsFollowInMemory)
+// or in two (TwoPiecesAcrossARowEnd), is drawn here and the pen moved on to the next row, so a
+// picture narrower than the screen, or drawn row after row, stays in the row loop from row to
+// row (WhereTheRowsEnd). Returns the pen's new place in picture memory, or -1 with nothing
+// done for any other string. Out of line, with the stream handed over in memory, so the row
+// loop keeps its registers for the strings within a row.
+[[gnu::noinline]] std::int64_t DrawAcrossRowEnd(CodeStream& stream, ImageContext& image,
                                                 TableEntry entry) {
   Pen& pen = image.pen;
   if (pen.fastLimit != pen.right) return -1;  // the row's end is not on the screen
-  const std::int64_t column = at - pen.rowOffset;
+  const std::int64_t at = pen.rowOffset + pen.x;
   const std::int64_t stop = at + entry.Length();
-  if (column + static_cast<std::int64_t>(entry.Length()) == pen.right ||
-      pen.InOnePieceAcrossRows(column, entry.Length())) {
+  if (pen.x + static_cast<std::int64_t>(entry.Length()) == pen.right ||
+      pen.RowsFollowInMemory(entry.Length())) {
     const auto drawnAt = static_cast<std::uint32_t>(at);
-    WriteString(image.state, image.screen, image.screen + at, entry);
-    StoreEntry(flow, image.state, entry.First(), 0);
-    flow.pending = PendingAfter(flow.code, entry, drawnAt);
-    pen.x = column;
+    WriteString(image.tables, image.screen, image.screen + at, entry);
+    AddEntry(stream, image.tables, entry.First(), 0);
+    stream.pending = PendingEntryAfter(stream.code, entry, drawnAt);
     pen.MoveAlong(entry.Length());
-  } else if (pen.InTwoPiecesAcrossARowEnd(column, entry.Length())) {
-    std::uint8_t* const from = image.state.pixelStack.data() + kStackEntries + 1 - entry.Length();
-    WriteString(image.state, image.screen, from, entry);
-    StoreEntry(flow, image.state, entry.First(), kDrawnNowhere);
-    flow.pending = PendingAfter(flow.code, entry, kNowhere);
-    pen.x = column;
+  } else if (pen.TwoPiecesAcrossARowEnd(entry.Length())) {
+    std::uint8_t* const from = image.tables.pixelStack.data() + kStackEntries + 1 - entry.Length();
+    WriteString(image.tables, image.screen, from, entry);
+    AddEntry(stream, image.tables, entry.First(), kDrawnNowhere);
+    stream.pending = PendingEntryAfter(stream.code, entry, kNowhere);
     pen.DrawInTwoPieces(from, entry.Length());
   } else {
     return -1;
   }
-  at = pen.rowOffset + pen.x;
-  if (at != stop) flow.pending.bits |= kDrawnNowhere;  // the next string does not follow it
-  return at;
+  const std::int64_t next = pen.rowOffset + pen.x;
+  if (next != stop) stream.pending.bits |= kDrawnNowhere;  // the next string does not follow it
+  return next;
 }
 
 // While clean strings fit the pen's row on the screen they go straight into picture memory:
 // the loop that pictures on the screen spend most of their time in. The loop counts in
 // picture memory rather than in columns, so the pen's place and the row's start take one
 // register. With kAcrossRowEnds, the string that reaches the row's end moves the pen on to
-// the next row here (RowEndsInTheLoop); without, it is left to the careful step, which moves
+// the next row here (DrawAcrossRowEnd); without, it is left to the careful step, which moves
 // the pen on. The first suits images narrower than the screen, which meet a row's end every
 // few codes; the second leaves the loop a register more, which an interlaced picture as wide as
 // the screen gains more from (WhereTheRowsEnd in DecodeImage). Each string here follows the
@@ -642,69 +736,68 @@ inline unsigned WidenAt(unsigned codeSize) {
 // entry lies (NoTestInTheRow). Returns at the first code it does not take (or when the stream
 // runs out).
 template <bool kAcrossRowEnds>
-[[gnu::noinline]] void DrawInRow(Flow& carried, Image& image) {
-  Flow flow = carried;
+[[gnu::noinline]] void DrawInRow(CodeStream& carried, ImageContext& image) {
+  CodeStream stream;
+  GiveBack(stream, carried);
   // Copied out of `image`, which the compiler must read again after every byte written.
-  DecoderState& state = image.state;
+  Tables& tables = image.tables;
   std::uint8_t* const screen = image.screen;
   std::int64_t lastAt = image.pen.rowOffset + image.pen.runLimit;
-  std::int64_t at = image.pen.rowOffset + flow.x;
-  if (flow.expectAt != at) flow.pending.bits |= kDrawnNowhere;
+  std::int64_t at = image.pen.rowOffset + image.pen.x;
+  if (stream.expectAt != at) stream.pending.bits |= kDrawnNowhere;
   for (;;) {
-    const TableEntry entry = CleanEntry(flow, state);
+    const TableEntry entry = CleanEntry(stream, tables);
     const std::int64_t stop = at + entry.Length();
     if (entry.Length() == 0 || stop > lastAt) [[unlikely]] {
       if (!kAcrossRowEnds || entry.Length() == 0) break;
-      Flow across = flow;
-      const std::int64_t next = DrawAcrossRowEnd(across, image, at, entry);
+      image.pen.x = at - image.pen.rowOffset;
+      CodeStream across;
+      GiveBack(across, stream);
+      const std::int64_t next = DrawAcrossRowEnd(across, image, entry);
       if (next < 0) break;
-      GiveBack(flow, across);
+      GiveBack(stream, across);
       at = next;
       lastAt = image.pen.rowOffset + image.pen.runLimit;
     } else {
       const auto drawnAt = static_cast<std::uint32_t>(at);
-      WriteString(state, screen, screen + at, entry);
-      StoreEntry(flow, state, entry.First(), 0);
-      flow.pending = PendingAfter(flow.code, entry, drawnAt);
+      WriteString(tables, screen, screen + at, entry);
+      AddEntry(stream, tables, entry.First(), 0);
+      stream.pending = PendingEntryAfter(stream.code, entry, drawnAt);
       at = stop;
     }
-    if (!ReadCode(flow, image)) break;
+    if (!ReadCode(stream, image)) break;
   }
-  flow.expectAt = static_cast<std::uint32_t>(at);
-  flow.x = at - image.pen.rowOffset;
-  GiveBack(carried, flow);
+  stream.expectAt = static_cast<std::uint32_t>(at);
+  image.pen.x = at - image.pen.rowOffset;
+  GiveBack(carried, stream);
 }
 
 // A clear code (or the start of the image): a run of clear codes counts as one; the tables
 // are not erased. The next code is a single pixel that makes no table entry, and a frame that
 // starts at the screen's origin waits after it. False when the image ends here.
-bool AfterClear(Flow& flow, Image& image) {
-  while (flow.code == image.clearCode) {
-    flow.nextFree = image.firstFree;
-    flow.codeSize = image.startCodeSize;
-    if (!ReadCode(flow, image)) return false;
+bool StartAfterClear(CodeStream& stream, ImageContext& image) {
+  while (stream.code == image.clearCode) {
+    stream.nextFree = image.firstFree;
+    stream.codeSize = image.startCodeSize;
+    if (!ReadCode(stream, image)) return false;
   }
-  if (flow.code == image.endCode) return false;
+  if (stream.code == image.endCode) return false;
   Pen& pen = image.pen;
-  pen.x = flow.x;
   const bool atOrigin = pen.x == 0 && pen.y == 0;
   std::uint32_t at = kNowhere;
   if (pen.x < kWidth && pen.y < kHeight) {
     at = static_cast<std::uint32_t>(kWidth * pen.y + pen.x);
-    PutScreenByte(at, static_cast<std::uint8_t>(flow.code));
+    PutScreenByte(at, static_cast<std::uint8_t>(stream.code));
   }
-  if (flow.code < image.clearCode) {
-    FollowClean(flow, flow.code, image.state.table[flow.code], at);
+  if (stream.code < image.clearCode) {
+    PrepareAfterClean(stream, stream.code, image.tables.table[stream.code], at);
   } else {
-    FollowUnclean(flow, flow.code, flow.code);
+    PrepareAfterUnclean(stream, stream.code, stream.code);
   }
-  if (atOrigin) FrameWait(image.state);
+  if (atOrigin) FrameWait(image.tables);
   if (++pen.x == pen.right) pen.NextRow();
-  flow.x = pen.x;
-  if (kTinyCodesWidenAtOnce && flow.nextFree >= (1u << flow.codeSize) &&
-      flow.codeSize < kMaxCodeSize) {
-    ++flow.codeSize;
-  }
+  // "minCodeSize 0 and 1" (for 2 and up nextFree is below the width's threshold here).
+  if (stream.nextFree >= WidenAt(stream.codeSize)) ++stream.codeSize;
   return true;
 }
 
@@ -715,75 +808,66 @@ constexpr Step kDrawn = std::nullopt;
 // One code the loops above did not take, the careful way: control codes, the code about to be
 // defined, strings that do not fit the row or lie across the screen's edge, strings of a
 // damaged stream.
-Step DrawCarefully(Flow& flow, Image& image) {
-  DecoderState& state = image.state;
+Step DrawCarefully(CodeStream& stream, ImageContext& image) {
+  Tables& tables = image.tables;
   Pen& pen = image.pen;
-  const unsigned code = flow.code;
+  const unsigned code = stream.code;
   if (code - image.clearCode < 2u) {
     if (code == image.endCode) return DecodeResult::ImageEnded;
-    if (!AfterClear(flow, image)) return flow.ranOut ? kStreamRanOut : DecodeResult::ImageEnded;
+    if (!StartAfterClear(stream, image)) {
+      return stream.ranOut ? kStreamRanOut : DecodeResult::ImageEnded;
+    }
     return kDrawn;
   }
-  if (code > flow.nextFree) return DecodeResult::StreamBroken;
-  const TableEntry entry = CleanEntry(flow, state);
-  std::uint8_t* const stackTop = state.pixelStack.data() + kStackEntries + 1;
+  if (code > stream.nextFree) return DecodeResult::StreamBroken;
+  const TableEntry entry = CleanEntry(stream, tables);
+  std::uint8_t* const stackTop = tables.pixelStack.data() + kStackEntries + 1;
   if (entry.Length() == 0) {
     // A string that may reach entries from before the clear code.
     unsigned root = 0;
-    const std::uint8_t* from = WalkAsTheRulesSay(state, code, flow.nextFree, flow.pending.Prefix(),
-                                                 flow.pending.First(), image.firstFree, root);
+    const std::uint8_t* from =
+        WalkAsTheRulesSay(tables, code, stream.nextFree, stream.pending.Prefix(),
+                          stream.pending.First(), image.firstFree, root);
     if (from == nullptr) return kWalkLongerThanTheStack;
-    pen.x = flow.x;
     pen.DrawString(from, static_cast<std::size_t>(stackTop - from));
-    flow.x = pen.x;
-    MakeEntry(flow, state, root, kNowhere);
-    FollowUnclean(flow, code, root);
+    // The root may be a code of 256 or more; the entry keeps the character, its low 8 bits.
+    AddEntryDrawnAt(stream, tables, static_cast<std::uint8_t>(root), kNowhere);
+    PrepareAfterUnclean(stream, code, root);
     return kDrawn;
   }
   // A clean string: in the row on the screen, across rows that follow each other in picture
   // memory, in the row off the screen, or across an edge.
-  const std::int64_t stop = flow.x + entry.Length();
+  const std::int64_t stop = pen.x + entry.Length();
   std::uint32_t at = kNowhere;
   if (stop <= pen.fastLimit) {
-    at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
-    WriteString(state, image.screen, image.screen + at, entry);
-  } else if (pen.InOnePieceAcrossRows(flow.x, entry.Length())) {
-    at = pen.rowOffset + static_cast<std::uint32_t>(flow.x);
-    WriteString(state, image.screen, image.screen + at, entry);
-    pen.x = flow.x;
+    at = pen.rowOffset + static_cast<std::uint32_t>(pen.x);
+    WriteString(tables, image.screen, image.screen + at, entry);
+  } else if (pen.RowsFollowInMemory(entry.Length())) {
+    at = pen.rowOffset + static_cast<std::uint32_t>(pen.x);
+    WriteString(tables, image.screen, image.screen + at, entry);
     pen.MoveAlong(entry.Length());
-    flow.x = pen.x;
-    AfterClean(flow, state, entry, at);
+    EndCleanString(stream, tables, entry, at);
     return kDrawn;
   } else if (pen.BelowTheScreenForGood()) {
-    pen.x = flow.x;
     pen.MoveAlong(entry.Length());
-    flow.x = pen.x;
-    AfterClean(flow, state, entry, kNowhere);
+    EndCleanString(stream, tables, entry, kNowhere);
     return kDrawn;
-  } else if (pen.InTwoPiecesAcrossARowEnd(flow.x, entry.Length())) {
+  } else if (pen.TwoPiecesAcrossARowEnd(entry.Length())) {
     std::uint8_t* const from = stackTop - entry.Length();
-    WriteString(state, image.screen, from, entry);
-    pen.x = flow.x;
+    WriteString(tables, image.screen, from, entry);
     pen.DrawInTwoPieces(from, entry.Length());
-    flow.x = pen.x;
-    AfterClean(flow, state, entry, kNowhere);
+    EndCleanString(stream, tables, entry, kNowhere);
     return kDrawn;
-  } else if (flow.x < pen.hiddenFrom || stop > pen.right) {
+  } else if (pen.x < pen.hiddenFrom || stop > pen.right) {
     std::uint8_t* const from = stackTop - entry.Length();
-    WriteString(state, image.screen, from, entry);
-    pen.x = flow.x;
+    WriteString(tables, image.screen, from, entry);
     at = pen.DrawString(from, entry.Length());
-    flow.x = pen.x;
-    AfterClean(flow, state, entry, at);
+    EndCleanString(stream, tables, entry, at);
     return kDrawn;
   }
-  flow.x = stop;
-  if (stop == pen.right) {
-    pen.NextRow();
-    flow.x = pen.x;
-  }
-  AfterClean(flow, state, entry, at);
+  pen.x = stop;
+  if (stop == pen.right) pen.NextRow();
+  EndCleanString(stream, tables, entry, at);
   return kDrawn;
 }
 
@@ -793,46 +877,41 @@ DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescript
                          int minCodeSize) {
   if (minCodeSize < 0 || minCodeSize > kWidestMinCodeSize) return kCodesTooWide;
 
+  Tables& tables = state.tables();
   const unsigned clearCode = 1u << minCodeSize;
   const std::span<std::uint8_t> screen = PictureMemory();
   SubBlock block;
   Pen pen(descriptor, screen);
-  Image image{state,         file,          block,
-              pen,           screen.data(), clearCode,
-              clearCode + 1, clearCode + 2, static_cast<unsigned>(minCodeSize) + 1};
-  const RootsAsEntries roots(state, image.firstFree);
+  ImageContext image{tables,        file,          block,
+                     pen,           screen.data(), clearCode,
+                     clearCode + 1, clearCode + 2, static_cast<unsigned>(minCodeSize) + 1};
+  const RootsAsEntries roots(tables, image.firstFree);
 
-  Flow flow;
-  flow.reader.pos = block.bytes;
-  flow.codeSize = image.startCodeSize;
-  flow.nextFree = image.firstFree;
-  FollowUnclean(flow, state.oldCode, state.firstChar);
-  flow.x = pen.x;
-  const auto finish = [&](DecodeResult result) {
-    state.oldCode = static_cast<std::uint16_t>(flow.pending.Prefix());
-    state.firstChar = flow.pending.First();
-    return result;
-  };
+  CodeStream stream;
+  stream.reader.pos = block.bytes;
+  stream.codeSize = image.startCodeSize;
+  stream.nextFree = image.firstFree;
 
   // WhereTheRowsEnd: the row loop moves on across rows' ends itself unless the image is an
   // interlaced one as wide as the screen, whose strings mostly stay within a row.
   const bool acrossRowEnds = !descriptor.interlaced || descriptor.imageWidth < kWidth;
-  if (!ReadCode(flow, image)) return finish(kStreamRanOut);
+  if (!ReadCode(stream, image)) return kStreamRanOut;
   // FirstCodeAsAfterAClear: whether or not the stream begins with a clear code, its first
   // code is taken as the code that follows one.
-  if (!AfterClear(flow, image))
-    return finish(flow.ranOut ? kStreamRanOut : DecodeResult::ImageEnded);
+  if (!StartAfterClear(stream, image)) {
+    return stream.ranOut ? kStreamRanOut : DecodeResult::ImageEnded;
+  }
   for (;;) {
-    if (!ReadCode(flow, image)) return finish(kStreamRanOut);
-    if (flow.x >= pen.hiddenFrom) {
-      SkipHidden(flow, image);
+    if (!ReadCode(stream, image)) return kStreamRanOut;
+    if (pen.x >= pen.hiddenFrom) {
+      SkipHidden(stream, image);
     } else if (acrossRowEnds) {
-      DrawInRow<true>(flow, image);
+      DrawInRow<true>(stream, image);
     } else {
-      DrawInRow<false>(flow, image);
+      DrawInRow<false>(stream, image);
     }
-    if (flow.ranOut) return finish(kStreamRanOut);
-    if (const Step ended = DrawCarefully(flow, image)) return finish(*ended);
+    if (stream.ranOut) return kStreamRanOut;
+    if (const Step ended = DrawCarefully(stream, image)) return *ended;
   }
 }
 

@@ -1,15 +1,14 @@
-// The LZW decoder of the picture routine: unpacks one image's code stream from its data
-// sub-blocks and writes every pixel the moment it is known straight into mode 13h screen
-// memory, row after row or in the four interlace passes.
+// The LZW decoder of the picture routine. docs/decoder.md maps its loops and its string
+// table's entries.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include <memory>
 
 #include "picture/gif_file.h"
 
 namespace laia::picture {
 
+// An image's place on the screen and its row order, as its image descriptor gives them.
 struct ImageDescriptor {
   std::uint16_t imageLeft = 0;
   std::uint16_t imageTop = 0;
@@ -19,61 +18,48 @@ struct ImageDescriptor {
 };
 
 enum class DecodeResult {
-  ImageEnded,    // the end code was met, or the stream ran out of data before it
-  StreamBroken,  // a code the table cannot hold yet, a string in a circle, or codes too wide
+  ImageEnded,    // the end code was met, or the stream ran out of data before it: go on
+  StreamBroken,  // a code the table cannot hold yet, a string in a circle, or codes too wide:
+                 // the picture ends here
 };
 
-// The widest code the tables hold.
-inline constexpr int kMaxCodeSize = 12;
-inline constexpr int kTableSize = 1 << kMaxCodeSize;
+// What one call of the picture routine carries from image to image: the string table (an
+// entry no image of the call has made reads as zero; a damaged stream may walk entries an
+// earlier image made), whether a frame at the screen's origin was met already, and the time
+// to wait between frames at the origin. Nothing else of one image reaches the next: every
+// image's first code is taken as the code that follows a clear code.
+class DecoderState {
+ public:
+  explicit DecoderState(float frameDelay);
+  ~DecoderState();
+  DecoderState(const DecoderState&) = delete;
+  DecoderState& operator=(const DecoderState&) = delete;
 
-// One entry of the string table, packed in 64 bits so that a code needs one load and a new
-// entry one store: the rules' prefix code and suffix (a pixel takes only the low 8 bits of a
-// character, so it keeps just those), and for the decoder's shortcuts the string's character
-// before its last, its first character, its length and where in picture memory it was last
-// drawn whole and in one piece. These four mean something only for entries made since the
-// image's last clear code; the length is 0 when the string's walk may reach entries made before
-// that clear code. Lengths stay below 4095 (every step of a walk goes to a lower entry) and
-// picture memory holds 64000 bytes, so 12 and 16 bits hold them; 0xFFFF is "drawn nowhere".
-struct TableEntry {
-  std::uint64_t bits = 0;
+  struct Tables;  // the string table and the rest, decode_image.cpp
+  Tables& tables() { return *tables_; }
 
-  static TableEntry Make(unsigned prefix, unsigned suffix, unsigned beforeLast, unsigned first,
-                         unsigned length, std::uint32_t drawnAt) {
-    return TableEntry{std::uint64_t{suffix & 0xFF} | std::uint64_t{beforeLast & 0xFF} << 8 |
-                      std::uint64_t{first & 0xFF} << 16 | std::uint64_t{length & 0xFFF} << 24 |
-                      std::uint64_t{drawnAt & 0xFFFF} << 36 | std::uint64_t{prefix & 0xFFF} << 52};
-  }
-  std::uint8_t Suffix() const { return static_cast<std::uint8_t>(bits); }
-  std::uint8_t BeforeLast() const { return static_cast<std::uint8_t>(bits >> 8); }
-  std::uint8_t First() const { return static_cast<std::uint8_t>(bits >> 16); }
-  // On top, so that a walk's step from entry to entry takes one shift.
-  unsigned Prefix() const { return static_cast<unsigned>(bits >> 52); }
-  unsigned Length() const { return static_cast<unsigned>(bits >> 24) & 0xFFF; }
-  // Where the string was drawn, kNowhere when it was not.
-  std::uint32_t DrawnAt() const {
-    const auto at = static_cast<std::uint32_t>(bits >> 36) & 0xFFFF;
-    return at == 0xFFFF ? 0xFFFFFFFFu : at;
-  }
+ private:
+  std::unique_ptr<Tables> tables_;
 };
 
-// What one call of the picture routine keeps from image to image: the string table, the
-// pixel stack, the last codes and whether a frame at the screen's origin was met already.
-struct DecoderState {
-  std::array<TableEntry, kTableSize> table{};
-  // Grows downward from the top: kTableSize entries for a walk, one more below them for the
-  // character the walk ends at, so a string lies in it in drawing order. Written before read.
-  std::array<std::uint8_t, kTableSize + 1> pixelStack;
-  std::uint16_t oldCode = 0;
-  std::uint16_t firstChar = 0;
-  bool delayArmed = false;
-  float frameDelay = 0;  // seconds between frames at the origin, the routine's argument
-};
-inline constexpr std::uint32_t kNowhere = 0xFFFFFFFFu;
-
-// Decodes the image whose data sub-blocks follow in `file` (its minCodeSize byte already
-// read). Reads exactly the sub-blocks up to the one holding the end code, or up to the empty
-// one where a stream ends early.
+// Decodes one image whose minCodeSize byte has just been read from `file`.
+//
+// Reads: the data sub-blocks that follow, each length byte and its bytes in one read, up to
+// the one that holds the end code (its bytes behind the end code are read, and dropped), or up
+// to the empty sub-block where the stream runs out while a code still needs bits. Nothing when
+// minCodeSize is above 11.
+//
+// Draws: each pixel (the low 8 bits of a string's character) into picture memory the moment
+// it is known, with the pen starting at (imageLeft, imageTop) and moving right; at the image's
+// right edge it goes to the next row, or in an interlaced image to the next row of the four
+// passes (every 8th row from the top, every 8th from 4, every 4th from 2, every 2nd from 1),
+// and after the last row of the image (or of pass 4) rows simply go on below. Only pixels on
+// the 320 x 200 screen are written; when picture memory is not mapped (not in mode 13h) the
+// first pixel on the screen goes through PutScreenByte, which is that mode's failure.
+//
+// Waits: after the first pixel of a string that starts at the screen's origin right after a
+// clear code (the first of an image at the origin), for the frame delay, except the first
+// time in the call.
 DecodeResult DecodeImage(DecoderState& state, GifFile& file, const ImageDescriptor& descriptor,
                          int minCodeSize);
 

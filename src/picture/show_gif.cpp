@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,11 +61,8 @@ void LoadColourRegisters(const ColourTable& table) {
 void ShowGif(std::string_view fileName, float frameDelay) {
   NoteEvent("picture " + std::string(fileName));
 
-  // The code tables live for this call only, and carry over from image to image within it.
-  // The string table starts at zero, as a damaged stream's walk may read entries never made;
-  // the pixel stack, always written before it is read, is left unfilled.
-  const std::unique_ptr<picture::DecoderState> decoder(new picture::DecoderState);
-  decoder->frameDelay = frameDelay;
+  // The decoder's tables live for this call only, and carry over from image to image within it.
+  picture::DecoderState decoder(frameDelay);
 
   std::string name(fileName);
   if (name.find('.') == std::string::npos) name += ".GIF";
@@ -128,7 +124,7 @@ void ShowGif(std::string_view fileName, float frameDelay) {
           screenReady = true;
         }
         if (hasColourTable) LoadColourRegisters(colourTable);
-        if (picture::DecodeImage(*decoder, file, descriptor, minCodeSize) ==
+        if (picture::DecodeImage(decoder, file, descriptor, minCodeSize) ==
             picture::DecodeResult::StreamBroken) {
           return;
         }

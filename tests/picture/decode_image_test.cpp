@@ -81,6 +81,29 @@ Bytes WithTail(Bytes data, const Bytes& tail) {
   return data;
 }
 
+// A damaged stream at minCodeSize 9 to 11 whose first code after a clear code is a table
+// code made before it. Before the clear: eight 0s, the root `root` (204 in its low 8 bits,
+// higher bits set) and 372, which make entries C+2 to C+8 (0 0), C+9 (0 root) and
+// C+10 (root 372). After it: C+10 (one pixel, 10 in its low 8 bits), 248 (C+2: C+10's string
+// and 248), C+3, the code about to be defined (C+3: 248 248), C+2 (walked: root 372 248; C+4:
+// 248 248 and root as its last character), then C+4 and the end code. Pixels 17 to 19, the
+// string of C+4, are 248 248 204: only the root's low 8 bits are a pixel.
+Bytes TableCodeAfterClear(int minCodeSize, unsigned root) {
+  const unsigned c = 1u << minCodeSize;
+  const int w = minCodeSize + 1;
+  std::vector<Code> codes = {{c, w}};
+  for (int i = 0; i < 8; ++i) codes.push_back({0, w});
+  for (unsigned code : {root, 372u, c, c + 10, 248u, c + 3, c + 2, c + 4, c + 1})
+    codes.push_back({code, w});
+  return Stream(codes);
+}
+const std::vector<std::uint8_t> kTableCodeAfterClearPixels = {
+    0, 0, 0, 0, 0, 0, 0, 0, 204, 116, 10, 248, 248, 248, 204, 116, 248, 248, 248, 204};
+std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> pixels, std::size_t size) {
+  pixels.resize(size, 0);
+  return pixels;
+}
+
 Bytes CutShort(const std::vector<Code>& codes, std::uint8_t claimedLength) {
   // One sub-block that claims more bytes than the file holds.
   Bytes packed = PackCodes(codes);
@@ -135,6 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                           1,
                           Stream({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {6, 4}, {5, 4}}),
                           {1, 2, 3, 1, 2},
+                          true},
+               StreamCase{"the worked example of docs/decoder.md",
+                          2,
+                          7,
+                          1,
+                          Stream({{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}}),
+                          {1, 2, 1, 2, 1, 2, 1},
                           true},
                StreamCase{"codes split over one-byte sub-blocks",
                           8,
@@ -218,6 +248,19 @@ INSTANTIATE_TEST_SUITE_P(
                           Stream({{2048, 12}, {1, 12}, {2047, 12}, {2050, 12}, {2049, 12}}),
                           {1, 255, 1, 255},
                           true},
+               StreamCase{"a table code after a clear, then a root with high bits, minCodeSize 9",
+                          9, 320, 1, TableCodeAfterClear(9, 460),
+                          Padded(kTableCodeAfterClearPixels, 320), true},
+               StreamCase{"a table code after a clear, then a root with high bits, minCodeSize 10",
+                          10, 320, 1, TableCodeAfterClear(10, 972),
+                          Padded(kTableCodeAfterClearPixels, 320), true},
+               StreamCase{"a table code after a clear, then a root with high bits, minCodeSize 11",
+                          11, 320, 1, TableCodeAfterClear(11, 1996),
+                          Padded(kTableCodeAfterClearPixels, 320), true},
+               StreamCase{
+                   "a table code after a clear, then a root with high bits, across a row end", 9,
+                   18, 2, TableCodeAfterClear(9, 460), Padded(kTableCodeAfterClearPixels, 36),
+                   true},
                StreamCase{"kTinyCodesWidenAtOnce: minCodeSize 1 widens after the first code",
                           1,
                           5,
@@ -411,32 +454,41 @@ TEST(Clipping, RightEdge) {
   }
 }
 
-// An image far off the screen, or with a width of 0, draws nothing and ends well.
-TEST(Clipping, OffTheScreenAndDegenerate) {
-  const struct {
-    unsigned left, top, width, height;
-    std::uint8_t atOrigin;
-  } cases[] = {{400, 0, 2, 2, 0},
-               {0, 300, 2, 2, 0},
-               {65535, 65535, 65535, 65535, 0},
-               {0, 0, 0, 2, 7},
-               {0, 0, 2, 0, 7}};
-  for (const auto& c : cases) {
-    const Bytes file = GifBuilder()
-                           .Header()
-                           .Image(c.left, c.top, c.width, c.height, 8)
-                           .Data(Nine({kC, 7, 7, 7, 7, 7, kE}))
-                           .Raw(Marker())
-                           .bytes();
-    const PictureResult r = RunPicture({{"p.gif", file}}, "p.gif");
-    EXPECT_EQ(r.Pixel(0, 0), c.atOrigin) << c.left << "," << c.top;
-    EXPECT_EQ(r.Pixel(319, 199), kMarker) << c.left << "," << c.top;
-    if (c.width == 0) {  // the pen never meets the right edge: one long row
-      EXPECT_EQ(r.Pixel(4, 0), 7);
-      EXPECT_EQ(r.Pixel(0, 1), 0);
-    }
+// An image far off the screen, or with a width or height of 0, draws only what reaches the
+// screen and ends well.
+struct OffScreenCase {
+  const char* what;
+  unsigned left, top, width, height;
+  std::uint8_t atOrigin;
+};
+
+class OffScreenTest : public ::testing::TestWithParam<OffScreenCase> {};
+
+TEST_P(OffScreenTest, DrawsNothingOffTheScreenAndEndsWell) {
+  const OffScreenCase& c = GetParam();
+  const Bytes file = GifBuilder()
+                         .Header()
+                         .Image(c.left, c.top, c.width, c.height, 8)
+                         .Data(Nine({kC, 7, 7, 7, 7, 7, kE}))
+                         .Raw(Marker())
+                         .bytes();
+  const PictureResult r = RunPicture({{"p.gif", file}}, "p.gif");
+  EXPECT_EQ(r.Pixel(0, 0), c.atOrigin);
+  EXPECT_EQ(r.Pixel(319, 199), kMarker);
+  if (c.width == 0) {  // the pen never meets the right edge: one long row
+    EXPECT_EQ(r.Pixel(4, 0), 7);
+    EXPECT_EQ(r.Pixel(0, 1), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Clipping, OffScreenTest,
+                         ::testing::Values(OffScreenCase{"right of the screen", 400, 0, 2, 2, 0},
+                                           OffScreenCase{"below the screen", 0, 300, 2, 2, 0},
+                                           OffScreenCase{"every field at its largest", 65535, 65535,
+                                                         65535, 65535, 0},
+                                           OffScreenCase{"width 0", 0, 0, 0, 2, 7},
+                                           OffScreenCase{"height 0", 0, 0, 2, 0, 7}),
+                         ByWhat());
 
 // ---- The wait between frames ---------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 
 #include "gif_builder.h"
 #include "picture_run.h"
+#include "same_as_straight.h"
 
 namespace laia::picture_test {
 namespace {
@@ -85,7 +86,9 @@ class FileMaker {
     }
     const unsigned clear = 1u << minCodeSize;
     const unsigned firstFree = clear + 2;
-    const unsigned roots = std::min(clear, 1u << std::min(minCodeSize, 8));
+    // Mostly the 256 colours a pixel holds; now and then every root of a wider code, whose
+    // bits above 8 a pixel drops.
+    const unsigned roots = Chance(30) ? clear : std::min(clear, 256u);
     unsigned nextFree = firstFree;
     int size = minCodeSize + 1;
     auto grow = [&] {
@@ -108,10 +111,12 @@ class FileMaker {
         continue;
       }
       if (afterClear) {
-        // Now and then a table code left from before the clear, or from an earlier image.
-        code = Chance(3) ? static_cast<unsigned>(Pick(static_cast<int>(firstFree), 4095)) &
-                               ((1u << size) - 1)
-                         : static_cast<unsigned>(Pick(0, static_cast<int>(roots) - 1));
+        // Now and then a table code left from before the clear, or from an earlier image; often
+        // where roots reach past 255, whose walks then end at such a root.
+        code = Chance(roots > 256 ? 25 : 3)
+                   ? static_cast<unsigned>(Pick(static_cast<int>(firstFree), 4095)) &
+                         ((1u << size) - 1)
+                   : static_cast<unsigned>(Pick(0, static_cast<int>(roots) - 1));
         if (code == clear || code == clear + 1) code = 0;
         out.push_back({code, size});
         afterClear = false;
@@ -148,31 +153,15 @@ class FileMaker {
 };
 
 TEST(StraightDecoder, GeneratedFilesShowAlike) {
-  const Palette pictureDefault = DefaultPalette(kPictureMode);
   int pictures = 0;
   int withWaits = 0;
-  for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 4000; ++seed) {
     const Bytes file = FileMaker(seed).Make();
-    const StraightResult want = StraightShowGif(file, pictureDefault).Run();
-    const PictureResult got = RunPicture({{"p.gif", file}}, "p.gif");
     SCOPED_TRACE("seed " + std::to_string(seed));
-    ASSERT_EQ(got.exitStatus, 0);
-    EXPECT_TRUE(got.fileClosedAfter);
-    EXPECT_EQ(got.Messages(), want.messages);
-    ASSERT_EQ(got.mode == kPictureMode, want.pictureMode);
-    if (!want.pictureMode) continue;
-    ++pictures;
-    // A message printed over the picture covers the top text row.
-    const std::size_t from = want.messages.empty() ? 0 : 320 * 8;
-    for (std::size_t at = from; at < want.pixels.size(); ++at) {
-      ASSERT_EQ(got.pixels[at], want.pixels[at]) << "at x " << at % 320 << " y " << at / 320;
-    }
-    EXPECT_EQ(got.palette, want.palette);
-    ASSERT_EQ(got.waits.size(), want.waits.size());
-    for (std::size_t w = 0; w < want.waits.size(); ++w) {
-      EXPECT_EQ(got.waits[w].pixels, want.waits[w]) << "at wait " << w;
-    }
-    withWaits += want.waits.empty() ? 0 : 1;
+    const Reached reached = ExpectSameAsStraight(file);
+    if (HasFailure()) return;
+    pictures += reached.pictureScreen ? 1 : 0;
+    withWaits += reached.frameWait ? 1 : 0;
   }
   // The generator must reach the picture screen and the frame wait often enough to matter.
   EXPECT_GT(pictures, 100);

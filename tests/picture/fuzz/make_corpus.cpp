@@ -99,6 +99,27 @@ int main(int argc, char** argv) {
                      {(1u << size) + 1, size + 2}})
               .bytes());
   }
+  // Codes 10 to 12 bits wide whose roots reach past 255, and after a clear a table code made
+  // before it: the walks after it end at roots whose high bits a pixel drops.
+  for (int size : {9, 10, 11}) {
+    const unsigned clear = 1u << size;
+    const unsigned root = (clear - 1) & ~0x33u;
+    const int w = size + 1;
+    std::vector<Code> codes = {{clear, w}};
+    for (int i = 0; i < 8; ++i) codes.push_back({0, w});
+    for (unsigned code : {root, 372u, clear, clear + 10, 248u, clear + 3, clear + 2, clear + 4,
+                          clear + 9, clear + 1})
+      codes.push_back({code, w});
+    Write(dir, "table-code-after-clear-" + std::to_string(size) + ".gif",
+          GifBuilder()
+              .Header()
+              .Image(0, 0, 320, 1, size)
+              .Data(codes)
+              .Image(300, 0, 20, 2, size, true)
+              .Data(codes)
+              .Trailer()
+              .bytes());
+  }
   Write(dir, "runs-out.gif",
         GifBuilder()
             .Header()
