@@ -228,21 +228,27 @@ struct SdlBackend::Window {
     Draw();
   }
 
-  // Once shown, the window manager tells the frame it drew; when that differs from the one
-  // assumed, the window moves (and shrinks, if it no longer fits) to be centred with it.
-  void FitToFrame(const Rect& area, const Rect& start) {
-    Frame drawn;
+  // The frame the window manager drew around the shown window, once it tells it (within
+  // 0.3 s); false when it tells none.
+  bool WaitForFrame(Frame& drawn) {
     const auto until = Clock::now() + std::chrono::milliseconds(300);
     for (;;) {
       SDL_PumpEvents();
       if (SDL_GetWindowBordersSize(window, &drawn.top, &drawn.left, &drawn.bottom, &drawn.right) ==
               0 &&
           drawn.top + drawn.left + drawn.bottom + drawn.right > 0) {
-        break;
+        return true;
       }
-      if (Clock::now() >= until) return;  // no frame, or none told: leave it as it is
+      if (Clock::now() >= until) return false;
       SDL_Delay(5);
     }
+  }
+
+  // Once shown, the window manager tells the frame it drew; when that differs from the one
+  // assumed, the window moves (and shrinks, if it no longer fits) to be centred with it.
+  void FitToFrame(const Rect& area, const Rect& start) {
+    Frame drawn;
+    if (!WaitForFrame(drawn)) return;  // no frame, or none told: leave it as it is
     const Rect fitted = StartWindow(area, drawn);
     if (fitted.w != start.w || fitted.h != start.h) SDL_SetWindowSize(window, fitted.w, fitted.h);
     if (fitted.x != start.x || fitted.y != start.y)
@@ -252,18 +258,8 @@ struct SdlBackend::Window {
   // A window put back where it was left: once the window manager has drawn its frame, the
   // drawable area is moved back to that place if the frame pushed it.
   void KeepPlace(const Rect& place) {
-    const auto until = Clock::now() + std::chrono::milliseconds(300);
     Frame drawn;
-    for (;;) {
-      SDL_PumpEvents();
-      if (SDL_GetWindowBordersSize(window, &drawn.top, &drawn.left, &drawn.bottom, &drawn.right) ==
-              0 &&
-          drawn.top + drawn.left + drawn.bottom + drawn.right > 0) {
-        break;
-      }
-      if (Clock::now() >= until) return;
-      SDL_Delay(5);
-    }
+    if (!WaitForFrame(drawn)) return;
     int x = 0, y = 0;
     SDL_GetWindowPosition(window, &x, &y);
     if (x != place.x || y != place.y) SDL_SetWindowPosition(window, place.x, place.y);
