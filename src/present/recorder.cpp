@@ -165,10 +165,17 @@ void Recorder::Wait(WaitReason reason, double seconds) {
   if (reason == WaitReason::Timed) {
     // laia-run lets exactly this much pass and presses nothing; keys typed meanwhile wait.
     const double length = seconds >= 0 ? seconds : kFrameSeconds;
-    RealWait(reason, length, false);
+    const double remaining = deadlines_.Remaining(real_.Now(), length);
+    // A step already due still lets the real backend take in events and show the screen.
+    if (remaining > 0) {
+      RealWait(reason, remaining, false);
+    } else {
+      real_.Wait(reason, 0.0);
+    }
     elapsed_ += length;
     return;
   }
+  deadlines_.End();
   // A moment where laia-run takes its next token.
   if (!held_.empty()) {
     CloseIdle(elapsed_);

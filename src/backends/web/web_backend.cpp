@@ -29,6 +29,8 @@ namespace laia::platform::web {
 
 namespace {
 
+constexpr double kFrameMilliseconds = 1000.0 / 60.0;
+
 // Reasons as the page knows them.
 int ReasonNumber(WaitReason reason) {
   switch (reason) {
@@ -84,10 +86,14 @@ bool WebBackend::DeliverKeys() {
 void WebBackend::Wait(WaitReason reason, double seconds) {
   if (!lockstep_) {
     // Keys typed while the game was busy end the wait at once, as the keyboard interrupt
-    // would have; a wait of no time needs no turn of the browser.
-    if (DeliverKeys() || seconds == 0.0) return;
+    // would have; a wait of no time needs no turn of the browser, unless the browser has
+    // had none for a display frame (an animation catching up on late steps), which would
+    // leave the canvas standing still.
+    if (DeliverKeys()) return;
+    if (seconds == 0.0 && emscripten_get_now() - lastTurn_ < kFrameMilliseconds) return;
   }
   laia_page_wait(ReasonNumber(reason), seconds);
+  lastTurn_ = emscripten_get_now();
   DeliverKeys();
 }
 

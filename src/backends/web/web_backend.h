@@ -34,6 +34,7 @@ class WebBackend final : public Backend {
   present::FrameCopy frame_;
   std::vector<std::uint8_t> rgba_;  // the canvas's ImageData bytes of frame_
   bool lockstep_ = false;           // the page's test mode: every wait goes to the page
+  double lastTurn_ = 0;             // emscripten_get_now() when the browser last had a turn
 };
 
 }  // namespace laia::platform::web

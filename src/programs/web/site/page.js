@@ -109,7 +109,10 @@ const page = {
         queueMicrotask(done);
         return;
       }
-      if (reason === POLL && document.visibilityState === 'visible') {
+      if (seconds === 0) {
+        // Only a turn of the browser (a late animation step): no timer's least delay.
+        nextTask(done);
+      } else if (reason === POLL && document.visibilityState === 'visible') {
         // The display's own refresh paces an idle world screen: one pass per frame.
         const id = requestAnimationFrame(done);
         timers.push(() => cancelAnimationFrame(id));
