@@ -405,70 +405,101 @@ for (const button of document.querySelectorAll('#touch button')) {
 // ---- Loading and the program ------------------------------------------------------------
 
 // The program's files, fetched here so that the page can show their bytes coming in and
-// name the one that failed. Fetched once; Play again starts a new machine from them.
+// name the one that failed. Fetched once; Play again starts a new machine from them, Retry
+// fetches them all again.
 const FILES = ['laia.wasm', 'laia.data'];
+// A file that sends no byte for this long has stalled (a test may shorten it).
+const STALL_SECONDS = test.stallSeconds ?? 15;
 
 class LoadError extends Error {}
 
+const retryButton = document.getElementById('retry');
+
 function showLoadFailure(message) {
+  if (page.loadError !== null) return;  // the first failure is the one to tell
+  page.loadError = message;
   loading.hidden = false;
   loading.classList.add('failed');
   loading.removeAttribute('aria-valuenow');
   loadingText.textContent = message;
   statusLine.textContent = message;
-  page.loadError = message;
+  retryButton.hidden = false;
 }
 
-async function fetchWithProgress(name, progress) {
-  let response;
+// Fetches `name`, calling progress(name, received, total) as its bytes come in; a file that
+// cannot be had, answers an error or stalls is a LoadError naming it. `fresh`: past any
+// copy the browser keeps, for Retry.
+async function fetchWithProgress(name, progress, fresh) {
+  const controller = new AbortController();
+  let stalled = false;
+  let timer = 0;
+  const watch = () => {
+    clearTimeout(timer);
+    timer = setTimeout(() => {
+      stalled = true;
+      controller.abort();
+    }, STALL_SECONDS * 1000);
+  };
+  const stallError = () => new LoadError(`${name} could not be loaded: it stalled, no byte came for ${STALL_SECONDS} s.`);
+  watch();
   try {
-    response = await fetch(name);
-  } catch {
-    throw new LoadError(`${name} could not be loaded: the connection failed.`);
-  }
-  if (!response.ok) {
-    throw new LoadError(`${name} could not be loaded (${response.status} ${response.statusText || 'error'}).`);
-  }
-  const total = Number(response.headers.get('content-length')) || 0;
-  progress(name, 0, total);
-  const reader = response.body.getReader();
-  const parts = [];
-  let received = 0;
-  for (;;) {
-    let chunk;
+    let response;
     try {
-      chunk = await reader.read();
+      response = await fetch(name, { signal: controller.signal, cache: fresh ? 'reload' : 'default' });
     } catch {
-      throw new LoadError(`${name} could not be loaded: the connection broke off.`);
+      throw stalled ? stallError() : new LoadError(`${name} could not be loaded: the connection failed.`);
     }
-    if (chunk.done) break;
-    parts.push(chunk.value);
-    received += chunk.value.length;
-    progress(name, received, total);
+    if (!response.ok) {
+      throw new LoadError(`${name} could not be loaded (${response.status} ${response.statusText || 'error'}).`);
+    }
+    const total = Number(response.headers.get('content-length')) || 0;
+    progress(name, 0, total);
+    const reader = response.body.getReader();
+    const parts = [];
+    let received = 0;
+    for (;;) {
+      watch();
+      let chunk;
+      try {
+        chunk = await reader.read();
+      } catch {
+        throw stalled ? stallError() : new LoadError(`${name} could not be loaded: the connection broke off.`);
+      }
+      if (chunk.done) break;
+      parts.push(chunk.value);
+      received += chunk.value.length;
+      progress(name, received, total);
+    }
+    const bytes = new Uint8Array(received);
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes.buffer;
+  } finally {
+    clearTimeout(timer);
   }
-  const bytes = new Uint8Array(received);
-  let at = 0;
-  for (const part of parts) {
-    bytes.set(part, at);
-    at += part.length;
-  }
-  return bytes.buffer;
 }
 
-function loadScript(src) {
-  return new Promise((resolve, reject) => {
-    const script = document.createElement('script');
-    script.src = src;
-    script.onload = resolve;
-    script.onerror = () => reject(new LoadError(`${src} could not be loaded.`));
-    document.body.append(script);
-  });
+// Runs laia.js, which defines createLaia. Fetched like the other files, so that a stall or
+// an error names it too.
+function runProgramScript(bytes) {
+  try {
+    (0, eval)(new TextDecoder().decode(bytes));  // global: it defines createLaia
+  } catch (e) {
+    throw new LoadError(`laia.js is damaged and could not be run (${e.message}).`);
+  }
+  if (typeof globalThis.createLaia !== 'function') {
+    throw new LoadError('laia.js is damaged: it does not define the program.');
+  }
 }
 
-async function loadFiles() {
+async function loadFiles(fresh) {
   const seen = new Map();
   const progress = (name, received, total) => {
     if (page.loadError !== null) return;  // another file failed: its message stays
+    if (!FILES.includes(name)) return;    // laia.js is small: the bar counts the other two
     seen.set(name, { received, total });
     let got = 0;
     let all = 0;
@@ -485,14 +516,21 @@ async function loadFiles() {
       : `Loading the game\u2026 ${kb(got)}`;
     page.loaded = { received: got, total: known ? all : null };
   };
-  const [wasm, data] = await Promise.all([
-    ...FILES.map((name) => fetchWithProgress(name, progress)),
-    loadScript('laia.js'),
-  ]);
+  const [wasm, data, script] = await Promise.all(
+    [...FILES, 'laia.js'].map((name) => fetchWithProgress(name, progress, fresh)));
+  runProgramScript(script);
   return { wasm, data };
 }
 
 let files = null;
+
+// The program did not start: what laia.js said, with the files it starts from.
+function startFailed(reason) {
+  const detail = reason instanceof LoadError ? reason.message
+    : `The game could not be started from laia.js, laia.wasm and laia.data: ${reason?.message ?? reason}.`;
+  console.error(reason);
+  showLoadFailure(detail);
+}
 
 // Starts the program on a new machine: a fresh instance of laia.wasm, with the pictures.
 function startProgram() {
@@ -501,7 +539,15 @@ function startProgram() {
   const module = {
     laiaPage: page,
     wasmBinary: files.wasm,
-    getPreloadedPackage: () => files.data,
+    // `size` is the package's own length, from laia.js's list of the pictures in it: a
+    // laia.data cut short or grown (or from another build) must not start the game.
+    getPreloadedPackage: (name, size) => {
+      if (files.data.byteLength !== size) {
+        throw new LoadError(`laia.data is damaged: it holds ${files.data.byteLength} bytes where its ` +
+          `package (named in laia.js) has ${size}.`);
+      }
+      return files.data;
+    },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onRuntimeInitialized: () => {
@@ -510,17 +556,45 @@ function startProgram() {
       loading.hidden = true;
       saveReplayButton.hidden = page.lockstep;
     },
-    onAbort: () => {
+    onAbort: (what) => {
       if (!page.running) {
-        showLoadFailure('laia.wasm could not be started: the file is damaged or this browser cannot run it.');
+        startFailed(new Error(`the program stopped before it began (${what})`));
       } else if (page.status === null) {
         page.ended(-1);
       }
     },
   };
   globalThis.Module = module;
-  globalThis.createLaia(module).catch(() => {});
+  // A start that fails, at once or later, names what failed.
+  Promise.resolve().then(() => globalThis.createLaia(module)).catch((e) => {
+    if (!page.running) startFailed(e);
+  });
 }
+
+// Loads the files (again, past the browser's copies, for Retry) and starts the game.
+let loadCount = 0;
+async function loadAndStart() {
+  loadCount += 1;
+  page.loadError = null;
+  retryButton.hidden = true;
+  loading.hidden = false;
+  loading.classList.remove('failed');
+  loadingText.textContent = 'Loading\u2026';
+  loadingBar.style.width = '0';
+  statusLine.textContent = '';
+  try {
+    files = await loadFiles(loadCount > 1);
+    startProgram();
+  } catch (e) {
+    files = null;
+    showLoadFailure(e instanceof LoadError ? e.message : `The game could not be loaded: ${e.message}`);
+  }
+}
+
+retryButton.addEventListener('click', () => {
+  if (page.loadError === null || globalThis.laiaPageFileFailed) return;  // index.html's own Retry
+  loadAndStart();
+});
 
 // Save replay: the game so far as a key script file, for a bug report (laia-run replays it
 // screen for screen).
@@ -549,9 +623,9 @@ for (const button of playAgainButtons) {
 globalThis.laiaPage = page;
 page.running = false;
 page.loadError = null;
-try {
-  files = await loadFiles();
-  startProgram();
-} catch (e) {
-  showLoadFailure(e instanceof LoadError ? e.message : `The game could not be loaded: ${e.message}`);
+if (globalThis.laiaPageFileFailed) {
+  // One of the page's own files (its style sheet) could not be had: index.html said so.
+  page.loadError = globalThis.laiaPageFileFailed;
+} else {
+  loadAndStart();
 }
