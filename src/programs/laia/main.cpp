@@ -26,10 +26,14 @@
 #include <vector>
 
 #include "backends/sdl/sdl_backend.h"
+#include "backends/sdl/window_memory.h"
 #include "game/game_state.h"
+#include "game/picture_files.h"
 #include "machine/backend.h"
+#include "present/help_card.h"
 #include "present/recorder.h"
 #include "programs/laia/icon.h"
+#include "programs/laia/play_again.h"
 
 namespace {
 
@@ -38,27 +42,28 @@ namespace fs = std::filesystem;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: laia [--dir DIR] [--record FILE]\n"
+    "usage: laia [--dir DIR] [--record FILE] [--no-arrows]\n"
     "\n"
-    "Plays the game in a window. F11 or Alt+Enter: full screen on and off.\n"
+    "Plays the game in a window. You are the cyan sun on the world map.\n"
+    "\n"
+    "Keys:\n"
+    "  8 2 4 6, or the arrows   walk up, down, left, right (top row or keypad)\n"
+    "  any key                  goes on after a picture or a message\n"
+    "  a number, then Enter     chooses a battle command (1 to 7); Backspace takes a digit back\n"
+    "  F1                       the help card, on and off\n"
+    "  F11 or Alt+Enter         full screen on and off\n"
+    "Game pad: d-pad or left stick walk, A Enter (goes on), B Backspace, X 1, Y 2, LB 3,\n"
+    "RB 4, LT 5, RT 6, Back 7, Start the help card.\n"
     "\n"
     "  --dir DIR      the folder with the game's pictures. Without it the game looks in the\n"
     "                 current folder, then beside the program, then in the installed\n"
     "                 pictures (PREFIX/share/laia/pictures), and takes the first that has them\n"
     "  --record FILE  writes the game as it is played into FILE, a key script that\n"
     "                 'laia-run --keys FILE' replays screen for screen (attach it to a report)\n"
+    "  --no-arrows    the arrow keys reach the game as they are (it does not walk with them)\n"
+    "  --no-arrows    the arrow keys reach the game as they are (it does not walk with them)\n"
     "  --help         shows this and ends\n"
     "  --version      shows the version and ends\n";
-
-// The game's picture files; DOS knows no case, so neither does the search.
-constexpr std::string_view kPictureNames[] = {
-    "intro1.gif",   "intro2.gif",   "intro3.gif",   "intro4.gif",   "intro5.gif",   "mebrok1.gif",
-    "title.gif",    "talk1.gif",    "talk2.gif",    "ecave.gif",    "etower1.gif",  "batt1.gif",
-    "laiaatck.gif", "tankyatc.gif", "laiaspec.gif", "tankyspc.gif", "combatck.gif", "enmatck.gif",
-    "winbatle.gif", "mouse1.gif",   "mouse2.gif",   "mouse3.gif",   "mouse4.gif",   "mouse5.gif",
-    "mouse21.gif",  "mouse22.gif",  "mouse23.gif",  "mouse24.gif",  "mouse25.gif",  "gm1.gif",
-    "t1.gif",       "t2.gif",       "t3.gif",       "tt1.gif",      "tt2.gif",      "tt3.gif",
-    "tt4.gif"};
 
 bool HasPictures(const fs::path& folder) {
   std::error_code error;
@@ -66,8 +71,9 @@ bool HasPictures(const fs::path& folder) {
     std::string name = it->path().filename().string();
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (std::find(std::begin(kPictureNames), std::end(kPictureNames), name) !=
-        std::end(kPictureNames)) {
+    // DOS knows no case, so neither does the search.
+    if (std::find(laia::kPictureFiles.begin(), laia::kPictureFiles.end(), name) !=
+        laia::kPictureFiles.end()) {
       return true;
     }
   }
@@ -128,22 +134,34 @@ std::vector<fs::path> PictureFolders() {
   return folders;
 }
 
+// A path as UTF-8, as the window's cards take it.
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+struct PictureFolder {
+  fs::path folder;
+  bool found = true;  // it holds at least one of the pictures
+};
+
 // The folder the game reads its pictures from: --dir, else the first of PictureFolders()
 // with a picture in it, else the current folder. When the chosen folder has none, says so
-// on standard error; the game then starts anyway and shows its own "File Not Found".
-fs::path ChoosePictureFolder(const std::optional<std::string>& dir) {
+// on standard error (and the window, in a card of its own, before the game starts).
+PictureFolder ChoosePictureFolder(const std::optional<std::string>& dir) {
   if (dir) {
     if (!HasPictures(*dir)) {
       std::fprintf(stderr,
                    "laia: none of the game's pictures (title.gif, intro1.gif, ...) is in '%s', "
                    "where --dir says they are\n",
                    dir->c_str());
+      return {*dir, false};
     }
-    return *dir;
+    return {*dir, true};
   }
   const std::vector<fs::path> folders = PictureFolders();
   for (const fs::path& folder : folders) {
-    if (HasPictures(folder)) return folder;
+    if (HasPictures(folder)) return {folder, true};
   }
   std::string places;
   for (std::size_t i = 1; i < folders.size(); ++i) places += ", '" + folders[i].string() + "'";
@@ -153,12 +171,13 @@ fs::path ChoosePictureFolder(const std::optional<std::string>& dir) {
                "with the pictures or name it with --dir DIR\n",
                folders[0].string().c_str(),
                places.empty() ? " no other place" : places.c_str() + 1);
-  return folders[0];
+  return {folders[0], false};
 }
 
 struct Options {
   std::optional<std::string> dir;
   std::optional<std::string> record;
+  bool arrowsWalk = true;
 };
 
 [[noreturn]] void Refuse(const std::string& message) {
@@ -177,6 +196,10 @@ Options ParseArguments(int argc, char** argv) {
     if (name == "--version") {
       std::printf("laia %s\n", LAIA_VERSION);
       std::exit(0);
+    }
+    if (name == "--no-arrows") {
+      options.arrowsWalk = false;
+      continue;
     }
     if (name != "--dir" && name != "--record") Refuse("unknown option '" + std::string(name) + "'");
     if (i + 1 >= argc || argv[i + 1][0] == '\0') {
@@ -243,22 +266,40 @@ int main(int argc, char** argv) {
   const Options options = ParseArguments(argc, argv);
   std::optional<ReplayFile> replay;
   if (options.record) replay.emplace(*options.record);
-  laia::platform::SetCurrentDirectory(ChoosePictureFolder(options.dir).string());
+  const PictureFolder pictures = ChoosePictureFolder(options.dir);
+  laia::platform::SetCurrentDirectory(pictures.folder.string());
   int status = 1;
   try {
+    sdl::SdlBackend::Settings settings;
+    settings.arrowsWalk = options.arrowsWalk;
+    settings.helpOnFirstWorldScreen = true;
+    settings.memoryFile = sdl::WindowMemoryFile();
     sdl::SdlBackend backend({"Laia and Tanky", sdl::WindowIcon(sdl::kWindowIconScale),
-                             sdl::kIconCells * sdl::kWindowIconScale});
-    std::optional<laia::platform::Recorder> recorder;
-    laia::platform::Backend* machineBackend = &backend;
-    if (replay) {
-      recorder.emplace(backend);
-      recorder->OnText([&replay](std::string_view text) { replay->Add(text); });
-      machineBackend = &*recorder;
+                             sdl::kIconCells * sdl::kWindowIconScale},
+                            settings);
+    // Where nobody reads the terminal, the window says it too, before the game starts.
+    if (!pictures.found &&
+        !backend.Ask(laia::present::MissingPicturesCard(Utf8(pictures.folder)))) {
+      if (replay) replay->Finish("");
+      return 0;
     }
-    laia::platform::InstallBackend(machineBackend);
-    status = laia::platform::RunProgram(laia::RunGame);
-    laia::platform::InstallBackend(nullptr);
-    if (replay && !replay->Finish(recorder->Script())) status = 1;
+    {
+      std::optional<laia::platform::Recorder> recorder;
+      laia::platform::Backend* machineBackend = &backend;
+      if (replay) {
+        recorder.emplace(backend);
+        recorder->OnText([&replay](std::string_view text) { replay->Add(text); });
+        machineBackend = &*recorder;
+      }
+      laia::platform::InstallBackend(machineBackend);
+      status = laia::platform::RunProgram(laia::RunGame);
+      laia::platform::InstallBackend(nullptr);
+      // The recording is the first game: it ends where that game ended.
+      if (replay && !replay->Finish(recorder->Script())) status = 1;
+    }
+    // A game that ended by itself (won or lost) offers another in the same window, from a
+    // fresh machine and the opening.
+    status = sdl::PlayAgainWhileAsked(backend, status, laia::RunGame);
   } catch (const std::exception& e) {
     laia::platform::InstallBackend(nullptr);
     std::fprintf(stderr, "laia: %s\n", e.what());
