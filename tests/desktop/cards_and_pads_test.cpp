@@ -62,7 +62,10 @@ TEST(HelpCard, NamesThePadButtonsAsTheTableMapsThem) {
 
 TEST(DrawCard, PaintsTheFontOnThePanelWithTheSunInThePlayersColour) {
   Card card;
-  card.lines.push_back({"\x0F" "A", CardTone::Title});
+  card.lines.push_back(
+      {"\x0F"
+       "A",
+       CardTone::Title});
   const CardImage image = DrawCard(card);
   ASSERT_EQ(image.width, (2 + 2 * kCardMarginColumns) * kCardCellWidth);
   ASSERT_EQ(image.height, (1 + 2 * kCardMarginRows) * kCardCellHeight);
@@ -112,15 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MissingPicturesCard, BreaksALongFolderAtItsSlashesAndShowsItsLetters) {
   const std::string folder =
-      "/home/player/a-rather-long-folder-name/with/several/levels/of/folders/in/it/\xC3\xA9t\xC3\xA9";
+      "/home/player/a-rather-long-folder-name/with/several/levels/of/folders/in/it/"
+      "\xC3\xA9t\xC3\xA9";
   const Card card = MissingPicturesCard(folder);
   std::string shown;
   for (const CardLine& line : card.lines) {
     if (line.tone == CardTone::Heading && line.text.front() != ' ') shown += line.text;
   }
   // é is 82h in code page 437; every piece ends at a slash but the last.
-  EXPECT_EQ(shown, "/home/player/a-rather-long-folder-name/with/several/levels/of/folders/in/it/"
-                   "\x82t\x82");
+  EXPECT_EQ(shown,
+            "/home/player/a-rather-long-folder-name/with/several/levels/of/folders/in/it/"
+            "\x82t\x82");
   EXPECT_NE(AllText(card).find("--dir"), std::string::npos);
   const Card broken = MissingPicturesCard("/x/\xFF\xC3");
   EXPECT_NE(AllText(broken).find("/x/??"), std::string::npos) << AllText(broken);
@@ -151,8 +156,8 @@ TEST(PadBindings, AreInTheStandardLayoutsOrderAndGiveTheBattlesKeys) {
       keys.insert(b.key);
     }
   }
-  EXPECT_EQ(keys, (std::multiset<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "2", "4",
-                                              "6", "Enter", "Backspace"}));
+  EXPECT_EQ(keys, (std::multiset<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "2", "4", "6",
+                                              "Enter", "Backspace"}));
   EXPECT_EQ(PadKey(PadBindingFor(PadButton::South))->character, 0x0D) << "A is Enter";
   EXPECT_EQ(PadBindingFor(PadButton::Start).action, PadAction::Help);
 }
@@ -170,16 +175,16 @@ TEST_P(StickTable, PointsTheWayPushedFurthestOutsideTheDeadZone) {
   EXPECT_EQ(StickDirection(c.x, c.y), c.way);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, StickTable,
-    testing::Values(StickCase{"centre", 0, 0, std::nullopt},
-                    StickCase{"inside the dead zone", 0.45, -0.45, std::nullopt},
-                    StickCase{"right", 0.6, 0.1, PadButton::Right},
-                    StickCase{"left", -1, 0.2, PadButton::Left},
-                    StickCase{"up", 0.3, -0.9, PadButton::Up},
-                    StickCase{"down", -0.2, 0.5, PadButton::Down},
-                    StickCase{"not a number", std::nan(""), 1, std::nullopt}),
-    case_names::ByWhat());
+INSTANTIATE_TEST_SUITE_P(Positions, StickTable,
+                         testing::Values(StickCase{"centre", 0, 0, std::nullopt},
+                                         StickCase{"inside the dead zone", 0.45, -0.45,
+                                                   std::nullopt},
+                                         StickCase{"right", 0.6, 0.1, PadButton::Right},
+                                         StickCase{"left", -1, 0.2, PadButton::Left},
+                                         StickCase{"up", 0.3, -0.9, PadButton::Up},
+                                         StickCase{"down", -0.2, 0.5, PadButton::Down},
+                                         StickCase{"not a number", std::nan(""), 1, std::nullopt}),
+                         case_names::ByWhat());
 
 std::string Walked(const std::optional<KeyEvent>& key) {
   return key ? std::string(1, static_cast<char>(key->character)) : "-";

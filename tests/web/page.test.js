@@ -10,7 +10,7 @@ import { serve } from './lib/serve.js';
 import { launch } from './lib/browser.js';
 import { headless, headlessWithCheckpoints, readKeyScript } from './lib/laia-run.js';
 import { GamePage, assertSameScreen } from './lib/game-page.js';
-import { numbers, openLockstep, playLockstep } from './lib/lockstep.js';
+import { assertEndOverLastPicture, numbers, openLockstep, playLockstep } from './lib/lockstep.js';
 
 const { LAIA_SITE, LAIA_RUN, LAIA_PICTURES } = process.env;
 if (!LAIA_SITE || !LAIA_RUN || !LAIA_PICTURES) {
@@ -140,10 +140,9 @@ test('in lockstep with the headless runner: the whole game, its battles won, to 
   assert.ok(compared >= 10, `${compared} screens compared on the way`);
   t.diagnostic(`${tokens.length} keys, ${compared} screens compared on the way`);
   assert.equal(await page.evaluate(() => globalThis.laiaPage.status), 0);
-  assert.match(await page.textContent('#status'), /The game has ended/);
+  assert.match(await page.textContent('#status'), /You won the quest! The game has ended\./);
   assert.deepEqual(await game.state(), numbers(reference.state));
-  assertSameScreen(await game.screen(), reference, 'at the end');
-  assert.match(await page.textContent('#end'), /The game has ended\./, 'the end message over the picture');
+  await assertEndOverLastPicture(page, game, tokens, reference, { laiaRun: LAIA_RUN, pictures: LAIA_PICTURES, outcome: 'won' });
 
   // Play again under the picture: a new game in the same page, from the machine's start.
   await page.click('footer .play-again');

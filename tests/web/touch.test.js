@@ -10,7 +10,7 @@ import { serve } from './lib/serve.js';
 import { launch, PHONE_PORTRAIT, PHONE_LANDSCAPE } from './lib/browser.js';
 import { headlessWithCheckpoints, readKeyScript } from './lib/laia-run.js';
 import { assertSameScreen } from './lib/game-page.js';
-import { numbers, openLockstep, playLockstep, touchKeys } from './lib/lockstep.js';
+import { assertEndOverLastPicture, numbers, openLockstep, playLockstep, touchKeys } from './lib/lockstep.js';
 
 const { LAIA_SITE, LAIA_RUN, LAIA_PICTURES } = process.env;
 if (!LAIA_SITE || !LAIA_RUN || !LAIA_PICTURES) throw new Error('set LAIA_SITE, LAIA_RUN and LAIA_PICTURES');
@@ -80,7 +80,7 @@ for (const [name, device] of [['upright (390x844)', PHONE_PORTRAIT], ['on its si
     t.diagnostic(`${tokens.length} taps, ${compared} screens compared on the way`);
     assert.ok(compared >= 10, `${compared} screens compared on the way`);
     assert.equal(await page.evaluate(() => globalThis.laiaPage.status), 0);
-    assertSameScreen(await game.screen(), reference, 'at the end');
+    await assertEndOverLastPicture(page, game, tokens, reference, { laiaRun: LAIA_RUN, pictures: LAIA_PICTURES, outcome: 'won' });
     assert.deepEqual(await game.state(), numbers(reference.state));
     assertLayout(await layout(page), 'at the end');
 
@@ -96,7 +96,7 @@ for (const [name, device] of [['upright (390x844)', PHONE_PORTRAIT], ['on its si
     });
     assert.deepEqual([end.inside, end.visible, end.keys], [true, true, true],
       'the end message and the on-screen keys are shown in full screen');
-    assert.match(end.text, /The game has ended\./);
+    assert.match(end.text, /You won the quest! The game has ended\./);
     assert.match(end.text, /Play again/);
     await page.locator('#end .play-again').tap();
     await page.waitForFunction(() => globalThis.laiaPage.status === null && globalThis.laiaPage.firstFrameAt != null,

@@ -29,6 +29,8 @@ namespace laia::platform::web {
 
 namespace {
 
+std::string lastPicture;  // see LastPicture
+
 constexpr double kFrameMilliseconds = 1000.0 / 60.0;
 
 // Reasons as the page knows them.
@@ -46,7 +48,9 @@ int ReasonNumber(WaitReason reason) {
 
 }  // namespace
 
-WebBackend::WebBackend() : lockstep_(laia_page_lockstep() != 0) {}
+WebBackend::WebBackend() : lockstep_(laia_page_lockstep() != 0) {
+  lastPicture.clear();
+}
 
 double WebBackend::Now() {
   const double t = laia_page_now();
@@ -68,9 +72,13 @@ void WebBackend::Present(const ScreenView& screen) {
   if (Convert(screen)) laia_page_show(rgba_.data(), frame_.Width(), frame_.Height(), frame_.Mode());
 }
 
-void WebBackend::ShowNow(const ScreenView& screen) {
-  Convert(screen);
-  laia_page_show(rgba_.data(), frame_.Width(), frame_.Height(), frame_.Mode());
+void WebBackend::Note(std::string_view line) {
+  constexpr std::string_view kPicture = "picture ";
+  if (line.starts_with(kPicture)) lastPicture = line.substr(kPicture.size());
+}
+
+const std::string& LastPicture() {
+  return lastPicture;
 }
 
 bool WebBackend::DeliverKeys() {
