@@ -25,6 +25,10 @@ EM_JS(void, laia_page_show, (const std::uint8_t* rgba, int width, int height, in
 
 EM_JS(int, laia_page_lockstep, (), { return Module.laiaPage.lockstep ? 1 : 0; });
 
+// A transcript line (laia-run --transcript's), for the page's tests.
+EM_JS(void, laia_page_note, (const char* line, int length),
+      { Module.laiaPage.note(UTF8ToString(line, length)); });
+
 namespace laia::platform::web {
 
 namespace {
@@ -73,6 +77,7 @@ void WebBackend::Present(const ScreenView& screen) {
 }
 
 void WebBackend::Note(std::string_view line) {
+  laia_page_note(line.data(), static_cast<int>(line.size()));
   constexpr std::string_view kPicture = "picture ";
   if (line.starts_with(kPicture)) lastPicture = line.substr(kPicture.size());
 }

@@ -21,7 +21,7 @@ class WebBackend final : public Backend {
   double Now() override;
   void Present(const ScreenView& screen) override;
   void Wait(WaitReason reason, double seconds) override;
-  // Keeps the name of each picture the game shows (LastPicture).
+  // Keeps the name of each picture the game shows (LastPicture) and tells the page.
   void Note(std::string_view line) override;
 
  private:

@@ -54,7 +54,9 @@ const FRAME_SECONDS = 1 / 60;
 // startClock seconds since midnight, and takes keys one at a time when the game asks for
 // one, the way the headless runner does, so a run in the page can be compared with it. In
 // lockstep the help card does not open by itself unless laiaTest.helpOnFirstRun is true.
-// laiaTest.stallSeconds shortens the time after which a download counts as stalled.
+// laiaTest.stallSeconds shortens the time after which a download counts as stalled; with
+// laiaTest.log the page keeps, in laiaPage.log, every wait and transcript line with its time
+// (performance.now()).
 const test = globalThis.laiaTest ?? {};
 
 // Runs `f` as a task of its own, so the browser gets its turn, without the 4 ms a chain of
@@ -101,6 +103,7 @@ const page = {
   card: null,          // the card over the picture: 'help' or null
   helpShown: 0,        // times the help card opened
   outcome: null,       // at the end: 'won', 'lost' or null (an error)
+  log: [],             // with laiaTest.log: the waits and transcript lines so far
 
   now() {
     if (this.lockstep) return ((test.lockstep.startClock ?? 43200) + this.elapsed) % 86400;
@@ -118,6 +121,7 @@ const page = {
   // pass per frame and no more.
   wait(reason, seconds) {
     this.waits += 1;
+    if (test.log) this.log.push({ at: performance.now(), wait: reason, seconds });
     if (reason === POLL) helpOnFirstWorldScreen();
     if (this.lockstep) return this.lockstepWait(reason, seconds);
     return new Promise((resolve) => {
@@ -225,6 +229,11 @@ const page = {
     if (this.blocked && this.whenFinished) this.whenFinished();
   },
 
+  // A transcript line of the program's (web_backend.cpp).
+  note(line) {
+    if (test.log) this.log.push({ at: performance.now(), note: line });
+  },
+
   keyDown(packed) {
     this.queue.push(packed);
     if (this.wake) this.wake();
@@ -261,7 +270,7 @@ const page = {
       queue: [], keysHandedOut: 0, waiting: 0, waitKeys: 0, waitSeconds: 0, frames: 0, waits: 0,
       firstFrameAt: null, status: null, blocked: false, finished: false, stopped: false,
       elapsed: 0, frame: null, wake: null, whenFinished: null, blockedWaiters: [],
-      card: null, outcome: null,
+      card: null, outcome: null, log: [],
     });
     swallowed.clear();
     for (let i = 0; i < pads.length; ++i) pads[i] = null;
