@@ -155,3 +155,28 @@ test('in lockstep with the headless runner: the whole game, its battles won, to 
   assert.deepEqual(game.errors, []);
   await page.close();
 });
+
+test('in lockstep with the headless runner: a lost battle ends the game, the end card says the quest is lost over the last picture, Play again reaches the title', async () => {
+  // The walk to the first battle of the whole game, then only attacks of one kind (1), which
+  // lose it: the game-over picture, its two pauses, the end.
+  const tokens = [...(await readKeyScript(new URL('./full-game.keys', import.meta.url))).slice(0, 31),
+    ...Array(10).fill(['1', 'Enter']).flat(), 'Shift', 'Shift'];
+  const { page, game, reference } = await lockstep(tokens);
+  assert.equal(reference.stop, 'ended');
+  assert.ok(reference.transcript.includes('picture gm1.gif'), 'the runner shows the game-over picture');
+  assert.equal(await page.evaluate(() => globalThis.laiaPage.status), 0);
+  await assertEndOverLastPicture(page, game, tokens, reference, { laiaRun: LAIA_RUN, pictures: LAIA_PICTURES, outcome: 'lost' });
+  assert.match(await page.textContent('#status'), /^Game over: you lost the quest\. The game has ended\.$/);
+
+  // Enter is the end card's Play again: a new game, the opening's four timed pauses, the title.
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => globalThis.laiaPage.status === null && globalThis.laiaPage.firstFrameAt != null,
+    null, { timeout: 20000 });
+  assert.equal(await page.locator('#end').isVisible(), false, 'the end card is gone');
+  await playLockstep(page, game, spaces(4), reference, { press: (t) => game.pressKey(t) });
+  const title = await headless(LAIA_RUN, LAIA_PICTURES, spaces(4));
+  assert.deepEqual(title.transcript.slice(-2), ['picture title.gif', 'pause 0']);
+  assertSameScreen(await game.screen(), title, 'the title of the new game');
+  assert.deepEqual(game.errors, []);
+  await page.close();
+});

@@ -74,17 +74,24 @@ export async function playLockstep(page, game, tokens, reference, { press, check
   return compared;
 }
 
-// At the end of a whole game played in lockstep: the machine is back in its start-up text
-// mode as the runner's, while the canvas keeps the last picture the game showed, which is
-// the runner's screen half a second of the game's clock before the end, and the end card
-// says how the quest went.
+// At the end of a game played in lockstep: the machine is back in its start-up text mode as
+// the runner's, while the canvas keeps the last picture the game showed, and the end card
+// says how the quest went. A won game's last picture is the closing animation, which runs
+// on by itself after the last key: the runner's screen half a second of the game's clock
+// before the end; a lost game ends at the last key: the runner's screen before it.
 export async function assertEndOverLastPicture(page, game, tokens, reference, { laiaRun, pictures, outcome }) {
   const end = await game.screen();
   assertSameMachineScreen(end, reference, 'the machine at the end');
-  const elapsed = await page.evaluate(() => globalThis.laiaPage.elapsed);
-  const before = await headless(laiaRun, pictures, tokens, '12:00:00.00', elapsed - 0.5);
-  assert.notEqual(before.stop, 'ended', 'half a second before the end the game still runs');
-  assertCanvasShows(end.shown, before, 'the canvas at the end: the last picture');
+  let last;
+  if (outcome === 'won') {
+    const elapsed = await page.evaluate(() => globalThis.laiaPage.elapsed);
+    last = await headless(laiaRun, pictures, tokens, '12:00:00.00', elapsed - 0.5);
+    assert.equal(last.stop, 'timeout', 'half a second before the end the game still runs');
+  } else {
+    last = await reference.at(tokens.length - 1);
+    assert.equal(last?.stop, 'waiting', 'the runner waits for the last key');
+  }
+  assertCanvasShows(end.shown, last, 'the canvas at the end: the last picture');
   assert.equal(await page.evaluate(() => globalThis.laiaPage.outcome), outcome);
   assert.match(await page.textContent('#end'), outcome === 'won' ? /You won the quest!/ : /you lost the quest/);
 }
