@@ -130,7 +130,8 @@ struct SdlBackend::Window {
   enum class Showing { Nothing, Help, Question };
   Showing showing = Showing::Nothing;
   std::optional<bool> answer;
-  SDL_Texture* cardTexture = nullptr;
+  present::Card card;
+  SDL_Texture* cardTexture = nullptr;  // the card's pixels, made again when the renderer lost them
   int cardWidth = 0, cardHeight = 0;
   std::vector<SDL_Scancode> swallowed;  // keys a card took, whose repeats it takes too
 
@@ -176,7 +177,6 @@ struct SdlBackend::Window {
       Fail("cannot open a window");
     }
     // Pads are a bonus: a system without the joystick part still plays with the keyboard.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     // Created at its final size and place: a window manager places a window when it is
     // first shown and may not follow a hidden window's later moves.
@@ -294,7 +294,7 @@ struct SdlBackend::Window {
 
   // ---- The cards ----
 
-  void ShowCard(const present::Card& card, Showing kind) {
+  void MakeCardTexture() {
     const present::CardImage image = present::DrawCard(card);
     if (cardTexture != nullptr) SDL_DestroyTexture(cardTexture);
     cardTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
@@ -304,6 +304,11 @@ struct SdlBackend::Window {
     }
     cardWidth = image.width;
     cardHeight = image.height;
+  }
+
+  void ShowCard(const present::Card& shown, Showing kind) {
+    card = shown;
+    MakeCardTexture();
     showing = kind;
     answer.reset();
     drawPending = true;
@@ -343,6 +348,7 @@ struct SdlBackend::Window {
         showing == Showing::Help ? present::kHelpDimAlpha : present::kEndDimAlpha);
     SDL_RenderFillRect(renderer, &picture);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    if (cardTexture == nullptr) MakeCardTexture();
     if (cardTexture == nullptr) return;
     const Rect box =
         present::PlaceCard({picture.x, picture.y, picture.w, picture.h}, cardWidth, cardHeight);
@@ -487,6 +493,8 @@ struct SdlBackend::Window {
   }
 
   void DropTextures() {
+    if (cardTexture != nullptr) SDL_DestroyTexture(cardTexture);
+    cardTexture = nullptr;
     if (sharp != nullptr) SDL_DestroyTexture(sharp);
     if (source != nullptr) SDL_DestroyTexture(source);
     sharp = source = nullptr;
@@ -807,7 +815,9 @@ void SdlBackend::Wait(WaitReason reason, double seconds) {
       const double ms = std::ceil(Seconds(*wake - now).count() * 1000.0);
       timeout = static_cast<int>(std::clamp(ms, 0.0, 1.0e6));
     }
-    if (SDL_WaitEventTimeout(nullptr, timeout) != 0 && w.Drain()) return;
+    // A held walk on a pad is due without an event of its own.
+    const bool woken = SDL_WaitEventTimeout(nullptr, timeout) != 0;
+    if ((woken || w.NextPadRepeat()) && w.Drain()) return;
   }
 }
 
