@@ -98,6 +98,10 @@ test('on the real clock: the opening runs, a pause waits until a key ends it, fu
   assert.equal(world.screen.width, 640);
   assertSameScreen(await game.screen(), world, 'the world screen');
   assert.deepEqual(await game.state(), numbers(world.state));
+  // A first run in this browser: the help card is up over the world screen, and the game
+  // waits for the first move under it.
+  assert.equal(await page.evaluate(() => globalThis.laiaPage.card), 'help', 'the help card on a first run');
+  assert.equal(await page.evaluate(() => localStorage.getItem('laia-help-seen')), '1');
 
   assert.deepEqual(game.errors, []);
   for (const url of asked) {
