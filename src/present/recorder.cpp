@@ -167,10 +167,17 @@ void Recorder::Wait(WaitReason reason, double seconds) {
   const double limit = ScriptedWaitLimit(reason, seconds);
   if (!TakesScriptedKey(reason)) {
     // laia-run lets exactly this much pass and presses nothing; keys typed meanwhile wait.
-    RealWait(reason, limit, false);
+    const double remaining = deadlines_.Remaining(real_.Now(), limit);
+    // A step already due still lets the real backend take in events and show the screen.
+    if (remaining > 0) {
+      RealWait(reason, remaining, false);
+    } else {
+      real_.Wait(reason, 0.0);
+    }
     elapsed_ += limit;
     return;
   }
+  deadlines_.End();
   // A moment where laia-run takes its next token.
   if (!held_.empty()) {
     CloseIdle(elapsed_);

@@ -5,10 +5,12 @@
 // The recorder stands between the machine and the real backend (a window, a page). It lets
 // the player's keys in only where the headless runner presses a scripted key (a keyboard
 // poll, a pause, the number input) and runs the machine's clock as the runner's virtual
-// clock runs for that script (present/scripted_wait.h): a timed wait (an animation step, the frame
-// wait) moves it by exactly its length once that much real time has passed, a poll that finds no
-// key by one display frame, a pause by the real time it waited. Real time spent drawing or decoding
-// is left out, so the game sees the clock the replay will show it, tick for tick.
+// clock runs for that script (present/scripted_wait.h): a timed wait (an animation step, the
+// frame wait) moves it by exactly its length once its real deadline has come
+// (present/pacing.h: the steps of an animation keep deadlines counted from its first, so
+// late timers do not slow it down), a poll that finds no key by one display frame, a pause
+// by the real time it waited. Real time spent drawing or decoding is left out, so the game
+// sees the clock the replay will show it, tick for tick.
 //
 // The script's first line is a comment naming the start clock:
 //   # laia replay: laia-run --keys FILE --clock 14:03:27.51
@@ -34,6 +36,7 @@
 #include <string_view>
 
 #include "machine/backend.h"
+#include "present/pacing.h"
 
 namespace laia::platform {
 
@@ -75,6 +78,9 @@ class Recorder final : public Backend {
   std::string text_;                // the script so far
   std::size_t lineLength_ = 0;
   std::function<void(std::string_view)> sink_;
+  // The real deadlines of the timed waits: an animation takes its length in real time too,
+  // however late the real backend's timers are.
+  present::StepDeadlines deadlines_;
 };
 
 // The start clock named in a replay's first line ("HH:MM:SS.ss"), if it has one.

@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,48 @@ INSTANTIATE_TEST_SUITE_P(Runs, Replay,
                                            RecordCase{"overMidnight", 86400 - 50.123, 3, 0.001},
                                            RecordCase{"instantDrawing", 8 * 3600, 4, 0.0}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A screen whose timers fire late, as a browser's do on a busy machine: every wait lasts a
+// display frame longer than asked, every picture shown costs a millisecond. The recorder's
+// clock sees each animation step exactly as long as asked, yet the player must see the
+// opening's first animation take its four seconds, not three times as long.
+class LateTimers final : public Backend {
+ public:
+  double Now() override { return std::fmod(12 * 3600.0 + elapsed_, 86400.0); }
+  void Present(const ScreenView& /*screen*/) override { elapsed_ += 0.001; }
+  void Note(std::string_view line) override {
+    if (line == "pause 3" && !greetingAt) greetingAt = elapsed_;
+  }
+  void Wait(WaitReason reason, double seconds) override {
+    if (greetingAt) throw ProgramEnd{0};  // the greeting is up: enough
+    if (reason == WaitReason::Timed && !firstStepAt) firstStepAt = elapsed_;
+    if (seconds < 0) throw std::logic_error("the opening waits for a key before the greeting");
+    if (seconds > 0) elapsed_ += seconds + 1.0 / 60;
+  }
+  std::optional<double> firstStepAt, greetingAt;
+
+ private:
+  double elapsed_ = 0;
+};
+
+TEST(RecordedPace, TheOpeningsAnimationTakesItsFourSecondsOnLateTimers) {
+  LateTimers screen;
+  {
+    Recorder recorder(screen);
+    InstallBackend(&recorder);
+    ResetMachine();
+    SetCurrentDirectory(LAIA_PICTURES_DIR);
+    EXPECT_EQ(RunProgram([] {
+                gameState = {};
+                RunGame();
+              }),
+              0);
+    InstallBackend(nullptr);
+  }
+  ASSERT_TRUE(screen.firstStepAt && screen.greetingAt);
+  // From the first step's wait to the greeting: 499 more steps of 8 ms and the last wait.
+  EXPECT_NEAR(*screen.greetingAt - *screen.firstStepAt, 4.0, 0.03);
+}
 
 TEST(ReplayClock, ReadsTheClockFromTheFirstLineOnly) {
   EXPECT_EQ(ReplayClock("# laia replay: laia-run --keys FILE --clock 14:03:27.51\n6 6\n"),

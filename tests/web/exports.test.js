@@ -35,7 +35,10 @@ test('key events reach the machine as the program\'s table stores them', async (
   const cases = [
     ['KeyA', 'KeyA', 0, 0x1e61], ['Shift+KeyA', 'KeyA', 1, 0x1e41], ['Digit8', 'Digit8', 0, 0x0938],
     ['Shift+Digit8', 'Digit8', 1, 0x092a], ['Numpad4', 'Numpad4', 0, 0x4b34], ['Enter', 'Enter', 0, 0x1c0d],
-    ['Backspace', 'Backspace', 0, 0x0e08], ['Space', 'Space', 0, 0x3920], ['ArrowLeft', 'ArrowLeft', 0, 0x4b00],
+    ['Backspace', 'Backspace', 0, 0x0e08], ['Space', 'Space', 0, 0x3920],
+    // An arrow walks: the page queues the top-row digit (present/arrow_keys.h), whatever is held.
+    ['ArrowLeft', 'ArrowLeft', 0, 0x4b00, 0x0534], ['ArrowUp', 'ArrowUp', 0, 0x4800, 0x0938],
+    ['Shift+ArrowDown', 'ArrowDown', 1, 0x5000, 0x0332], ['ArrowRight', 'ArrowRight', 0, 0x4d00, 0x0736],
     ['F10', 'F10', 0, 0x4400], ['Control+KeyC', 'KeyC', 2, 0x2e03], ['Alt+KeyX', 'KeyX', 4, 0x2d00],
     ['Alt+Digit1', 'Digit1', 4, 0x7800], ['Shift', 'ShiftLeft', 1, 0], ['Escape', 'Escape', 0, 0x011b],
   ];
@@ -57,9 +60,22 @@ test('key events reach the machine as the program\'s table stores them', async (
   // Shift, Control and Alt going down before the key are presses of their own that store
   // nothing.
   const modifiers = (pressed) => pressed.split('+').length - 1;
-  assert.deepEqual(seen, cases.flatMap(([pressed, , , packed]) => [...Array(modifiers(pressed)).fill(0), packed]),
+  assert.deepEqual(seen, cases.flatMap(([pressed, , , packed, queued = packed]) => [...Array(modifiers(pressed)).fill(0), queued]),
     'what the page queued');
   assert.deepEqual(table, cases.map((c) => c[3]), 'what the program\'s table says');
+});
+
+test('with ?arrows=off the arrows are the PC keyboard\'s own again', async () => {
+  const plain = await browser.context.newPage();
+  await plain.goto(`${site.url}?arrows=off`);
+  await plain.waitForFunction(() => globalThis.laiaPage?.firstFrameAt != null, null, { timeout: 20000 });
+  await plain.evaluate(() => {
+    globalThis.seen = [];
+    globalThis.laiaPage.keyDown = (packed) => globalThis.seen.push(packed);
+  });
+  for (const key of ['ArrowLeft', 'ArrowUp', 'ArrowDown', 'ArrowRight', 'Digit8']) await plain.keyboard.press(key);
+  assert.deepEqual(await plain.evaluate(() => globalThis.seen), [0x4b00, 0x4800, 0x5000, 0x4d00, 0x0938]);
+  await plain.close();
 });
 
 test('the program places the picture at 4:3', async () => {

@@ -21,7 +21,7 @@ test('the game\'s keys go to the machine, the browser\'s default stopped for typ
     ['Tab', {}, 0x0f09, true],
     ['Tab', { shiftKey: true }, 0x0f09, true],
     ['ArrowUp', {}, 0x4800, true],
-    ['F1', {}, 0x3b00, false],
+    ['F1', { shiftKey: true }, 0x3b00, false],
     ['Insert', {}, 0x5200, false],
     ['ShiftLeft', { shiftKey: true }, 0, false],
     ['KeyA', { ctrlKey: true }, 0x1e61, false],
@@ -38,6 +38,14 @@ test('Alt+Enter is the page\'s full screen; F11, the system keys and unknown key
   assert.equal(key('Enter', { altKey: true, repeat: true }).action, 'ignore', 'a held Alt+Enter switches once');
   for (const [code, mods] of [['F11', {}], ['KeyA', { metaKey: true }], ['ContextMenu', {}], ['MetaLeft', {}]]) {
     assert.deepEqual(key(code, mods), { action: 'ignore', packed: 0, prevent: false }, code);
+  }
+});
+
+test('F1 alone is the page\'s help card, once per press; with Shift, Ctrl or Alt it is the PC\'s F1', () => {
+  assert.deepEqual(key('F1'), { action: 'help', packed: 0, prevent: true });
+  assert.deepEqual(key('F1', { repeat: true }), { action: 'ignore', packed: 0, prevent: true }, 'held: opens once');
+  for (const mods of [{ shiftKey: true }, { ctrlKey: true }, { altKey: true }]) {
+    assert.equal(key('F1', mods).action, 'press', JSON.stringify(mods));
   }
 });
 

@@ -10,7 +10,7 @@ import { serve } from './lib/serve.js';
 import { launch } from './lib/browser.js';
 import { headless, headlessWithCheckpoints, readKeyScript } from './lib/laia-run.js';
 import { GamePage, assertSameScreen } from './lib/game-page.js';
-import { numbers, openLockstep, playLockstep } from './lib/lockstep.js';
+import { assertEndOverLastPicture, numbers, openLockstep, playLockstep } from './lib/lockstep.js';
 
 const { LAIA_SITE, LAIA_RUN, LAIA_PICTURES } = process.env;
 if (!LAIA_SITE || !LAIA_RUN || !LAIA_PICTURES) {
@@ -98,6 +98,10 @@ test('on the real clock: the opening runs, a pause waits until a key ends it, fu
   assert.equal(world.screen.width, 640);
   assertSameScreen(await game.screen(), world, 'the world screen');
   assert.deepEqual(await game.state(), numbers(world.state));
+  // A first run in this browser: the help card is up over the world screen, and the game
+  // waits for the first move under it.
+  assert.equal(await page.evaluate(() => globalThis.laiaPage.card), 'help', 'the help card on a first run');
+  assert.equal(await page.evaluate(() => localStorage.getItem('laia-help-seen')), '1');
 
   assert.deepEqual(game.errors, []);
   for (const url of asked) {
@@ -140,10 +144,9 @@ test('in lockstep with the headless runner: the whole game, its battles won, to 
   assert.ok(compared >= 10, `${compared} screens compared on the way`);
   t.diagnostic(`${tokens.length} keys, ${compared} screens compared on the way`);
   assert.equal(await page.evaluate(() => globalThis.laiaPage.status), 0);
-  assert.match(await page.textContent('#status'), /The game has ended/);
+  assert.match(await page.textContent('#status'), /You won the quest! The game has ended\./);
   assert.deepEqual(await game.state(), numbers(reference.state));
-  assertSameScreen(await game.screen(), reference, 'at the end');
-  assert.match(await page.textContent('#end'), /The game has ended\./, 'the end message over the picture');
+  await assertEndOverLastPicture(page, game, tokens, reference, { laiaRun: LAIA_RUN, pictures: LAIA_PICTURES, outcome: 'won' });
 
   // Play again under the picture: a new game in the same page, from the machine's start.
   await page.click('footer .play-again');
@@ -153,6 +156,31 @@ test('in lockstep with the headless runner: the whole game, its battles won, to 
   await playLockstep(page, game, tokens.slice(0, 14), reference, { press: (t) => game.pressKey(t) });
   assertSameScreen(await game.screen(), await reference.at(14), 'the new game after 14 keys');
   assert.deepEqual(await game.state(), numbers((await reference.at(14)).state));
+  assert.deepEqual(game.errors, []);
+  await page.close();
+});
+
+test('in lockstep with the headless runner: a lost battle ends the game, the end card says the quest is lost over the last picture, Play again reaches the title', async () => {
+  // The walk to the first battle of the whole game, then only attacks of one kind (1), which
+  // lose it: the game-over picture, its two pauses, the end.
+  const tokens = [...(await readKeyScript(new URL('./full-game.keys', import.meta.url))).slice(0, 31),
+    ...Array(10).fill(['1', 'Enter']).flat(), 'Shift', 'Shift'];
+  const { page, game, reference } = await lockstep(tokens);
+  assert.equal(reference.stop, 'ended');
+  assert.ok(reference.transcript.includes('picture gm1.gif'), 'the runner shows the game-over picture');
+  assert.equal(await page.evaluate(() => globalThis.laiaPage.status), 0);
+  await assertEndOverLastPicture(page, game, tokens, reference, { laiaRun: LAIA_RUN, pictures: LAIA_PICTURES, outcome: 'lost' });
+  assert.match(await page.textContent('#status'), /^Game over: you lost the quest\. The game has ended\.$/);
+
+  // Enter is the end card's Play again: a new game, the opening's four timed pauses, the title.
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => globalThis.laiaPage.status === null && globalThis.laiaPage.firstFrameAt != null,
+    null, { timeout: 20000 });
+  assert.equal(await page.locator('#end').isVisible(), false, 'the end card is gone');
+  await playLockstep(page, game, spaces(4), reference, { press: (t) => game.pressKey(t) });
+  const title = await headless(LAIA_RUN, LAIA_PICTURES, spaces(4));
+  assert.deepEqual(title.transcript.slice(-2), ['picture title.gif', 'pause 0']);
+  assertSameScreen(await game.screen(), title, 'the title of the new game');
   assert.deepEqual(game.errors, []);
   await page.close();
 });

@@ -31,6 +31,8 @@ after(async () => {
 
 test('a game played in the page and saved with Save replay is replayed by laia-run screen for screen', async (t) => {
   const page = await browser.context.newPage();
+  // A player who has seen the help card: every key goes to the game.
+  await page.addInitScript(() => localStorage.setItem('laia-help-seen', '1'));
   await page.goto(site.url);
   await page.waitForFunction(() => globalThis.laiaPage?.firstFrameAt != null, null, { timeout: 20000 });
   const game = new GamePage(page);

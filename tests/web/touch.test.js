@@ -10,7 +10,7 @@ import { serve } from './lib/serve.js';
 import { launch, PHONE_PORTRAIT, PHONE_LANDSCAPE } from './lib/browser.js';
 import { headlessWithCheckpoints, readKeyScript } from './lib/laia-run.js';
 import { assertSameScreen } from './lib/game-page.js';
-import { numbers, openLockstep, playLockstep, touchKeys } from './lib/lockstep.js';
+import { assertEndOverLastPicture, numbers, openLockstep, playLockstep, touchKeys } from './lib/lockstep.js';
 
 const { LAIA_SITE, LAIA_RUN, LAIA_PICTURES } = process.env;
 if (!LAIA_SITE || !LAIA_RUN || !LAIA_PICTURES) throw new Error('set LAIA_SITE, LAIA_RUN and LAIA_PICTURES');
@@ -48,8 +48,22 @@ async function layout(page) {
       const k = b.getBoundingClientRect();
       return { code: b.dataset.code, left: k.left, top: k.top, right: k.right, bottom: k.bottom };
     });
-    return { picture, keys, viewport: { width: innerWidth, height: innerHeight } };
+    const box = (sel) => {
+      const b = document.querySelector(sel).getBoundingClientRect();
+      return { left: b.left, top: b.top, right: b.right, bottom: b.bottom, height: b.height };
+    };
+    const tap = document.getElementById('tap-help');
+    return { picture, keys, viewport: { width: innerWidth, height: innerHeight }, footer: box('footer'),
+      tap: { ...box('#tap-help'), text: tap.textContent, visible: tap.checkVisibility() } };
   });
+}
+
+// The line that says a tap goes on: shown, under the picture (upright) or beside it.
+function assertTapLine({ picture, tap, viewport }, what) {
+  assert.equal(tap.visible, true, `${what}: the tap line is shown`);
+  assert.equal(tap.text, 'A tap on the picture goes on.');
+  if (viewport.height > viewport.width) assert.ok(tap.top >= picture.bottom - 0.5, `${what}: the tap line is under the picture`);
+  else assert.ok(tap.right <= picture.left + 0.5, `${what}: the tap line is beside the picture`);
 }
 
 function assertLayout({ picture, keys, viewport }, what) {
@@ -70,7 +84,9 @@ for (const [name, device] of [['upright (390x844)', PHONE_PORTRAIT], ['on its si
     const context = await browser.newContext(device);
     const { page, game } = await openLockstep(context, site.url);
     assert.equal(await page.evaluate(() => document.body.classList.contains('touch')), true, 'the on-screen keys are shown');
-    assertLayout(await layout(page), 'at the start');
+    const start = await layout(page);
+    assertLayout(start, 'at the start');
+    assertTapLine(start, 'at the start');
 
     const finale = tokens.length - 60;
     const compared = await playLockstep(page, game, tokens, reference, {
@@ -80,9 +96,21 @@ for (const [name, device] of [['upright (390x844)', PHONE_PORTRAIT], ['on its si
     t.diagnostic(`${tokens.length} taps, ${compared} screens compared on the way`);
     assert.ok(compared >= 10, `${compared} screens compared on the way`);
     assert.equal(await page.evaluate(() => globalThis.laiaPage.status), 0);
-    assertSameScreen(await game.screen(), reference, 'at the end');
+    await assertEndOverLastPicture(page, game, tokens, reference, { laiaRun: LAIA_RUN, pictures: LAIA_PICTURES, outcome: 'won' });
     assert.deepEqual(await game.state(), numbers(reference.state));
-    assertLayout(await layout(page), 'at the end');
+    const atEnd = await layout(page);
+    assertLayout(atEnd, 'at the end');
+    assertTapLine(atEnd, 'at the end');
+    // The end adds Play again and its line to the footer: nothing moves for it.
+    assert.deepEqual(atEnd.keys, start.keys, 'the on-screen keys stay where they were');
+    assert.equal(atEnd.footer.height, start.footer.height, 'the footer keeps its height');
+    if (atEnd.viewport.height > atEnd.viewport.width) {
+      assert.ok(atEnd.footer.height <= 40, `upright the footer is one line (${atEnd.footer.height} px)`);
+    } else {
+      // On its side the footer sits beside the picture: the picture has the whole height.
+      assert.ok(atEnd.picture.bottom - atEnd.picture.top >= atEnd.viewport.height - 1,
+        `on its side the picture is as tall as the screen (${JSON.stringify(atEnd.picture)})`);
+    }
 
     // The end message and Play again, over the picture in full screen.
     // (Full screen takes the whole page on a phone, the on-screen keys with it.)
@@ -96,7 +124,7 @@ for (const [name, device] of [['upright (390x844)', PHONE_PORTRAIT], ['on its si
     });
     assert.deepEqual([end.inside, end.visible, end.keys], [true, true, true],
       'the end message and the on-screen keys are shown in full screen');
-    assert.match(end.text, /The game has ended\./);
+    assert.match(end.text, /You won the quest! The game has ended\./);
     assert.match(end.text, /Play again/);
     await page.locator('#end .play-again').tap();
     await page.waitForFunction(() => globalThis.laiaPage.status === null && globalThis.laiaPage.firstFrameAt != null,
@@ -121,6 +149,7 @@ test('a desktop shows no on-screen keys; its Play again is under the picture too
   await page.waitForFunction(() => globalThis.laiaPage?.firstFrameAt != null, null, { timeout: 20000 });
   assert.equal(await page.evaluate(() => document.body.classList.contains('touch')), false);
   assert.equal(await page.locator('#touch').isVisible(), false);
+  assert.equal(await page.locator('#tap-help').isVisible(), false, 'no tap line without touch');
   assert.equal(await page.locator('footer .play-again').isVisible(), false, 'no Play again while the game runs');
   await page.close();
 });

@@ -14,11 +14,11 @@
 #include <utility>
 
 #include "backends/sdl/keymap.h"
-#include "backends/sdl/pacing.h"
 #include "backends/sdl/window_memory.h"
 #include "backends/sdl/window_size.h"
 #include "present/frame_copy.h"
 #include "present/game_pad.h"
+#include "present/pacing.h"
 #include "present/placement.h"
 #include "services/services.h"
 
@@ -28,6 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
+using present::FramePacer;
 
 // The window manager tells its frame only once the window is shown; until then, leave room
 // for a title bar and thin borders.

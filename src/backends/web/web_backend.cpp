@@ -25,9 +25,17 @@ EM_JS(void, laia_page_show, (const std::uint8_t* rgba, int width, int height, in
 
 EM_JS(int, laia_page_lockstep, (), { return Module.laiaPage.lockstep ? 1 : 0; });
 
+// A transcript line (laia-run --transcript's), for the page's tests.
+EM_JS(void, laia_page_note, (const char* line, int length),
+      { Module.laiaPage.note(UTF8ToString(line, length)); });
+
 namespace laia::platform::web {
 
 namespace {
+
+std::string lastPicture;  // see LastPicture
+
+constexpr double kFrameMilliseconds = 1000.0 / 60.0;
 
 // Reasons as the page knows them.
 int ReasonNumber(WaitReason reason) {
@@ -44,7 +52,9 @@ int ReasonNumber(WaitReason reason) {
 
 }  // namespace
 
-WebBackend::WebBackend() : lockstep_(laia_page_lockstep() != 0) {}
+WebBackend::WebBackend() : lockstep_(laia_page_lockstep() != 0) {
+  lastPicture.clear();
+}
 
 double WebBackend::Now() {
   const double t = laia_page_now();
@@ -66,9 +76,14 @@ void WebBackend::Present(const ScreenView& screen) {
   if (Convert(screen)) laia_page_show(rgba_.data(), frame_.Width(), frame_.Height(), frame_.Mode());
 }
 
-void WebBackend::ShowNow(const ScreenView& screen) {
-  Convert(screen);
-  laia_page_show(rgba_.data(), frame_.Width(), frame_.Height(), frame_.Mode());
+void WebBackend::Note(std::string_view line) {
+  laia_page_note(line.data(), static_cast<int>(line.size()));
+  constexpr std::string_view kPicture = "picture ";
+  if (line.starts_with(kPicture)) lastPicture = line.substr(kPicture.size());
+}
+
+const std::string& LastPicture() {
+  return lastPicture;
 }
 
 bool WebBackend::DeliverKeys() {
@@ -84,10 +99,14 @@ bool WebBackend::DeliverKeys() {
 void WebBackend::Wait(WaitReason reason, double seconds) {
   if (!lockstep_) {
     // Keys typed while the game was busy end the wait at once, as the keyboard interrupt
-    // would have; a wait of no time needs no turn of the browser.
-    if (DeliverKeys() || seconds == 0.0) return;
+    // would have; a wait of no time needs no turn of the browser, unless the browser has
+    // had none for a display frame (an animation catching up on late steps), which would
+    // leave the canvas standing still.
+    if (DeliverKeys()) return;
+    if (seconds == 0.0 && emscripten_get_now() - lastTurn_ < kFrameMilliseconds) return;
   }
   laia_page_wait(ReasonNumber(reason), seconds);
+  lastTurn_ = emscripten_get_now();
   DeliverKeys();
 }
 

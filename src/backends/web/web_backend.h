@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/backend.h"
@@ -19,9 +21,8 @@ class WebBackend final : public Backend {
   double Now() override;
   void Present(const ScreenView& screen) override;
   void Wait(WaitReason reason, double seconds) override;
-
-  // Hands the screen to the page even when it is unchanged (the last one, at the end).
-  void ShowNow(const ScreenView& screen);
+  // Keeps the name of each picture the game shows (LastPicture) and tells the page.
+  void Note(std::string_view line) override;
 
  private:
   // Passes the keys the page queued since the last look to the keyboard buffer; true when
@@ -34,6 +35,11 @@ class WebBackend final : public Backend {
   present::FrameCopy frame_;
   std::vector<std::uint8_t> rgba_;  // the canvas's ImageData bytes of frame_
   bool lockstep_ = false;           // the page's test mode: every wait goes to the page
+  double lastTurn_ = 0;             // emscripten_get_now() when the browser last had a turn
 };
+
+// The last picture the game showed ("gm1.gif"), "" before the first: how the game ended, for
+// the page's end card.
+const std::string& LastPicture();
 
 }  // namespace laia::platform::web

@@ -2,20 +2,27 @@
 // the game's current directory, as the game's own folder was on the DOS machine.
 #include <emscripten.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backends/web/web_backend.h"
 #include "game/game.h"
+#include "game/game.h"
 #include "game/game_state.h"
 #include "machine/backend.h"
+#include "present/arrow_keys.h"
+#include "present/game_pad.h"
+#include "present/help_card.h"
 #include "present/pc_keyboard.h"
 #include "present/placement.h"
 #include "present/recorder.h"
+#include "present/scripted_wait.h"
 
 // Whether the page records the game for Save replay: always, but in the page's lockstep test
 // mode, whose clock is already the headless runner's.
@@ -24,6 +31,39 @@ EM_JS(int, laia_page_records, (), { return Module.laiaPage.lockstep ? 0 : 1; });
 namespace {
 // The replay of the game being played, for the page's Save replay.
 std::optional<laia::platform::Recorder> recorder;
+
+// The walking of each game pad the browser has (it numbers them from 0).
+std::array<laia::present::PadWalker, 4> padWalkers;
+
+// A key as the page passes keys: character | scan code << 8; -1 for none.
+int Packed(const std::optional<laia::platform::KeyEvent>& key) {
+  return key ? key->character | key->scanCode << 8 : -1;
+}
+
+laia::present::PadWalker* Walker(int pad) {
+  if (pad < 0 || static_cast<std::size_t>(pad) >= padWalkers.size()) return nullptr;
+  return &padWalkers[static_cast<std::size_t>(pad)];
+}
+
+// The page's numbers of the wait reasons (web_backend.cpp's).
+laia::platform::WaitReason Reason(int number) {
+  switch (number) {
+    case 1:
+      return laia::platform::WaitReason::Poll;
+    case 3:
+      return laia::platform::WaitReason::Timed;
+    default:
+      return laia::platform::WaitReason::KeyPress;
+  }
+}
+
+// A card as the page draws it: width, height, then width * height pixels 0xFFRRGGBB.
+const std::uint32_t* CardPixels(const laia::present::Card& card, std::vector<std::uint32_t>& out) {
+  const laia::present::CardImage image = laia::present::DrawCard(card);
+  out.assign({static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height)});
+  out.insert(out.end(), image.argb.begin(), image.argb.end());
+  return out.data();
+}
 }  // namespace
 
 // Tells the page that the program has ended: its exit status, or -1 when the port itself
@@ -91,6 +131,99 @@ EMSCRIPTEN_KEEPALIVE const int* laia_place_image(int outWidth, int outHeight, in
   return placed;
 }
 
+// The arrow keys walking as 8 2 4 6 (present/arrow_keys.h): what the BIOS gets for the PC
+// key `index` when it walks, or -1 when it is no arrow.
+EMSCRIPTEN_KEEPALIVE int laia_arrow_as_walk(int index) {
+  const auto keys = laia::present::PcKeys();
+  if (index < 0 || static_cast<std::size_t>(index) >= keys.size()) return -1;
+  return Packed(laia::present::ArrowAsWalk(keys[static_cast<std::size_t>(index)]));
+}
+
+// The help card (present/help_card.h): its pixels (see CardPixels), valid until the next
+// call, and its lines as UTF-8 text, one a line.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* laia_help_card_image(int arrowsWalk) {
+  static std::vector<std::uint32_t> pixels;
+  return CardPixels(laia::present::HelpCard(arrowsWalk != 0), pixels);
+}
+EMSCRIPTEN_KEEPALIVE const char* laia_help_card_text(int arrowsWalk) {
+  static std::string text;
+  text.clear();
+  for (const laia::present::CardLine& line : laia::present::HelpCard(arrowsWalk != 0).lines) {
+    text += laia::present::CardLineUtf8(line) + "\n";
+  }
+  return text.c_str();
+}
+// Where a card of cardWidth x cardHeight goes over the picture at (x, y, w, h): four numbers
+// x, y, w, h, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const int* laia_place_card(int x, int y, int w, int h, int cardWidth,
+                                                int cardHeight) {
+  static int placed[4];
+  const laia::present::Rect r = laia::present::PlaceCard({x, y, w, h}, cardWidth, cardHeight);
+  placed[0] = r.x;
+  placed[1] = r.y;
+  placed[2] = r.w;
+  placed[3] = r.h;
+  return placed;
+}
+// How dark the picture under the help card (1) or the end card (0) is made: 0..255.
+EMSCRIPTEN_KEEPALIVE int laia_card_dim_alpha(int help) {
+  return help != 0 ? laia::present::kHelpDimAlpha : laia::present::kEndDimAlpha;
+}
+
+// Game pads (present/game_pad.h), buttons numbered as the browser's standard layout: the
+// number of buttons, what button `button` does (0 nothing, 1 a key, 2 a walk, 3 the help
+// card; -1 for no such button) and the key it gives (-1 for none).
+EMSCRIPTEN_KEEPALIVE int laia_pad_button_count() {
+  return laia::present::kPadButtons;
+}
+EMSCRIPTEN_KEEPALIVE int laia_pad_action(int button) {
+  if (button < 0 || button >= laia::present::kPadButtons) return -1;
+  return static_cast<int>(
+      laia::present::PadBindingFor(static_cast<laia::present::PadButton>(button)).action);
+}
+EMSCRIPTEN_KEEPALIVE int laia_pad_key(int button) {
+  if (button < 0 || button >= laia::present::kPadButtons) return -1;
+  return Packed(laia::present::PadKey(
+      laia::present::PadBindingFor(static_cast<laia::present::PadButton>(button))));
+}
+// Beyond which share of its travel a trigger counts as pressed.
+EMSCRIPTEN_KEEPALIVE double laia_pad_trigger_pressed() {
+  return laia::present::kTriggerPressed;
+}
+// The walking of pad `pad` (PadWalker): a d-pad button going down or up, the left stick's
+// position, the repeat due at `now` (seconds), letting go; each the key to press now or -1.
+EMSCRIPTEN_KEEPALIVE int laia_pad_walk_button(int pad, int button, int down, double now) {
+  laia::present::PadWalker* walker = Walker(pad);
+  if (walker == nullptr || button < 0 || button >= laia::present::kPadButtons) return -1;
+  return Packed(walker->Button(static_cast<laia::present::PadButton>(button), down != 0, now));
+}
+EMSCRIPTEN_KEEPALIVE int laia_pad_walk_stick(int pad, double x, double y, double now) {
+  laia::present::PadWalker* walker = Walker(pad);
+  return walker == nullptr ? -1 : Packed(walker->Stick(x, y, now));
+}
+EMSCRIPTEN_KEEPALIVE int laia_pad_walk_repeat(int pad, double now) {
+  laia::present::PadWalker* walker = Walker(pad);
+  return walker == nullptr ? -1 : Packed(walker->Repeat(now));
+}
+EMSCRIPTEN_KEEPALIVE void laia_pad_walk_release(int pad) {
+  if (laia::present::PadWalker* walker = Walker(pad)) walker->Release();
+}
+
+// The scripted-wait rule (present/scripted_wait.h), for the page's lockstep test mode, with
+// the page's reason numbers: how long a wait lets the clock run without a key (-1: no
+// limit), and whether, with the script out of keys, it still goes on by itself.
+EMSCRIPTEN_KEEPALIVE double laia_scripted_wait_limit(int reason, double seconds) {
+  return laia::platform::ScriptedWaitLimit(Reason(reason), seconds);
+}
+EMSCRIPTEN_KEEPALIVE int laia_goes_on_without_keys(int reason, int limited, int keysWaiting) {
+  return laia::platform::GoesOnWithoutKeys(Reason(reason), limited != 0, keysWaiting) ? 1 : 0;
+}
+
+// The last picture the game showed ("gm1.gif"), "" before the first.
+EMSCRIPTEN_KEEPALIVE const char* laia_last_picture() {
+  return laia::platform::web::LastPicture().c_str();
+}
+
 // The game record as laia-run --state writes it: `name=value` lines, NUL-terminated. Valid
 // until the next call.
 EMSCRIPTEN_KEEPALIVE const char* laia_game_record() {
@@ -121,8 +254,7 @@ int main() {
     laia::platform::InstallBackend(machineBackend);
     laia::platform::SetCurrentDirectory("/pictures");
     status = laia::platform::RunProgram(laia::RunGame);
-    // Back in the start-up text mode: show it, as the monitor would after the program.
-    backend.ShowNow(laia::platform::CurrentScreen());
+    // The canvas keeps the last picture the game showed, for the end card over it.
     laia::platform::InstallBackend(nullptr);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "laia: %s\n", e.what());

@@ -82,6 +82,12 @@ const expand = (v) => Math.floor(((v & 63) * 255 + 31) / 63);
 // The page's screen must be the headless runner's: the same colour numbers, the same colour
 // registers, and on the canvas each pixel in its register's colour.
 export function assertSameScreen(browser, headless, what) {
+  assertSameMachineScreen(browser, headless, what);
+  assertCanvasShows(browser.shown, headless, what);
+}
+
+// The adapter's screen memory and colour registers as the runner's.
+export function assertSameMachineScreen(browser, headless, what) {
   const h = headless.screen;
   assert.deepEqual([browser.width, browser.height], [h.width, h.height], `${what}: size`);
   let differing = 0;
@@ -97,9 +103,13 @@ export function assertSameScreen(browser, headless, what) {
   const registers = browser.palette.map(expand);
   assert.deepEqual(registers.slice(0, h.palette.length), Array.from(h.palette),
     `${what}: colour registers`);
+}
 
-  const shown = Buffer.from(browser.shown.rgba, 'base64');
-  assert.deepEqual([browser.shown.width, browser.shown.height], [h.width, h.height], `${what}: canvas size`);
+// The picture on the canvas (shownPixels) as the runner's screen in its colours.
+export function assertCanvasShows(canvas, headless, what) {
+  const h = headless.screen;
+  const shown = Buffer.from(canvas.rgba, 'base64');
+  assert.deepEqual([canvas.width, canvas.height], [h.width, h.height], `${what}: canvas size`);
   let wrong = 0;
   for (let i = 0; i < h.pixels.length; ++i) {
     const p = h.pixels[i];

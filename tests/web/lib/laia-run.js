@@ -15,7 +15,7 @@ const readState = async (path) => Object.fromEntries((await readFile(path, 'utf8
 // clock: its stop word, screenshot, state and transcript, and with `checkpoints` also, for
 // every K, what the runner would have written with only the first K tokens (laia-run
 // --checkpoints) as at(K) => { stop, screen, state } (undefined past the tokens it used).
-async function runOnce(laiaRun, pictures, tokens, clock, checkpoints) {
+async function runOnce(laiaRun, pictures, tokens, clock, checkpoints, maxSeconds) {
   const dir = await mkdtemp(join(tmpdir(), 'laia-run-'));
   try {
     const keys = join(dir, 'keys.txt');
@@ -27,12 +27,17 @@ async function runOnce(laiaRun, pictures, tokens, clock, checkpoints) {
     const args = ['--dir', pictures, '--keys', keys, '--clock', clock, '--screenshot', shot,
       '--state', state, '--transcript', transcript];
     if (checkpoints) args.push('--checkpoints', points);
+    if (maxSeconds !== undefined) args.push('--max-seconds', maxSeconds.toFixed(2));
     let stop;
     try {
       const { stdout } = await run(laiaRun, args, { maxBuffer: 1 << 20 });
       stop = stdout.trim();
     } catch (e) {
-      throw new Error(`laia-run failed: ${e.stderr || e.message}`);
+      // Stopped at --max-seconds: its own exit status, 3, and the word timeout.
+      if (maxSeconds === undefined || e.code !== 3 || e.stdout?.trim() !== 'timeout') {
+        throw new Error(`laia-run failed: ${e.stderr || e.message}`);
+      }
+      stop = 'timeout';
     }
     const result = {
       stop,
@@ -60,8 +65,9 @@ async function runOnce(laiaRun, pictures, tokens, clock, checkpoints) {
 }
 
 // Runs `laiaRun` in `pictures` with the key script `tokens` (an array) and the start clock.
-export async function headless(laiaRun, pictures, tokens, clock = '12:00:00.00') {
-  return runOnce(laiaRun, pictures, tokens, clock, false);
+// `maxSeconds`: the runner stops after that much of its clock, wherever the game is.
+export async function headless(laiaRun, pictures, tokens, clock = '12:00:00.00', maxSeconds = undefined) {
+  return runOnce(laiaRun, pictures, tokens, clock, false, maxSeconds);
 }
 
 // The same run, with every shorter script's checkpoint from it (see runOnce).

@@ -2,7 +2,8 @@
 // clock and takes each key when the game asks for one, so even the random encounters come
 // out the same. Keys go in from the keyboard, the keypad or the on-screen touch keys.
 import assert from 'node:assert/strict';
-import { GamePage, assertSameScreen } from './game-page.js';
+import { GamePage, assertCanvasShows, assertSameMachineScreen, assertSameScreen } from './game-page.js';
+import { headless } from './laia-run.js';
 
 export const numbers = (state) => Object.fromEntries(Object.entries(state).map(([k, v]) => [k, Number(v)]));
 
@@ -71,4 +72,26 @@ export async function playLockstep(page, game, tokens, reference, { press, check
   await page.waitForFunction(() => globalThis.laiaPage.stopped || globalThis.laiaPage.status !== null,
     null, { timeout: 30000, polling: 10 });
   return compared;
+}
+
+// At the end of a game played in lockstep: the machine is back in its start-up text mode as
+// the runner's, while the canvas keeps the last picture the game showed, and the end card
+// says how the quest went. A won game's last picture is the closing animation, which runs
+// on by itself after the last key: the runner's screen half a second of the game's clock
+// before the end; a lost game ends at the last key: the runner's screen before it.
+export async function assertEndOverLastPicture(page, game, tokens, reference, { laiaRun, pictures, outcome }) {
+  const end = await game.screen();
+  assertSameMachineScreen(end, reference, 'the machine at the end');
+  let last;
+  if (outcome === 'won') {
+    const elapsed = await page.evaluate(() => globalThis.laiaPage.elapsed);
+    last = await headless(laiaRun, pictures, tokens, '12:00:00.00', elapsed - 0.5);
+    assert.equal(last.stop, 'timeout', 'half a second before the end the game still runs');
+  } else {
+    last = await reference.at(tokens.length - 1);
+    assert.equal(last?.stop, 'waiting', 'the runner waits for the last key');
+  }
+  assertCanvasShows(end.shown, last, 'the canvas at the end: the last picture');
+  assert.equal(await page.evaluate(() => globalThis.laiaPage.outcome), outcome);
+  assert.match(await page.textContent('#end'), outcome === 'won' ? /You won the quest!/ : /you lost the quest/);
 }

@@ -11,11 +11,17 @@ const TYPES = {
   '.data': 'application/octet-stream',
 };
 
-// Serves `root`; resolves to { url, requests, close() }. `requests` lists every path asked
-// for, so a test can see that the page fetched nothing but its own files. Files named in
-// `missing` (paths such as '/laia.data') answer 404, as on a site where they were left out.
+// Serves `root`; resolves to { url, requests, breakFile(path, fault), mend(path), close() }.
+// `requests` lists every path asked for, so a test can see that the page fetched nothing but
+// its own files. Files named in `missing` (paths such as '/laia.data') answer 404, as on a
+// site where they were left out. breakFile makes a file fail from the next request on, until
+// mend(path): { status } answers that status; { stallAfter: n } sends the headers (with the
+// file's true length) and n bytes, then nothing more; { body } serves other bytes in its
+// place, with their own honest length; { edit: (bytes) => bytes } serves the file changed.
 export function serve(root, { missing = [] } = {}) {
   const requests = [];
+  const faults = new Map(missing.map((path) => [path, { status: 404 }]));
+  const stalled = new Set();
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
     requests.push(path);
@@ -24,20 +30,31 @@ export function serve(root, { missing = [] } = {}) {
       res.writeHead(403).end();
       return;
     }
-    if (missing.includes(path)) {
+    const fault = faults.get(path);
+    if (fault?.status) {
+      res.writeHead(fault.status).end();
+      return;
+    }
+    let body;
+    try {
+      body = await readFile(file);
+    } catch {
       res.writeHead(404).end();
       return;
     }
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, {
-        'content-type': TYPES[extname(file)] ?? 'application/octet-stream',
-        'content-length': body.length,
-      });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
+    if (fault?.body) body = fault.body;
+    if (fault?.edit) body = fault.edit(body);
+    res.writeHead(200, {
+      'content-type': TYPES[extname(file)] ?? 'application/octet-stream',
+      'content-length': body.length,
+    });
+    if (fault?.stallAfter !== undefined) {
+      res.write(body.subarray(0, fault.stallAfter));
+      stalled.add(res);
+      res.on('close', () => stalled.delete(res));
+      return;
     }
+    res.end(body);
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
@@ -45,7 +62,10 @@ export function serve(root, { missing = [] } = {}) {
       resolve({
         url: `http://127.0.0.1:${port}/`,
         requests,
+        breakFile: (path, fault) => faults.set(path, fault),
+        mend: (path) => faults.delete(path),
         close: () => new Promise((done) => {
+          for (const res of stalled) res.destroy();
           server.close(done);
           server.closeAllConnections?.();  // the browser's idle keep-alive connections
         }),

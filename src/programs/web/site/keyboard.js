@@ -1,5 +1,5 @@
 // The browser's side of a key going down: which presses are the page's own (Alt+Enter for
-// full screen), which stay the browser's (F11, the system keys, its Ctrl and Alt
+// full screen, F1 for the help card), which stay the browser's (F11, the system keys, its Ctrl and Alt
 // shortcuts), and whose default action must be stopped while the game has them. What the
 // BIOS stores for a key is the program's PC keyboard table (present/pc_keyboard.h), passed
 // in as `press`.
@@ -20,7 +20,7 @@ export function heldBits(e) {
 // metaKey and repeat; `press(code)` is what the BIOS stores for that key with the keys held
 // now (character | scan code << 8, 0 for a press that only ends a pause), or -1 for a key
 // the PC keyboard does not have. Returns { action, packed, prevent }: action 'press' goes
-// to the machine, 'fullScreen' is the page's, 'ignore' is the browser's; `prevent` tells
+// to the machine, 'fullScreen' and 'help' are the page's, 'ignore' is the browser's; `prevent` tells
 // whether the browser's own action for the key is to be stopped.
 export function pageKey(e, press) {
   const ignore = { action: 'ignore', packed: 0, prevent: false };
@@ -28,6 +28,10 @@ export function pageKey(e, press) {
   const enter = e.code === 'Enter' || e.code === 'NumpadEnter';
   if (e.altKey && enter) return { action: e.repeat ? 'ignore' : 'fullScreen', packed: 0, prevent: true };
   if (e.code === 'F11') return ignore;
+  // F1 opens and closes the page's help card; the game never sees it.
+  if (e.code === 'F1' && !e.ctrlKey && !e.altKey && !e.shiftKey) {
+    return { action: e.repeat ? 'ignore' : 'help', packed: 0, prevent: true };
+  }
   const packed = press(e.code);
   if (packed < 0) return ignore;
   // The game's typing keys, Tab and the scrolling keys are the game's alone; the browser

@@ -21,6 +21,28 @@ const saveReplayButton = document.getElementById('save-replay');
 // A phone or tablet: on-screen keys, and full screen takes them along.
 const hasTouch = navigator.maxTouchPoints > 0 || !!globalThis.matchMedia?.('(pointer: coarse)').matches;
 
+// The arrow keys walk as 8 2 4 6 unless the address says ?arrows=off (the keyboard exactly
+// as it was, for purists).
+const arrowsWalk = new URLSearchParams(location.search).get('arrows') !== 'off';
+
+// Whether the help card has been shown once already (on the first world screen of a first
+// run); kept by the browser for this site.
+const HELP_SEEN = 'laia-help-seen';
+function helpSeen() {
+  try {
+    return localStorage.getItem(HELP_SEEN) === '1';
+  } catch {
+    return false;  // no storage (a private window): shown once per page
+  }
+}
+function rememberHelpSeen() {
+  try {
+    localStorage.setItem(HELP_SEEN, '1');
+  } catch {
+    // no storage: nothing to keep
+  }
+}
+
 // Wait reasons, as the program numbers them.
 const POLL = 1;
 const KEY_PRESS = 2;
@@ -30,7 +52,11 @@ const FRAME_SECONDS = 1 / 60;
 // A test may set globalThis.laiaTest = { lockstep: { startClock } } before the page loads:
 // the machine then runs on a virtual clock that moves only while the game waits, starting at
 // startClock seconds since midnight, and takes keys one at a time when the game asks for
-// one, the way the headless runner does, so a run in the page can be compared with it.
+// one, the way the headless runner does, so a run in the page can be compared with it. In
+// lockstep the help card does not open by itself unless laiaTest.helpOnFirstRun is true.
+// laiaTest.stallSeconds shortens the time after which a download counts as stalled; with
+// laiaTest.log the page keeps, in laiaPage.log, every wait and transcript line with its time
+// (performance.now()).
 const test = globalThis.laiaTest ?? {};
 
 // Runs `f` as a task of its own, so the browser gets its turn, without the 4 ms a chain of
@@ -74,6 +100,10 @@ const page = {
   wake: null,          // ends the current wait
   whenFinished: null,  // lockstep: what finish() does to the blocked wait
   blockedWaiters: [],  // lockstep: whenBlocked() calls waiting for the next key's wait
+  card: null,          // the card over the picture: 'help' or null
+  helpShown: 0,        // times the help card opened
+  outcome: null,       // at the end: 'won', 'lost' or null (an error)
+  log: [],             // with laiaTest.log: the waits and transcript lines so far
 
   now() {
     if (this.lockstep) return ((test.lockstep.startClock ?? 43200) + this.elapsed) % 86400;
@@ -91,6 +121,8 @@ const page = {
   // pass per frame and no more.
   wait(reason, seconds) {
     this.waits += 1;
+    if (test.log) this.log.push({ at: performance.now(), wait: reason, seconds });
+    if (reason === POLL) helpOnFirstWorldScreen();
     if (this.lockstep) return this.lockstepWait(reason, seconds);
     return new Promise((resolve) => {
       const timers = [];
@@ -109,7 +141,10 @@ const page = {
         queueMicrotask(done);
         return;
       }
-      if (reason === POLL && document.visibilityState === 'visible') {
+      if (seconds === 0) {
+        // Only a turn of the browser (a late animation step): no timer's least delay.
+        nextTask(done);
+      } else if (reason === POLL && document.visibilityState === 'visible') {
         // The display's own refresh paces an idle world screen: one pass per frame.
         const id = requestAnimationFrame(done);
         timers.push(() => cancelAnimationFrame(id));
@@ -120,19 +155,20 @@ const page = {
     });
   },
 
-  // The headless runner's rules: a timed wait lets its time pass at once; a poll or a pause
-  // takes the next key, and passes no time; with no key left, a poll with keys still in the
-  // buffer and a timed pause go on by themselves, anything else stops the run.
+  // The headless runner's rules (the program's present/scripted_wait.h): a timed wait lets
+  // its time pass at once; a poll or a pause takes the next key, and passes no time; with no
+  // key left, a wait that goes on by itself lets its limit pass, anything else stops the run.
   lockstepWait(reason, seconds) {
-    const advance = (s) => { this.elapsed += s; };
+    const limit = Module._laia_scripted_wait_limit(reason, seconds);
     return new Promise((resolve) => {
-      const proceed = () => nextTask(resolve);
+      const proceed = () => {
+        this.elapsed += limit;
+        nextTask(resolve);
+      };
       if (reason === TIMED) {
-        advance(seconds >= 0 ? seconds : FRAME_SECONDS);
         proceed();
         return;
       }
-      const limit = reason === POLL ? (seconds >= 0 ? Math.min(seconds, FRAME_SECONDS) : FRAME_SECONDS) : seconds;
       const takeKey = () => {
         this.blocked = false;
         this.waiting = 0;
@@ -140,11 +176,7 @@ const page = {
         resolve();
       };
       const outOfKeys = () => {
-        if (reason === POLL && Module._laia_keys_waiting() > 0) {
-          advance(limit);
-          proceed();
-        } else if (reason === KEY_PRESS && seconds >= 0) {
-          advance(seconds);
+        if (!this.stopsWithoutKeys(reason, limit)) {
           proceed();
         } else {
           this.stopped = true;
@@ -159,6 +191,7 @@ const page = {
         this.blocked = true;
         this.waiting = reason;
         this.waitSeconds = seconds;
+        this.waitLimit = limit;
         this.waitKeys = this.keysHandedOut;
         this.wake = takeKey;
         for (const resolveBlocked of this.blockedWaiters.splice(0)) resolveBlocked();
@@ -171,11 +204,14 @@ const page = {
     });
   },
 
-  // Lockstep: whether the headless runner, out of keys here, would stop at this very wait:
-  // one with nothing in the keyboard buffer and no time limit (a poll waits one frame).
+  // Lockstep: whether a wait of `reason` with `limit` stops the run when the keys are over.
+  stopsWithoutKeys(reason, limit) {
+    return !Module._laia_goes_on_without_keys(reason, limit >= 0 ? 1 : 0, Module._laia_keys_waiting());
+  },
+
+  // Lockstep: whether the headless runner, out of keys here, would stop at this very wait.
   wouldStop() {
-    return this.blocked && Module._laia_keys_waiting() === 0 &&
-      (this.waiting === POLL || this.waitSeconds < 0);
+    return this.blocked && this.stopsWithoutKeys(this.waiting, this.waitLimit);
   },
 
   // Lockstep: resolves once the program waits for the test's next key, having taken `keys`
@@ -193,6 +229,11 @@ const page = {
     if (this.blocked && this.whenFinished) this.whenFinished();
   },
 
+  // A transcript line of the program's (web_backend.cpp).
+  note(line) {
+    if (test.log) this.log.push({ at: performance.now(), note: line });
+  },
+
   keyDown(packed) {
     this.queue.push(packed);
     if (this.wake) this.wake();
@@ -205,14 +246,22 @@ const page = {
 
   ended(status) {
     this.status = status;
-    const message = status === 0 ? 'The game has ended.'
-      : status === 1 ? 'The game stopped after an error.'
-        : 'The game could not go on.';
+    // Won or lost: the game ends by itself either way, with status 0, and its record cannot
+    // tell a lost tower battle from the won one (both come after the diamond); the picture
+    // it showed last can: a lost battle ends on the game-over picture.
+    const lastPicture = status === 0 ? cString(Module._laia_last_picture()) : '';
+    this.outcome = status !== 0 ? null : lastPicture === 'gm1.gif' ? 'lost' : 'won';
+    const message = this.outcome === 'won' ? 'You won the quest! The game has ended.'
+      : this.outcome === 'lost' ? 'Game over: you lost the quest. The game has ended.'
+        : status === 1 ? 'The game stopped after an error.'
+          : 'The game could not go on.';
+    closeCard();
     statusLine.classList.add('ended');
     statusLine.textContent = message;
     endMessage.textContent = message;
     endBox.hidden = false;
     for (const button of playAgainButtons) button.hidden = false;
+    if (!drawScheduled) scheduleDraw();  // the last picture, dimmed under the card
   },
 
   // Back to the state of a page just loaded, for a new run of the program.
@@ -221,7 +270,10 @@ const page = {
       queue: [], keysHandedOut: 0, waiting: 0, waitKeys: 0, waitSeconds: 0, frames: 0, waits: 0,
       firstFrameAt: null, status: null, blocked: false, finished: false, stopped: false,
       elapsed: 0, frame: null, wake: null, whenFinished: null, blockedWaiters: [],
+      card: null, outcome: null, log: [],
     });
+    swallowed.clear();
+    for (let i = 0; i < pads.length; ++i) pads[i] = null;
     statusLine.classList.remove('ended');
     statusLine.textContent = '';
     endBox.hidden = true;
@@ -269,6 +321,12 @@ const page = {
     return { width: source.width, height: source.height, rgba: btoa(text) };
   },
 };
+
+// A NUL-terminated text of the program's at `at`.
+function cString(at) {
+  const heap = Module.HEAPU8;
+  return new TextDecoder().decode(heap.subarray(at, heap.indexOf(0, at)));
+}
 
 // ---- Display ----------------------------------------------------------------------------
 
@@ -325,11 +383,88 @@ function draw() {
       context.imageSmoothingQuality = 'high';
       context.drawImage(sharp, x, y, w, h);
     }
+    drawCardOver(x, y, w, h);
   }
   page.frames += 1;
   if (page.firstFrameAt === null) {
     page.firstFrameAt = performance.now();
   }
+}
+
+// The port's own cards over the picture at (x, y, w, h), never in the game's screen: the
+// help card on the picture darkened, or at the end the picture darkened under the end box.
+function drawCardOver(x, y, w, h) {
+  const help = page.card === 'help';
+  if (!help && page.status === null) return;
+  context.fillStyle = `rgba(0, 0, 0, ${Module._laia_card_dim_alpha(help ? 1 : 0) / 255})`;
+  context.fillRect(x, y, w, h);
+  if (!help) return;
+  const at = Module._laia_place_card(x, y, w, h, helpCard.width, helpCard.height) / 4;
+  const [cx, cy, cw, ch] = Module.HEAP32.subarray(at, at + 4);
+  context.imageSmoothingEnabled = cw % helpCard.width !== 0 || ch % helpCard.height !== 0;
+  context.drawImage(helpCard, cx, cy, cw, ch);
+}
+
+// The help card's picture, drawn by the program (present/help_card.h) once it is needed.
+const helpCard = document.createElement('canvas');
+const cardText = document.getElementById('card');
+
+function makeHelpCard() {
+  const at = Module._laia_help_card_image(arrowsWalk ? 1 : 0) / 4;
+  const [width, height] = Module.HEAPU32.subarray(at, at + 2);
+  const argb = Module.HEAPU32.subarray(at + 2, at + 2 + width * height);
+  helpCard.width = width;
+  helpCard.height = height;
+  const image = new ImageData(width, height);
+  for (let i = 0; i < argb.length; ++i) {
+    const p = argb[i];
+    image.data[4 * i] = (p >>> 16) & 0xff;
+    image.data[4 * i + 1] = (p >>> 8) & 0xff;
+    image.data[4 * i + 2] = p & 0xff;
+    image.data[4 * i + 3] = (p >>> 24) & 0xff;
+  }
+  helpCard.getContext('2d').putImageData(image, 0, 0);
+  cardText.textContent = cString(Module._laia_help_card_text(arrowsWalk ? 1 : 0));
+}
+
+function openHelp() {
+  if (page.card !== null || page.status !== null || !page.running) return;
+  makeHelpCard();
+  page.card = 'help';
+  page.helpShown += 1;
+  cardText.hidden = false;
+  if (!drawScheduled) scheduleDraw();
+}
+
+function closeCard() {
+  if (page.card === null) return;
+  page.card = null;
+  cardText.hidden = true;
+  if (!drawScheduled) scheduleDraw();
+}
+
+function toggleHelp() {
+  if (page.card === 'help') closeCard();
+  else openHelp();
+}
+
+// The first time the world screen (640x480) polls the keyboard, the game is on the map and
+// waits for the first move: the moment to say how to move, once per browser.
+function helpOnFirstWorldScreen() {
+  if (page.frame?.width !== 640 || page.card !== null || page.helpShown > 0) return;
+  if (page.lockstep && !test.helpOnFirstRun) return;
+  if (helpSeen()) return;
+  rememberHelpSeen();
+  openHelp();
+}
+
+// A key, a tap or a pad's button for the machine; a card open takes it instead (and closes).
+function give(packed) {
+  if (page.card !== null) {
+    closeCard();
+    return;
+  }
+  page.keyDown(packed);
 }
 
 new ResizeObserver(() => { if (page.frame !== null && !drawScheduled) scheduleDraw(); }).observe(canvas);
@@ -350,10 +485,16 @@ function readKeyTable() {
 }
 
 // What the BIOS stores for the key at `code` going down with `held` (heldBits), as
-// character | scan << 8; -1 for no key of the PC keyboard.
+// character | scan << 8; -1 for no key of the PC keyboard. An arrow gives its walking digit
+// (present/arrow_keys.h) unless the arrows are turned off.
 function pcPress(code, held) {
   const index = keyIndex.get(code);
-  return index === undefined ? -1 : Module._laia_pc_key_press(index, held);
+  if (index === undefined) return -1;
+  if (arrowsWalk) {
+    const walk = Module._laia_arrow_as_walk(index);
+    if (walk >= 0) return walk;
+  }
+  return Module._laia_pc_key_press(index, held);
 }
 
 function toggleFullScreen() {
@@ -366,13 +507,34 @@ function toggleFullScreen() {
   canvas.focus();
 }
 
+// Keys that closed a card: their repeats, while held, do not reach the game either.
+const swallowed = new Set();
+
 window.addEventListener('keydown', (event) => {
-  if (page.status !== null || !page.running) return;  // no program: the keys are the browser's
+  if (page.status !== null) {
+    // The end card's Play again.
+    if ((event.code === 'Enter' || event.code === 'NumpadEnter') && !event.repeat && !event.altKey &&
+        document.activeElement?.tagName !== 'BUTTON') {
+      event.preventDefault();
+      playAgain();
+    }
+    return;
+  }
+  if (!page.running) return;  // no program: the keys are the browser's
+  if (event.repeat && swallowed.has(event.code)) {
+    event.preventDefault();
+    return;
+  }
   const t = pageKey(event, (code) => pcPress(code, heldBits(event)));
   if (t.prevent) event.preventDefault();
   if (t.action === 'fullScreen') toggleFullScreen();
-  if (t.action === 'press') page.keyDown(t.packed);
+  if (t.action === 'help') toggleHelp();
+  if (t.action === 'press') {
+    if (page.card !== null) swallowed.add(event.code);
+    give(t.packed);
+  }
 });
+window.addEventListener('keyup', (event) => swallowed.delete(event.code));
 
 fullScreenButton.addEventListener('click', toggleFullScreen);
 canvas.addEventListener('click', () => canvas.focus());
@@ -381,7 +543,7 @@ canvas.addEventListener('pointerdown', (event) => {
   // A tap on the picture is "a key" that ends a pause and types nothing, as Shift alone.
   if (event.pointerType === 'touch' && page.running && page.status === null) {
     event.preventDefault();
-    page.keyDown(0);
+    give(0);
   }
 });
 canvas.focus();
@@ -394,78 +556,185 @@ for (const button of document.querySelectorAll('#touch button')) {
     event.preventDefault();  // no focus, no text selection, no double-tap zoom
     if (!page.running || page.status !== null) return;
     const packed = pcPress(button.dataset.code, 0);
-    if (packed >= 0) page.keyDown(packed);
+    if (packed >= 0) give(packed);
   });
   button.addEventListener('contextmenu', (event) => event.preventDefault());
 }
 
+// ---- Game pads --------------------------------------------------------------------------
+
+// The browser's Gamepad API, read once per display refresh: each button of the standard
+// layout does what the program's table says (present/game_pad.h), the d-pad and the left
+// stick walk through the program's PadWalker, one per pad.
+const PAD_KEY = 1;
+const PAD_WALK = 2;
+const PAD_HELP = 3;
+const pads = [null, null, null, null];  // per pad: the buttons held at the last look
+
+function padButtonHeld(button, index) {
+  if (!button) return false;
+  // The triggers are analogue: pressed beyond the program's share of their travel.
+  if (index === 6 || index === 7) return button.value >= Module._laia_pad_trigger_pressed();
+  return button.pressed;
+}
+
+function readPad(index, pad, now) {
+  const held = pads[index] ?? new Array(Module._laia_pad_button_count()).fill(false);
+  pads[index] = held;
+  for (let b = 0; b < held.length; ++b) {
+    const down = padButtonHeld(pad.buttons[b], b);
+    if (down === held[b]) continue;
+    held[b] = down;
+    if (page.status !== null) {
+      if (down && b === 0) playAgain();  // A: the end card's Play again
+      continue;
+    }
+    const action = Module._laia_pad_action(b);
+    if (action === PAD_HELP) {
+      if (down) toggleHelp();
+    } else if (action === PAD_WALK) {
+      const key = Module._laia_pad_walk_button(index, b, down ? 1 : 0, now);
+      if (down && page.card !== null) {
+        Module._laia_pad_walk_release(index);
+        closeCard();
+      } else if (key >= 0) {
+        give(key);
+      }
+    } else if (action === PAD_KEY && down) {
+      const key = Module._laia_pad_key(b);
+      if (key >= 0) give(key);
+    }
+  }
+  if (page.status !== null) return;
+  const key = Module._laia_pad_walk_stick(index, pad.axes[0] ?? 0, pad.axes[1] ?? 0, now);
+  if (key >= 0) {
+    if (page.card !== null) {
+      Module._laia_pad_walk_release(index);
+      closeCard();
+    } else {
+      give(key);
+    }
+  }
+  for (let step = Module._laia_pad_walk_repeat(index, now); step >= 0; step = Module._laia_pad_walk_repeat(index, now)) {
+    give(step);
+  }
+}
+
+function readPads() {
+  requestAnimationFrame(readPads);
+  if (!page.running || typeof navigator.getGamepads !== 'function') return;
+  const now = performance.now() / 1000;
+  const all = navigator.getGamepads() ?? [];
+  for (let i = 0; i < pads.length; ++i) {
+    const pad = all[i];
+    if (pad && pad.connected && pad.mapping === 'standard') {
+      readPad(i, pad, now);
+    } else if (pads[i] !== null) {
+      pads[i] = null;  // unplugged: nothing is held any more
+      Module._laia_pad_walk_release(i);
+    }
+  }
+}
+requestAnimationFrame(readPads);
+
 // ---- Loading and the program ------------------------------------------------------------
 
 // The program's files, fetched here so that the page can show their bytes coming in and
-// name the one that failed. Fetched once; Play again starts a new machine from them.
+// name the one that failed. Fetched once; Play again starts a new machine from them, Retry
+// fetches them all again.
 const FILES = ['laia.wasm', 'laia.data'];
+// A file that sends no byte for this long has stalled (a test may shorten it).
+const STALL_SECONDS = test.stallSeconds ?? 15;
 
 class LoadError extends Error {}
 
+const retryButton = document.getElementById('retry');
+
 function showLoadFailure(message) {
+  if (page.loadError !== null) return;  // the first failure is the one to tell
+  page.loadError = message;
   loading.hidden = false;
   loading.classList.add('failed');
   loading.removeAttribute('aria-valuenow');
   loadingText.textContent = message;
   statusLine.textContent = message;
-  page.loadError = message;
+  retryButton.hidden = false;
 }
 
-async function fetchWithProgress(name, progress) {
-  let response;
+// Fetches `name`, calling progress(name, received, total) as its bytes come in; a file that
+// cannot be had, answers an error or stalls is a LoadError naming it. `fresh`: past any
+// copy the browser keeps, for Retry.
+async function fetchWithProgress(name, progress, fresh) {
+  const controller = new AbortController();
+  let stalled = false;
+  let timer = 0;
+  const watch = () => {
+    clearTimeout(timer);
+    timer = setTimeout(() => {
+      stalled = true;
+      controller.abort();
+    }, STALL_SECONDS * 1000);
+  };
+  const stallError = () => new LoadError(`${name} could not be loaded: it stalled, no byte came for ${STALL_SECONDS} s.`);
+  watch();
   try {
-    response = await fetch(name);
-  } catch {
-    throw new LoadError(`${name} could not be loaded: the connection failed.`);
-  }
-  if (!response.ok) {
-    throw new LoadError(`${name} could not be loaded (${response.status} ${response.statusText || 'error'}).`);
-  }
-  const total = Number(response.headers.get('content-length')) || 0;
-  progress(name, 0, total);
-  const reader = response.body.getReader();
-  const parts = [];
-  let received = 0;
-  for (;;) {
-    let chunk;
+    let response;
     try {
-      chunk = await reader.read();
+      response = await fetch(name, { signal: controller.signal, cache: fresh ? 'reload' : 'default' });
     } catch {
-      throw new LoadError(`${name} could not be loaded: the connection broke off.`);
+      throw stalled ? stallError() : new LoadError(`${name} could not be loaded: the connection failed.`);
     }
-    if (chunk.done) break;
-    parts.push(chunk.value);
-    received += chunk.value.length;
-    progress(name, received, total);
+    if (!response.ok) {
+      throw new LoadError(`${name} could not be loaded (${response.status} ${response.statusText || 'error'}).`);
+    }
+    const total = Number(response.headers.get('content-length')) || 0;
+    progress(name, 0, total);
+    const reader = response.body.getReader();
+    const parts = [];
+    let received = 0;
+    for (;;) {
+      watch();
+      let chunk;
+      try {
+        chunk = await reader.read();
+      } catch {
+        throw stalled ? stallError() : new LoadError(`${name} could not be loaded: the connection broke off.`);
+      }
+      if (chunk.done) break;
+      parts.push(chunk.value);
+      received += chunk.value.length;
+      progress(name, received, total);
+    }
+    const bytes = new Uint8Array(received);
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes.buffer;
+  } finally {
+    clearTimeout(timer);
   }
-  const bytes = new Uint8Array(received);
-  let at = 0;
-  for (const part of parts) {
-    bytes.set(part, at);
-    at += part.length;
-  }
-  return bytes.buffer;
 }
 
-function loadScript(src) {
-  return new Promise((resolve, reject) => {
-    const script = document.createElement('script');
-    script.src = src;
-    script.onload = resolve;
-    script.onerror = () => reject(new LoadError(`${src} could not be loaded.`));
-    document.body.append(script);
-  });
+// Runs laia.js, which defines createLaia. Fetched like the other files, so that a stall or
+// an error names it too.
+function runProgramScript(bytes) {
+  try {
+    (0, eval)(new TextDecoder().decode(bytes));  // global: it defines createLaia
+  } catch (e) {
+    throw new LoadError(`laia.js is damaged and could not be run (${e.message}).`);
+  }
+  if (typeof globalThis.createLaia !== 'function') {
+    throw new LoadError('laia.js is damaged: it does not define the program.');
+  }
 }
 
-async function loadFiles() {
+async function loadFiles(fresh) {
   const seen = new Map();
   const progress = (name, received, total) => {
     if (page.loadError !== null) return;  // another file failed: its message stays
+    if (!FILES.includes(name)) return;    // laia.js is small: the bar counts the other two
     seen.set(name, { received, total });
     let got = 0;
     let all = 0;
@@ -482,14 +751,21 @@ async function loadFiles() {
       : `Loading the game\u2026 ${kb(got)}`;
     page.loaded = { received: got, total: known ? all : null };
   };
-  const [wasm, data] = await Promise.all([
-    ...FILES.map((name) => fetchWithProgress(name, progress)),
-    loadScript('laia.js'),
-  ]);
+  const [wasm, data, script] = await Promise.all(
+    [...FILES, 'laia.js'].map((name) => fetchWithProgress(name, progress, fresh)));
+  runProgramScript(script);
   return { wasm, data };
 }
 
 let files = null;
+
+// The program did not start: what laia.js said, with the files it starts from.
+function startFailed(reason) {
+  const detail = reason instanceof LoadError ? reason.message
+    : `The game could not be started from laia.js, laia.wasm and laia.data: ${reason?.message ?? reason}.`;
+  console.error(reason);
+  showLoadFailure(detail);
+}
 
 // Starts the program on a new machine: a fresh instance of laia.wasm, with the pictures.
 function startProgram() {
@@ -498,7 +774,15 @@ function startProgram() {
   const module = {
     laiaPage: page,
     wasmBinary: files.wasm,
-    getPreloadedPackage: () => files.data,
+    // `size` is the package's own length, from laia.js's list of the pictures in it: a
+    // laia.data cut short or grown (or from another build) must not start the game.
+    getPreloadedPackage: (name, size) => {
+      if (files.data.byteLength !== size) {
+        throw new LoadError(`laia.data is damaged: it holds ${files.data.byteLength} bytes where its ` +
+          `package (named in laia.js) has ${size}.`);
+      }
+      return files.data;
+    },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onRuntimeInitialized: () => {
@@ -507,17 +791,45 @@ function startProgram() {
       loading.hidden = true;
       saveReplayButton.hidden = page.lockstep;
     },
-    onAbort: () => {
+    onAbort: (what) => {
       if (!page.running) {
-        showLoadFailure('laia.wasm could not be started: the file is damaged or this browser cannot run it.');
+        startFailed(new Error(`the program stopped before it began (${what})`));
       } else if (page.status === null) {
         page.ended(-1);
       }
     },
   };
   globalThis.Module = module;
-  globalThis.createLaia(module).catch(() => {});
+  // A start that fails, at once or later, names what failed.
+  Promise.resolve().then(() => globalThis.createLaia(module)).catch((e) => {
+    if (!page.running) startFailed(e);
+  });
 }
+
+// Loads the files (again, past the browser's copies, for Retry) and starts the game.
+let loadCount = 0;
+async function loadAndStart() {
+  loadCount += 1;
+  page.loadError = null;
+  retryButton.hidden = true;
+  loading.hidden = false;
+  loading.classList.remove('failed');
+  loadingText.textContent = 'Loading\u2026';
+  loadingBar.style.width = '0';
+  statusLine.textContent = '';
+  try {
+    files = await loadFiles(loadCount > 1);
+    startProgram();
+  } catch (e) {
+    files = null;
+    showLoadFailure(e instanceof LoadError ? e.message : `The game could not be loaded: ${e.message}`);
+  }
+}
+
+retryButton.addEventListener('click', () => {
+  if (page.loadError === null || globalThis.laiaPageFileFailed) return;  // index.html's own Retry
+  loadAndStart();
+});
 
 // Save replay: the game so far as a key script file, for a bug report (laia-run replays it
 // screen for screen).
@@ -535,20 +847,19 @@ saveReplayButton.addEventListener('click', () => {
   canvas.focus();
 });
 
-for (const button of playAgainButtons) {
-  button.addEventListener('click', () => {
-    if (page.status === null || files === null) return;
-    startProgram();
-    canvas.focus();
-  });
+function playAgain() {
+  if (page.status === null || files === null) return;
+  startProgram();
+  canvas.focus();
 }
+for (const button of playAgainButtons) button.addEventListener('click', playAgain);
 
 globalThis.laiaPage = page;
 page.running = false;
 page.loadError = null;
-try {
-  files = await loadFiles();
-  startProgram();
-} catch (e) {
-  showLoadFailure(e instanceof LoadError ? e.message : `The game could not be loaded: ${e.message}`);
+if (globalThis.laiaPageFileFailed) {
+  // One of the page's own files (its style sheet) could not be had: index.html said so.
+  page.loadError = globalThis.laiaPageFileFailed;
+} else {
+  loadAndStart();
 }
