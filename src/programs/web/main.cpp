@@ -13,7 +13,6 @@
 
 #include "backends/web/web_backend.h"
 #include "game/game.h"
-#include "game/game.h"
 #include "game/game_state.h"
 #include "machine/backend.h"
 #include "present/arrow_keys.h"
