@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "backends/headless/output_file.h"
+#include "present/output_file.h"
 #include "machine/fonts/fonts.h"
 #include "picture/show_gif.h"
 #include "services/services.h"
@@ -213,9 +213,9 @@ bool WriteRgbPngTo(std::FILE* f, const Sheet& sheet) {
   return true;
 }
 
-// The sheet replaces `path` only once it is complete (output_file.h).
+// The sheet replaces `path` only once it is complete (present/output_file.h).
 bool WriteRgbPng(const std::string& path, const Sheet& sheet) {
-  laia::headless::OutputFile file(path);
+  laia::present::OutputFile file(path);
   std::string why = file.error();
   if (file.ok()) {
     if (WriteRgbPngTo(file.stream(), sheet)) {

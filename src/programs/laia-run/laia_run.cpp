@@ -22,11 +22,15 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "backends/headless/output_file.h"
 #include "game/game_state.h"
+#include "machine/host_path.h"
+#include "present/output_file.h"
 #include "present/recorder.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+using laia::platform::HostPath;
 
 constexpr int kExitUsage = 2;    // a bad option, value or key script
 constexpr int kExitTimeout = 3;  // --max-seconds of virtual time went by
@@ -58,10 +62,12 @@ constexpr const char* kUsage =
     "                       used: the screen, text and state laia-run would write with only\n"
     "                       them, as DIR/K-screen.png, DIR/K-text.txt and DIR/K-state.txt,\n"
     "                       and its stop word, in DIR/checkpoints.txt as 'K WORD' lines\n"
+    "                       (for scripts of at most 10000 tokens)\n"
     "\n"
     "Outputs replace their files only once complete, and must be new names or regular\n"
-    "files (a link to one is followed); two outputs may not name the same file. The key\n"
-    "script must be a regular file or standard input, of at most 4 MiB.\n"
+    "files (a link to one is followed); two outputs may not name the same file, nor one of\n"
+    "the checkpoints' files or the key script. The key script must be a regular file or\n"
+    "standard input, of at most 4 MiB.\n"
     "\n"
     "Key script: tokens separated by blanks, '#' starts a comment. A single printable\n"
     "character is that key; Enter Backspace Tab Escape Space Shift Ctrl Alt Up Down Left\n"
@@ -81,6 +87,10 @@ struct Options {
 // and trade, is a few kilobytes.
 constexpr std::size_t kLongestScript = 4 << 20;
 
+// --checkpoints writes three files for every token of the script and one more run: a bound
+// far above any game (a whole one is under 300 tokens) and below what fills a disk by mistake.
+constexpr std::size_t kMostCheckpointTokens = 10000;
+
 [[noreturn]] void Refuse(const std::string& message) {
   std::cerr << "laia-run: " << message << "\n(laia-run --help shows the options)\n";
   std::exit(kExitUsage);
@@ -90,8 +100,8 @@ constexpr std::size_t kLongestScript = 4 << 20;
 // same file by its device and inode (a hard link).
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code errorA, errorB;
-  const std::filesystem::path canonicalA = std::filesystem::weakly_canonical(a, errorA);
-  const std::filesystem::path canonicalB = std::filesystem::weakly_canonical(b, errorB);
+  const fs::path canonicalA = fs::weakly_canonical(HostPath(a), errorA);
+  const fs::path canonicalB = fs::weakly_canonical(HostPath(b), errorB);
   if (!errorA && !errorB && canonicalA == canonicalB) return true;
 #ifdef _WIN32
   return false;  // its file system reports no inode numbers through stat
@@ -103,15 +113,23 @@ bool SameFile(const std::string& a, const std::string& b) {
 #endif
 }
 
-int MakeFolder(const char* path) {
-#ifdef _WIN32
-  return _mkdir(path);
-#else
-  return mkdir(path, 0777);
-#endif
+// Whether `name` is one of the names --checkpoints writes in its folder: checkpoints.txt
+// and K-screen.png, K-text.txt, K-state.txt for a number K.
+bool IsCheckpointName(const std::string& name) {
+  if (name == "checkpoints.txt") return true;
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string::npos) return false;
+  for (std::size_t i = 0; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  const std::string rest = name.substr(dash);
+  return rest == "-screen.png" || rest == "-text.txt" || rest == "-state.txt";
 }
 
-// Each output on a file of its own: two on one path would leave only the last.
+// Each output on a file of its own: two on one path would leave only the last, one on the
+// key script would replace it, one on a checkpoint's file would be replaced by it. Every
+// output is also one that can be written: a device, a FIFO, a socket, a folder or a link to
+// one is refused before the game starts, as the file put in its place would replace it.
 void RefuseSharedOutputs(const Options& options) {
   const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
       {"--screenshot", &options.screenshot},
@@ -119,6 +137,26 @@ void RefuseSharedOutputs(const Options& options) {
       {"--state", &options.state},
       {"--transcript", &options.transcript},
   };
+  for (const auto& [name, path] : outputs) {
+    if (!*path) continue;
+    if (const std::string why = laia::present::CheckTarget(**path); !why.empty()) {
+      Refuse(std::string(name) + ": cannot write '" + **path + "': " + why);
+    }
+    if (options.keysFile && *options.keysFile != "-" && SameFile(*options.keysFile, **path)) {
+      Refuse(std::string(name) + " '" + **path + "' is the key script (--keys '" +
+             *options.keysFile + "'), which it would replace");
+    }
+    if (options.checkpoints) {
+      std::error_code error;
+      const fs::path canonical = fs::weakly_canonical(HostPath(**path), error);
+      const fs::path folder = fs::weakly_canonical(HostPath(*options.checkpoints), error);
+      if (canonical.parent_path() == folder &&
+          IsCheckpointName(laia::platform::Utf8Name(canonical.filename()))) {
+        Refuse(std::string(name) + " '" + **path + "' is one of the files --checkpoints '" +
+               *options.checkpoints + "' writes (each output needs a file of its own)");
+      }
+    }
+  }
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
       const auto& [nameA, pathA] = outputs[i];
@@ -131,8 +169,9 @@ void RefuseSharedOutputs(const Options& options) {
   }
 }
 
-Options ParseArguments(int argc, char** argv) {
+Options ParseArguments(const std::vector<std::string>& argv) {
   Options options;
+  const int argc = static_cast<int>(argv.size());
   for (int i = 1; i < argc; ++i) {
     const std::string_view name = argv[i];
     if (name == "--help" || name == "-h") {
@@ -153,8 +192,8 @@ Options ParseArguments(int argc, char** argv) {
       if (value.empty()) Refuse("option '" + std::string(name) + "' needs a file name");
       *output = value;
     } else if (name == "--dir") {
-      struct stat info {};
-      if (stat(value.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      std::error_code error;
+      if (!fs::is_directory(HostPath(value), error)) {
         Refuse("--dir '" + value + "' is not a directory");
       }
       options.directory = value;
@@ -188,16 +227,20 @@ std::string ReadKeys(const std::string& source) {
   int fd = STDIN_FILENO;
   const std::string name = source == "-" ? "standard input" : "'" + source + "'";
   if (source != "-") {
-    struct stat info {};
-    if (stat(source.c_str(), &info) != 0) {
-      Refuse("cannot read key script " + name + ": " + std::strerror(errno));
+    std::error_code error;
+    const fs::file_status info = fs::status(HostPath(source), error);
+    if (info.type() == fs::file_type::not_found) {
+      Refuse("cannot read key script " + name + ": " + std::strerror(ENOENT));
     }
-    if (S_ISDIR(info.st_mode)) Refuse("key script " + name + " is a folder, not a file");
-    if (!S_ISREG(info.st_mode)) {
+    if (error) Refuse("cannot read key script " + name + ": " + error.message());
+    if (info.type() == fs::file_type::directory) {
+      Refuse("key script " + name + " is a folder, not a file");
+    }
+    if (info.type() != fs::file_type::regular) {
       Refuse("key script " + name + " is not a regular file (use --keys - for standard input)");
     }
 #ifdef _WIN32
-    fd = open(source.c_str(), O_RDONLY | O_BINARY);  // no line-end translation
+    fd = _wopen(HostPath(source).c_str(), O_RDONLY | O_BINARY);  // no line-end translation
 #else
     fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
 #endif
@@ -236,16 +279,20 @@ class Outputs {
     std::cerr << "laia-run: cannot write '" << path << "': " << why << "\n";
     allWritten_ = false;
   }
-  void Write(const std::string& path, const std::string& contents) {
+  bool Write(const std::string& path, const std::string& contents) {
     std::string why;
-    if (!laia::headless::WriteOutput(path, contents, &why)) Failed(path, why);
+    if (laia::present::WriteOutput(path, contents, &why)) return true;
+    Failed(path, why);
+    return false;
   }
-  void Screenshot(const std::string& path, const laia::headless::RunResult& result) {
+  bool Screenshot(const std::string& path, const laia::headless::RunResult& result) {
     std::string why;
-    if (!laia::headless::WritePng(path, result.width, result.height, result.pixels, result.palette,
-                                  &why)) {
-      Failed(path, why);
+    if (laia::headless::WritePng(path, result.width, result.height, result.pixels, result.palette,
+                                 &why)) {
+      return true;
     }
+    Failed(path, why);
+    return false;
   }
   bool allWritten() const { return allWritten_; }
 
@@ -279,23 +326,39 @@ const char* StopWordOfIndex(int index) {
   return StopWord(static_cast<laia::headless::Stop>(index));
 }
 
-// Writes the checkpoint of `run` into `folder`; true when all three files were written.
+// Writes the checkpoint of `run` into `folder`; true when all three files were written. It
+// stops at the first that cannot be, whose message is then the only one.
 bool WriteCheckpoint(const std::string& folder, const laia::headless::RunResult& run,
                      Outputs& outputs) {
   const std::string stem = folder + "/" + std::to_string(run.tokensUsed);
-  outputs.Screenshot(stem + "-screen.png", run);
-  outputs.Write(stem + "-text.txt", JoinLines(run.text));
-  outputs.Write(stem + "-state.txt", laia::GameRecordText(laia::gameState));
-  return outputs.allWritten();
+  return outputs.Screenshot(stem + "-screen.png", run) &&
+         outputs.Write(stem + "-text.txt", JoinLines(run.text)) &&
+         outputs.Write(stem + "-state.txt", laia::GameRecordText(laia::gameState));
 }
 
 // In a shorter run's copy: its checkpoint, then the end of the copy, its stop word in the
 // exit status.
 [[noreturn]] void EndShorterRun(const std::string& folder, const laia::headless::RunResult& run) {
+  laia::present::ForgetNewFiles();  // the original's, which it removes or completes itself
   Outputs outputs;
   const bool written = WriteCheckpoint(folder, run, outputs);
   std::fflush(nullptr);
   _exit(StopIndex(run.stop) + (written ? 0 : kCheckpointNotWritten));
+}
+
+// In the original, as each copy ends: the first checkpoint that could not be written ends
+// the whole run, with the copy's message as the only one (nothing more is written, and the
+// hidden new files of the outputs are removed).
+void StopAtAFailedCheckpoint(const std::string& folder, const laia::headless::ShorterRun& shorter) {
+  const int status = shorter.exitStatus;
+  if (status >= 0 && status < kCheckpointNotWritten) return;
+  if (status < 0 || status >= 2 * kCheckpointNotWritten) {
+    std::cerr << "laia-run: cannot write '" << folder << "/" << shorter.tokensUsed
+              << "-*': the shorter run did not end normally\n";
+  }
+  std::cerr.flush();
+  laia::present::RemoveNewFiles();
+  std::exit(kExitOutput);
 }
 
 // In the original, after the run: its own checkpoint and the list of all of them, written
@@ -304,27 +367,41 @@ void FinishCheckpoints(const std::string& folder, const laia::headless::RunResul
                        Outputs& outputs) {
   std::string list;
   for (const laia::headless::ShorterRun& shorter : result.shorterRuns) {
-    const int status = shorter.exitStatus;
-    if (status < 0 || status >= 2 * kCheckpointNotWritten) {
-      outputs.Failed(folder + "/" + std::to_string(shorter.tokensUsed) + "-*",
-                     "the shorter run did not end normally");
-      return;
-    }
-    if (status >= kCheckpointNotWritten) {
-      outputs.Failed(folder + "/checkpoints.txt", "a checkpoint could not be written");
-      return;
-    }
-    list += std::to_string(shorter.tokensUsed) + " " + StopWordOfIndex(status) + "\n";
+    list += std::to_string(shorter.tokensUsed) + " " + StopWordOfIndex(shorter.exitStatus) + "\n";
   }
   if (!WriteCheckpoint(folder, result, outputs)) return;
   list += std::to_string(result.tokensUsed) + " " + StopWord(result.stop) + "\n";
   outputs.Write(folder + "/checkpoints.txt", list);
 }
 
+// Makes the --checkpoints folder when missing, and refuses one that cannot take the files:
+// not a folder, not writable, or holding one of their names as something else than a
+// regular file (which the file put in its place would replace).
+void PrepareCheckpointFolder(const std::string& folder) {
+  std::error_code error;
+  const fs::path path = HostPath(folder);
+  if (fs::symlink_status(path, error).type() == fs::file_type::not_found &&
+      !fs::create_directory(path, error) && error) {
+    Refuse("cannot make the --checkpoints folder '" + folder + "': " + error.message());
+  }
+  if (!fs::is_directory(path, error)) Refuse("--checkpoints '" + folder + "' is not a folder");
+  if (const std::string why = laia::present::CheckTarget(folder + "/checkpoints.txt");
+      !why.empty() && why.starts_with("cannot create")) {
+    Refuse("--checkpoints '" + folder + "': " + why);
+  }
+  for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = laia::platform::Utf8Name(it->path().filename());
+    if (!IsCheckpointName(name)) continue;
+    if (const std::string why = laia::present::CheckTarget(folder + "/" + name); !why.empty()) {
+      Refuse("--checkpoints: cannot write '" + folder + "/" + name + "': " + why);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = ParseArguments(argc, argv);
+  const Options options = ParseArguments(laia::platform::Utf8Arguments(argc, argv));
 
   laia::headless::RunOptions run;
   run.directory = options.directory;
@@ -338,43 +415,40 @@ int main(int argc, char** argv) {
       run.startClock = laia::headless::ParseClock(*replayClock);
     // A bad key script is refused before anything is made: no checkpoint folder, no
     // output file, no game.
-    (void)laia::headless::ParseScript(run.keys);
+    const std::size_t tokens = laia::headless::ParseScript(run.keys).size();
+    if (options.checkpoints && tokens > kMostCheckpointTokens) {
+      Refuse("--checkpoints takes a key script of at most " +
+             std::to_string(kMostCheckpointTokens) + " tokens (three files for each, " +
+             std::to_string(3 * (kMostCheckpointTokens + 1) + 1) + " in all); this one has " +
+             std::to_string(tokens));
+    }
   } catch (const laia::headless::ScriptError& error) {
     Refuse(error.what());
   }
-  if (options.checkpoints) {
-    struct stat info {};
-    if (stat(options.checkpoints->c_str(), &info) != 0 &&
-        MakeFolder(options.checkpoints->c_str()) != 0) {
-      Refuse("cannot make the --checkpoints folder '" + *options.checkpoints +
-             "': " + std::strerror(errno));
-    }
-    if (stat(options.checkpoints->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      Refuse("--checkpoints '" + *options.checkpoints + "' is not a folder");
-    }
-  }
+  if (options.checkpoints) PrepareCheckpointFolder(*options.checkpoints);
+  laia::present::RemoveNewFilesOnSignals();
 
   Outputs outputs;
   // The events go straight to the transcript's file as they happen; none is kept otherwise.
   run.keepTranscript = false;
-  std::optional<laia::headless::OutputFile> transcript;
-  int transcriptError = 0;  // errno of the first failed write
+  std::optional<laia::present::OutputFile> transcript;
   if (options.transcript) {
     transcript.emplace(*options.transcript);
     if (!transcript->ok()) {
       outputs.Failed(*options.transcript, transcript->error());
+      transcript.reset();
     } else {
-      run.onEvent = [&transcript, &transcriptError](std::string_view line) {
-        std::FILE* file = transcript->stream();
-        if (transcriptError == 0 &&
-            (std::fwrite(line.data(), 1, line.size(), file) != line.size() ||
-             std::fputc('\n', file) == EOF)) {
-          transcriptError = errno != 0 ? errno : EIO;
-        }
+      run.onEvent = [&transcript](std::string_view line) {
+        if (transcript->Write(line)) transcript->Write("\n");
       };
     }
   }
   run.forkShorterRuns = options.checkpoints.has_value();
+  if (options.checkpoints) {
+    run.onShorterRun = [&options](const laia::headless::ShorterRun& shorter) {
+      StopAtAFailedCheckpoint(*options.checkpoints, shorter);
+    };
+  }
 
   const laia::headless::RunResult result = laia::headless::Run(
       [] {
@@ -394,13 +468,10 @@ int main(int argc, char** argv) {
   if (options.screenshot) outputs.Screenshot(*options.screenshot, result);
   if (options.text) outputs.Write(*options.text, JoinLines(result.text));
   if (options.state) outputs.Write(*options.state, laia::GameRecordText(laia::gameState));
-  if (transcript && transcript->ok()) {
-    if (transcriptError != 0) {
-      transcript->Abandon();
-      outputs.Failed(*options.transcript, std::strerror(transcriptError));
-    } else if (!transcript->Commit()) {
-      outputs.Failed(*options.transcript, transcript->error());
-    }
+  if (transcript && !transcript->error().empty()) {
+    outputs.Failed(*options.transcript, transcript->error());
+  } else if (transcript && !transcript->Commit()) {
+    outputs.Failed(*options.transcript, transcript->error());
   }
   return outputs.allWritten() ? status : kExitOutput;
 }

@@ -1,7 +1,7 @@
 // Output files: a new file beside the target, renamed over it only when complete. Whatever
 // fails, the target is left as it was (never truncated, half-written or removed) and no new
 // file is left behind.
-#include "backends/headless/output_file.h"
+#include "present/output_file.h"
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -19,7 +19,7 @@
 #include <sstream>
 #include <string>
 
-namespace laia::headless {
+namespace laia::present {
 namespace {
 
 namespace fs = std::filesystem;
@@ -203,4 +203,4 @@ TEST_F(OutputFileTest, AWriteThatFailsHalfWayLeavesTheTarget) {
 }
 
 }  // namespace
-}  // namespace laia::headless
+}  // namespace laia::present
