@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "present/scripted_wait.h"
+
 namespace laia::platform {
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-constexpr double kFrameSeconds = 1.0 / 60.0;  // a poll that finds no key: one display frame
 // A key that comes at the very start of a wait still lets this much of the game's clock pass
 // first, so the replay, too, has a moment without it there.
 constexpr double kLeastIdle = 1e-6;
@@ -162,11 +163,12 @@ double Recorder::RealWait(WaitReason reason, double seconds, bool untilKey) {
 }
 
 void Recorder::Wait(WaitReason reason, double seconds) {
-  if (reason == WaitReason::Timed) {
+  // How long laia-run lets this wait last without a key (-1: no limit).
+  const double limit = ScriptedWaitLimit(reason, seconds);
+  if (!TakesScriptedKey(reason)) {
     // laia-run lets exactly this much pass and presses nothing; keys typed meanwhile wait.
-    const double length = seconds >= 0 ? seconds : kFrameSeconds;
-    RealWait(reason, length, false);
-    elapsed_ += length;
+    RealWait(reason, limit, false);
+    elapsed_ += limit;
     return;
   }
   // A moment where laia-run takes its next token.
@@ -179,9 +181,6 @@ void Recorder::Wait(WaitReason reason, double seconds) {
     PressKey(key);
     return;
   }
-  const double limit = reason == WaitReason::Poll
-                           ? (seconds >= 0 ? std::min(seconds, kFrameSeconds) : kFrameSeconds)
-                           : seconds;
   if (!idleFrom_) idleFrom_ = elapsed_;
   if (limit == 0) return;  // a poll with keys waiting: no time passes, no key comes
   const double before = elapsed_;

@@ -5,10 +5,10 @@
 // The recorder stands between the machine and the real backend (a window, a page). It lets
 // the player's keys in only where the headless runner presses a scripted key (a keyboard
 // poll, a pause, the number input) and runs the machine's clock as the runner's virtual
-// clock runs for that script: a timed wait (an animation step, the frame wait) moves it by
-// exactly its length once that much real time has passed, a poll that finds no key by one
-// display frame, a pause by the real time it waited. Real time spent drawing or decoding is
-// left out, so the game sees the clock the replay will show it, tick for tick.
+// clock runs for that script (present/scripted_wait.h): a timed wait (an animation step, the frame
+// wait) moves it by exactly its length once that much real time has passed, a poll that finds no
+// key by one display frame, a pause by the real time it waited. Real time spent drawing or decoding
+// is left out, so the game sees the clock the replay will show it, tick for tick.
 //
 // The script's first line is a comment naming the start clock:
 //   # laia replay: laia-run --keys FILE --clock 14:03:27.51

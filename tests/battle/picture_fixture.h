@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "game/picture_files.h"
+
 namespace laia::testing {
 
 // Colour registers as the adapter holds them: red, green, blue, 0..63 each.
@@ -47,17 +49,6 @@ inline std::vector<std::uint8_t> TinyGif(const Palette& palette) {
   return bytes;
 }
 
-// Every picture a battle, a trade scene, game over and the finale show.
-inline const std::vector<std::string>& SceneAndBattlePictures() {
-  static const std::vector<std::string> names = {
-      "batt1.gif",   "laiaatck.gif", "tankyatc.gif", "laiaspec.gif", "tankyspc.gif", "combatck.gif",
-      "enmatck.gif", "winbatle.gif", "mouse1.gif",   "mouse2.gif",   "mouse3.gif",   "mouse4.gif",
-      "mouse5.gif",  "mouse21.gif",  "mouse22.gif",  "mouse23.gif",  "mouse24.gif",  "mouse25.gif",
-      "gm1.gif",     "t1.gif",       "t2.gif",       "t3.gif",       "tt1.gif",      "tt2.gif",
-      "tt3.gif",     "tt4.gif"};
-  return names;
-}
-
 // A fresh folder under the system's temporary folder, removed with everything in it when
 // the object goes.
 class PictureFolder {
@@ -75,10 +66,10 @@ class PictureFolder {
     std::filesystem::remove_all(path_, ignored);
   }
 
-  // Writes every picture of the battles and scenes, the n-th with FixturePalette(n).
+  // Writes every picture of the game, the n-th of kPictureFiles with FixturePalette(n).
   void WriteAll() {
     int seed = 1;
-    for (const std::string& name : SceneAndBattlePictures()) Write(name, FixturePalette(seed++));
+    for (std::string_view name : kPictureFiles) Write(std::string(name), FixturePalette(seed++));
   }
 
   void Write(const std::string& name, const Palette& palette) {

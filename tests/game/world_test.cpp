@@ -41,22 +41,10 @@ using testing::kQuietGameClock;
 constexpr double kOneBattleClock = kNoon + 45;  // the whole game, one field battle ...
 constexpr int kOneBattleMove = 99;              // ... after this move
 
-const std::vector<std::string>& PlacePictures() {
-  static const std::vector<std::string> names = {
-      "intro1.gif", "intro2.gif", "intro3.gif", "intro4.gif", "intro5.gif", "mebrok1.gif",
-      "title.gif",  "talk1.gif",  "talk2.gif",  "ecave.gif",  "etower1.gif"};
-  return names;
-}
-
 // A folder with a tiny picture under every name the game shows.
 class GameFolder {
  public:
-  GameFolder() {
-    int seed = 40;
-    for (const std::string& name : PlacePictures())
-      folder_.Write(name, testing::FixturePalette(seed++));
-    folder_.WriteAll();
-  }
+  GameFolder() { folder_.WriteAll(); }
   std::string Path() const { return folder_.Path(); }
 
  private:

@@ -14,11 +14,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "art.h"
 #include "backends/headless/headless.h"
 #include "battle/battle.h"
+#include "game/picture_files.h"
 #include "kit.h"
 #include "picture/show_gif.h"
 #include "services/services.h"
@@ -28,13 +30,14 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Palette6 = std::array<std::array<std::uint8_t, 3>, 256>;
 
+// The picture files' names without ".gif".
 const std::vector<std::string>& Names() {
-  static const std::vector<std::string> names = {
-      "intro1",   "intro2",  "intro3",   "intro4",  "intro5",   "mebrok1",  "title",    "talk1",
-      "talk2",    "ecave",   "etower1",  "batt1",   "laiaatck", "tankyatc", "laiaspec", "tankyspc",
-      "combatck", "enmatck", "winbatle", "mouse1",  "mouse2",   "mouse3",   "mouse4",   "mouse5",
-      "mouse21",  "mouse22", "mouse23",  "mouse24", "mouse25",  "gm1",      "t1",       "t2",
-      "t3",       "tt1",     "tt2",      "tt3",     "tt4"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> stems;
+    for (std::string_view file : laia::kPictureFiles)
+      stems.emplace_back(file.substr(0, file.size() - 4));
+    return stems;
+  }();
   return names;
 }
 

@@ -16,56 +16,27 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
+#include "battle/battle.h"
 #include "present/output_file.h"
 #include "machine/fonts/fonts.h"
 #include "picture/show_gif.h"
+#include "scenes/scenes.h"
 #include "services/services.h"
 
 namespace {
 
 using laia::PrintText;
-using laia::SetCursor;
 using laia::ShowGif;
 
 struct Tile {
   std::string label;
   std::string keys;
   std::function<void()> program;
+  double maxSeconds = 600;  // of the virtual clock; the tile shows the screen at the stop
 };
 
 void Lines(std::initializer_list<const char*> lines) {
   for (const char* l : lines) PrintText(l, true);
-}
-
-// The rows of the battle's turn screen, with the command typed by the key script.
-void TurnRows(std::int16_t laia, std::int16_t tanky, std::int16_t enemy) {
-  ShowGif("batt1.gif", 0);
-  SetCursor(1, 1);
-  PrintText("Laia Hp = ", false);
-  laia::PrintNumber(laia);
-  PrintText(" ", true);
-  SetCursor(2, 1);
-  PrintText("Tanky Hp = ", false);
-  laia::PrintNumber(tanky);
-  PrintText("", true);
-  SetCursor(3, 1);
-  PrintText("Enemy Hp =", false);
-  laia::PrintNumber(enemy);
-  PrintText("", true);
-  const char* rows[] = {"Chose command:",
-                        "Laia attack,Tanky Heal = 1",
-                        "Tanky attack,Laia Heal = 2",
-                        "Laia special = 3",
-                        "Tanky special = 4",
-                        "Laia and Tanky Combo-atack = 5",
-                        "Use healing drink = 6",
-                        "Run = 7"};
-  for (int r = 0; r < 8; ++r) {
-    SetCursor(static_cast<std::int16_t>(4 + r), 1);
-    PrintText(rows[r], true);
-  }
-  SetCursor(12, 1);
-  (void)laia::InputNumber();
 }
 
 // "intro" and 3 make "intro3.gif".
@@ -107,50 +78,34 @@ std::vector<Tile> Tiles() {
                  Lines({"This is the tower where the Powerstone once was.",
                         "But nowdays a wizard lives here."});
                }});
-  t.push_back({"batt1.gif: the longest line", "3 Enter", [] {
-                 TurnRows(2000, 2000, 1700);
-                 PrintText("You have no uses left for this attack.", true);
-               }});
+  // The battle's own turn screen: two of Laia's specials, then the third refused (the
+  // longest line); the run stops at the refusal's pause.
+  t.push_back({"batt1.gif: the longest line", "3 Enter 3 Enter 3 Enter",
+               [] { (void)laia::FieldBattle(); }});
   for (const char* n : {"laiaatck.gif", "tankyatc.gif", "laiaspec.gif", "tankyspc.gif",
                         "combatck.gif", "enmatck.gif", "winbatle.gif"})
     one(n);
   for (int i = 1; i <= 5; ++i) one(Numbered("mouse", i));
   for (int i = 21; i <= 25; ++i) one(Numbered("mouse", i));
-  auto gameOverLines = [] {
-    Lines({"You died, you could get the powerstone", "and without it the world has no chans",
-           "against the ewil."});
-    PrintText("Game Over!", true);
-  };
-  t.push_back({"gm1.gif: a spike", "", [=] {
-                 ShowGif("gm1.gif", 0);
-                 gameOverLines();
-               }});
-  t.push_back({"gm1.gif: a lost battle", "1 Enter", [=] {
-                 TurnRows(100, 150, 1700);
-                 ShowGif("laiaatck.gif", 0);
-                 ShowGif("enmatck.gif", 0);
-                 ShowGif("gm1.gif", 0);
-                 gameOverLines();
+  // Game over as the game plays it, up to its last pause.
+  t.push_back({"gm1.gif: a spike", "x", [] { laia::GameOver(); }});
+  // Ten turns of command 1 fell Laia (200 a turn from 2000); the game-over scene follows.
+  t.push_back({"gm1.gif: a lost battle",
+               "1 Enter 1 Enter 1 Enter 1 Enter 1 Enter 1 Enter "
+               "1 Enter 1 Enter 1 Enter 1 Enter x",
+               [] {
+                 if (laia::FieldBattle() == laia::BattleOutcome::Lost) laia::GameOver();
                }});
   for (int i = 1; i <= 3; ++i) one(Numbered("t", i));
   for (int i = 1; i <= 4; ++i) one(Numbered("tt", i));
-  t.push_back({"tt4.gif: closing circles", "", [] {
+  // The closing animation takes 5 s; a second into its last pause the run is stopped, with
+  // "Thanks for playing!" over the circles.
+  t.push_back({"tt4.gif: closing circles", "wait=1",
+               [] {
                  ShowGif("tt4.gif", 0);
-                 static const std::int16_t centres[20][2] = {
-                     {180, 180}, {80, 60},   {150, 10},  {30, 190}, {210, 130},
-                     {190, 90},  {50, 50},   {250, 50},  {50, 150}, {250, 150},
-                     {270, 180}, {260, 190}, {270, 140}, {89, 160}, {280, 190},
-                     {70, 10},   {60, 30},   {50, 150},  {250, 10}, {600, 10}};
-                 laia::ClearScreen();
-                 std::int16_t colour = 16;
-                 for (int r = 1; r <= 250; ++r) {
-                   colour = static_cast<std::int16_t>(colour + 1 == 32 ? 16 : colour + 1);
-                   for (const auto& c : centres)
-                     laia::DrawCircle(c[0], c[1], static_cast<float>(r), colour);
-                 }
-                 SetCursor(15, 11);
-                 PrintText("Thanks for playing!", true);
-               }});
+                 laia::ClosingAnimation();
+               },
+               5.5});
   return t;
 }
 
@@ -311,7 +266,7 @@ int main(int argc, char** argv) {
     laia::headless::RunOptions options;
     options.directory = dir;
     options.keys = tiles[i].keys;
-    options.maxSeconds = 600;
+    options.maxSeconds = tiles[i].maxSeconds;
     laia::headless::RunResult r = laia::headless::Run(tiles[i].program, options);
     int x = kGap + static_cast<int>(i % kColumns) * (kTileW + kGap);
     int y = kGap + static_cast<int>(i / kColumns) * (kTileH + kLabelH + kGap);

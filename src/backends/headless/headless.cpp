@@ -25,6 +25,7 @@
 #include "machine/cp437.h"
 #include "present/colour.h"
 #include "present/pc_keyboard.h"
+#include "present/scripted_wait.h"
 
 namespace laia::headless {
 namespace {
@@ -37,7 +38,7 @@ constexpr double kSecondsPerDay = 86400.0;
 // however long the run has lasted. A year of units fits 64 bits a hundred times over.
 using Units = std::int64_t;
 constexpr Units kUnitsPerSecond = 3'000'000'000;
-constexpr Units kFrameUnits = kUnitsPerSecond / 60;  // one display refresh
+constexpr Units kFrameUnits = kUnitsPerSecond / platform::kFramesPerSecond;
 constexpr Units kUnitsPerDay = 86'400 * kUnitsPerSecond;
 constexpr Units kLongestRunUnits = static_cast<Units>(kLongestRunSeconds) * kUnitsPerSecond;
 
@@ -155,16 +156,12 @@ class HeadlessBackend final : public platform::Backend {
 
   void Wait(platform::WaitReason reason, double seconds) override {
     if (elapsed_ >= max_) throw StopRun{Stop::Timeout};
-    if (reason == platform::WaitReason::Timed) {
-      // An animation step, the frame wait or the fatal path's delay: no key is pressed.
-      Advance(seconds >= 0 ? UnitsOf(seconds) : kFrameUnits);
+    // How long the wait may last without a key (-1: no limit), as the recorder times it too.
+    const Units limit = platform::ScriptedWaitLimit(reason, seconds, kFrameUnits, UnitsOf);
+    if (!platform::TakesScriptedKey(reason)) {
+      Advance(limit);
       return;
     }
-    // A poll waits at most one display frame (none when the buffer holds a key); a pause or
-    // the number input waits for its own deadline, or without one (limit -1).
-    const Units limit = reason == platform::WaitReason::Poll
-                            ? (seconds >= 0 ? std::min(UnitsOf(seconds), kFrameUnits) : kFrameUnits)
-                            : (seconds >= 0 ? UnitsOf(seconds) : -1);
     for (;;) {
       if (idleEnd_ > elapsed_) {
         const Units until = limit >= 0 ? std::min(idleEnd_, elapsed_ + limit) : idleEnd_;
@@ -180,7 +177,7 @@ class HeadlessBackend final : public platform::Backend {
       }
       idleEnd_ = elapsed_ + step.units;  // wait=0 idles not at all: take the next token
     }
-    if (!WouldStopWaiting(reason, limit)) {
+    if (platform::GoesOnWithoutKeys(reason, limit >= 0, platform::KeysWaiting())) {
       Advance(limit);
     } else {
       throw StopRun{Stop::Waiting};
@@ -199,13 +196,6 @@ class HeadlessBackend final : public platform::Backend {
   std::vector<std::string> TakeTranscript() { return std::move(transcript_); }
 
  private:
-  // Out of keys, a poll with keys still in the buffer or a timed pause goes on by itself;
-  // anything else would wait for a key that never comes.
-  static bool WouldStopWaiting(platform::WaitReason reason, Units limit) {
-    if (reason == platform::WaitReason::Poll) return platform::KeysWaiting() == 0;
-    return reason != platform::WaitReason::KeyPress || limit < 0;
-  }
-
   // Makes the copy of the run whose script ends before the next token. True in the copy;
   // in the original, after the copy has ended.
   bool ForkShorterRun() {

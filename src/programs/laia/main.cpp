@@ -27,6 +27,7 @@
 
 #include "backends/sdl/sdl_backend.h"
 #include "game/game_state.h"
+#include "game/picture_files.h"
 #include "machine/backend.h"
 #include "present/recorder.h"
 #include "programs/laia/icon.h"
@@ -50,24 +51,15 @@ constexpr const char* kUsage =
     "  --help         shows this and ends\n"
     "  --version      shows the version and ends\n";
 
-// The game's picture files; DOS knows no case, so neither does the search.
-constexpr std::string_view kPictureNames[] = {
-    "intro1.gif",   "intro2.gif",   "intro3.gif",   "intro4.gif",   "intro5.gif",   "mebrok1.gif",
-    "title.gif",    "talk1.gif",    "talk2.gif",    "ecave.gif",    "etower1.gif",  "batt1.gif",
-    "laiaatck.gif", "tankyatc.gif", "laiaspec.gif", "tankyspc.gif", "combatck.gif", "enmatck.gif",
-    "winbatle.gif", "mouse1.gif",   "mouse2.gif",   "mouse3.gif",   "mouse4.gif",   "mouse5.gif",
-    "mouse21.gif",  "mouse22.gif",  "mouse23.gif",  "mouse24.gif",  "mouse25.gif",  "gm1.gif",
-    "t1.gif",       "t2.gif",       "t3.gif",       "tt1.gif",      "tt2.gif",      "tt3.gif",
-    "tt4.gif"};
-
 bool HasPictures(const fs::path& folder) {
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::string name = it->path().filename().string();
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (std::find(std::begin(kPictureNames), std::end(kPictureNames), name) !=
-        std::end(kPictureNames)) {
+    // DOS knows no case, so neither does the search.
+    if (std::find(laia::kPictureFiles.begin(), laia::kPictureFiles.end(), name) !=
+        laia::kPictureFiles.end()) {
       return true;
     }
   }
