@@ -6,8 +6,8 @@
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <shellapi.h>  // CommandLineToArgvW
+#include <windows.h>
 #endif
 
 namespace laia::platform {

@@ -180,7 +180,8 @@ std::string CheckTarget(const std::string& target) {
     if (there.type() == fs::file_type::not_found) {
       return "the folder '" + Utf8Name(folder) + "' does not exist";
     }
-    if (there.type() != fs::file_type::directory) return "'" + Utf8Name(folder) + "' is not a folder";
+    if (there.type() != fs::file_type::directory)
+      return "'" + Utf8Name(folder) + "' is not a folder";
 #ifndef _WIN32
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
       return "cannot create a new file in '" + Utf8Name(folder) + "': " + Reason(errno);
@@ -306,8 +307,8 @@ OutputFile OutputFile::Recording(const std::string& target, std::string* movedTo
         moved = MoveToNewName(file.newPath_, aside);
         if (moved && movedTo != nullptr) *movedTo = aside;
         if (!moved && errno != EEXIST) {
-          file.error_ = "cannot move the earlier recording '" + file.newPath_ +
-                        "' aside: " + Reason(errno);
+          file.error_ =
+              "cannot move the earlier recording '" + file.newPath_ + "' aside: " + Reason(errno);
           file.newPath_.clear();
           return file;
         }

@@ -17,9 +17,9 @@
 
 #include "backends/headless/headless.h"
 #include "battle/battle.h"
-#include "present/output_file.h"
 #include "machine/fonts/fonts.h"
 #include "picture/show_gif.h"
+#include "present/output_file.h"
 #include "scenes/scenes.h"
 #include "services/services.h"
 

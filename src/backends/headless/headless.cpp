@@ -20,10 +20,10 @@
 #include <string_view>
 #include <utility>
 
-#include "present/output_file.h"
 #include "machine/backend.h"
 #include "machine/cp437.h"
 #include "present/colour.h"
+#include "present/output_file.h"
 #include "present/pc_keyboard.h"
 #include "present/scripted_wait.h"
 
