@@ -201,9 +201,8 @@ const Program kPrograms[] = {
      }},
     {"laia-run transcript",
      [](const std::string& target) {
-       return std::vector<std::string>{LAIA_RUN,      "--dir",      LAIA_PICTURES,
-                                       "--keys",      LAIA_FULL_GAME, "--transcript",
-                                       target};
+       return std::vector<std::string>{LAIA_RUN,       "--dir",        LAIA_PICTURES, "--keys",
+                                       LAIA_FULL_GAME, "--transcript", target};
      }},
     {"laia-gif",
      [](const std::string& target) {
@@ -240,9 +239,9 @@ std::string RowName(const testing::TestParamInfo<Row>& info) {
 class HostileOutput : public testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
-    place_.dir = fs::temp_directory_path() /
-                 ("laia_hostile_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
+    place_.dir =
+        fs::temp_directory_path() / ("laia_hostile_" + std::to_string(::getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(place_.dir);
     fs::create_directories(place_.dir);
   }
@@ -294,7 +293,8 @@ TEST_P(HostileOutput, IsRefusedOrFailsAndLeftAsItWas) {
   const std::vector<std::string> namesBefore = Names(folder);
 
   const fs::path err = place_.dir.parent_path() / (place_.dir.filename().string() + ".err");
-  const std::string line = ShellLine(program.arguments(place_.target.string()), kind.constraint, err);
+  const std::string line =
+      ShellLine(program.arguments(place_.target.string()), kind.constraint, err);
   std::optional<int> status;
   if (!program.window) {
     status = RunCommand({"sh", "-c", line}, {});

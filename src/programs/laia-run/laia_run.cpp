@@ -126,6 +126,22 @@ bool IsCheckpointName(const std::string& name) {
   return rest == "-screen.png" || rest == "-text.txt" || rest == "-state.txt";
 }
 
+// Whether `path` (once links are followed) is one of the files --checkpoints writes in `folder`.
+bool InCheckpointFolder(const std::string& path, const std::string& folder) {
+  std::error_code error;
+  // Links are followed however far they go, also to a file not made yet.
+  fs::path named = HostPath(path);
+  for (int hop = 0; hop < 40 && fs::is_symlink(named, error); ++hop) {
+    const fs::path to = fs::read_symlink(named, error);
+    if (error) break;
+    named = to.is_absolute() ? to : named.parent_path() / to;
+  }
+  const fs::path canonical = fs::weakly_canonical(named, error);
+  const fs::path checkpoints = fs::weakly_canonical(HostPath(folder), error);
+  return canonical.parent_path() == checkpoints &&
+         IsCheckpointName(laia::platform::Utf8Name(canonical.filename()));
+}
+
 // Each output on a file of its own: two on one path would leave only the last, one on the
 // key script would replace it, one on a checkpoint's file would be replaced by it. Every
 // output is also one that can be written: a device, a FIFO, a socket, a folder or a link to
@@ -137,26 +153,6 @@ void RefuseSharedOutputs(const Options& options) {
       {"--state", &options.state},
       {"--transcript", &options.transcript},
   };
-  for (const auto& [name, path] : outputs) {
-    if (!*path) continue;
-    if (const std::string why = laia::present::CheckTarget(**path); !why.empty()) {
-      Refuse(std::string(name) + ": cannot write '" + **path + "': " + why);
-    }
-    if (options.keysFile && *options.keysFile != "-" && SameFile(*options.keysFile, **path)) {
-      Refuse(std::string(name) + " '" + **path + "' is the key script (--keys '" +
-             *options.keysFile + "'), which it would replace");
-    }
-    if (options.checkpoints) {
-      std::error_code error;
-      const fs::path canonical = fs::weakly_canonical(HostPath(**path), error);
-      const fs::path folder = fs::weakly_canonical(HostPath(*options.checkpoints), error);
-      if (canonical.parent_path() == folder &&
-          IsCheckpointName(laia::platform::Utf8Name(canonical.filename()))) {
-        Refuse(std::string(name) + " '" + **path + "' is one of the files --checkpoints '" +
-               *options.checkpoints + "' writes (each output needs a file of its own)");
-      }
-    }
-  }
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
       const auto& [nameA, pathA] = outputs[i];
@@ -166,6 +162,25 @@ void RefuseSharedOutputs(const Options& options) {
                "' (each output needs a file of its own)");
       }
     }
+  }
+  for (const auto& [name, path] : outputs) {
+    if (!*path) continue;
+    if (options.keysFile && *options.keysFile != "-" && SameFile(*options.keysFile, **path)) {
+      Refuse(std::string(name) + " '" + **path + "' is the key script (--keys '" +
+             *options.keysFile + "'), which it would replace");
+    }
+    if (options.checkpoints && InCheckpointFolder(**path, *options.checkpoints)) {
+      Refuse(std::string(name) + " '" + **path + "' is one of the files --checkpoints '" +
+             *options.checkpoints + "' writes (each output needs a file of its own)");
+    }
+    if (const std::string why = laia::present::CheckTarget(**path); !why.empty()) {
+      Refuse(std::string(name) + ": cannot write '" + **path + "': " + why);
+    }
+  }
+  if (options.checkpoints && options.keysFile && *options.keysFile != "-" &&
+      InCheckpointFolder(*options.keysFile, *options.checkpoints)) {
+    Refuse("--keys '" + *options.keysFile + "' is one of the files --checkpoints '" +
+           *options.checkpoints + "' writes, which would replace it");
   }
 }
 
