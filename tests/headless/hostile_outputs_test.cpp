@@ -348,5 +348,95 @@ TEST_P(HostileOutput, IsRefusedOrFailsAndLeftAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, HostileOutput, testing::ValuesIn(Rows()), RowName);
 
+// The window's replay beside what a stopped or failed game left: FILE.recording is made only
+// once the window is open, a leftover one holding keys is moved aside to the next free
+// FILE.recording.N with a line saying so, an empty one is replaced, and a link to a regular
+// file stays a link, the file it names getting the replay.
+class Recording : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("laia_recording_" + std::to_string(::getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  struct Played {
+    std::optional<int> status;
+    std::string said;
+  };
+
+  // laia --record TARGET on a private X server, closed as soon as its window shows.
+  Played PlayAndClose(const std::string& target) {
+    XSession session(800, 600);
+    EXPECT_TRUE(session.Ok()) << "no Xvfb";
+    const fs::path err = dir_ / "stderr.txt";
+    Child game({"sh", "-c",
+                "exec " + Quote(LAIA_GAME) + " --dir " + Quote(LAIA_PICTURES) + " --record " +
+                    Quote(target) + " 2>" + Quote(err.string())},
+               {"DISPLAY=" + session.DisplayName(), "SDL_RENDER_DRIVER=software"}, dir_.string());
+    const unsigned long window = session.FindWindow(game.Pid(), "Laia and Tanky", 20);
+    EXPECT_NE(window, 0u) << "no window appeared";
+    if (window != 0) session.RequestClose(window);
+    Played played{game.WaitExit(30), {}};
+    played.said = ReadAll(err);
+    fs::remove(err);
+    return played;
+  }
+
+  static bool IsReplay(const fs::path& path) {
+    return ReadAll(path).rfind("# laia replay: laia-run --keys FILE --clock ", 0) == 0;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Recording, AStartThatFailsLeavesNoRecording) {
+  const std::string line = "cd " + Quote(dir_.string()) +
+                           " && DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= " + Quote(LAIA_GAME) +
+                           " --dir " + Quote(LAIA_PICTURES) + " --record x.keys 2>/dev/null";
+  EXPECT_EQ(RunCommand({"sh", "-c", line}, {}), 1) << "no display: the window cannot open";
+  EXPECT_FALSE(fs::exists(dir_ / "x.keys.recording"));
+  EXPECT_FALSE(fs::exists(dir_ / "x.keys"));
+}
+
+TEST_F(Recording, ALeftoverWithKeysIsMovedAsideAndTheNewRecordingStarts) {
+  const std::string stopped = "# laia replay: laia-run --keys FILE --clock 10:00:00.00\nSpace 6\n";
+  std::ofstream(dir_ / "x.keys.recording") << stopped;
+  std::ofstream(dir_ / "x.keys.recording.1") << "an older one\n";
+  const Played played = PlayAndClose((dir_ / "x.keys").string());
+  ASSERT_EQ(played.status, std::optional<int>(0)) << played.said;
+  EXPECT_NE(played.said.find("'" + (dir_ / "x.keys.recording").string() + "'"), std::string::npos)
+      << played.said;
+  EXPECT_NE(played.said.find("'" + (dir_ / "x.keys.recording.2").string() + "'"), std::string::npos)
+      << played.said;
+  EXPECT_EQ(ReadAll(dir_ / "x.keys.recording.2"), stopped);
+  EXPECT_EQ(ReadAll(dir_ / "x.keys.recording.1"), "an older one\n");
+  EXPECT_TRUE(IsReplay(dir_ / "x.keys"));
+  EXPECT_FALSE(fs::exists(dir_ / "x.keys.recording"));
+}
+
+TEST_F(Recording, AnEmptyLeftoverIsReplaced) {
+  std::ofstream(dir_ / "x.keys.recording").flush();
+  const Played played = PlayAndClose((dir_ / "x.keys").string());
+  ASSERT_EQ(played.status, std::optional<int>(0)) << played.said;
+  EXPECT_EQ(played.said, "");
+  EXPECT_TRUE(IsReplay(dir_ / "x.keys"));
+  EXPECT_FALSE(fs::exists(dir_ / "x.keys.recording"));
+  EXPECT_FALSE(fs::exists(dir_ / "x.keys.recording.1"));
+}
+
+TEST_F(Recording, ALinkToAFileStaysALink) {
+  fs::create_directories(dir_ / "elsewhere");
+  std::ofstream(dir_ / "elsewhere" / "named.keys") << "old\n";
+  fs::create_symlink(dir_ / "elsewhere" / "named.keys", dir_ / "link.keys");
+  const Played played = PlayAndClose((dir_ / "link.keys").string());
+  ASSERT_EQ(played.status, std::optional<int>(0)) << played.said;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.keys"));
+  EXPECT_TRUE(IsReplay(dir_ / "elsewhere" / "named.keys"));
+}
+
 }  // namespace
 }  // namespace laia::hostile_test
