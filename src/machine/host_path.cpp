@@ -6,9 +6,12 @@
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
-#include <shellapi.h>  // CommandLineToArgvW
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>  // CommandLineToArgvW
 #endif
+
+#include <system_error>
 
 namespace laia::platform {
 
@@ -19,6 +22,26 @@ std::filesystem::path HostPath(std::string_view utf8) {
 std::string Utf8Name(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path ProgramFolder() {
+#ifdef _WIN32
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return {};
+    if (length < name.size()) {
+      name.resize(length);
+      return std::filesystem::path(name).parent_path();
+    }
+    name.resize(name.size() * 2);
+  }
+#else
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : self.parent_path();
+#endif
 }
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {

@@ -17,6 +17,9 @@ std::filesystem::path HostPath(std::string_view utf8);
 // The UTF-8 name of `path`.
 std::string Utf8Name(const std::filesystem::path& path);
 
+// The folder of the running program (empty when the system does not say).
+std::filesystem::path ProgramFolder();
+
 // The program's arguments in UTF-8: on Windows read again from the wide command line (the
 // narrow argv has lost what the code page lacks), elsewhere argv as it is.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);

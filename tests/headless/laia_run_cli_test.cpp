@@ -429,6 +429,10 @@ TEST_F(LaiaRun, CheckpointsStopAtTheFirstThatCannotBeWritten) {
   if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=128k") != 0) {
     GTEST_SKIP() << "cannot mount a small tmpfs (root only): " << std::strerror(errno);
   }
+  struct Unmount {
+    fs::path disk;
+    ~Unmount() { ::umount2(disk.c_str(), MNT_DETACH); }
+  } unmount{disk};
   const Outcome outcome =
       Call("--dir '" LAIA_PICTURES "' --keys '" LAIA_FULL_GAME "' --checkpoints '" +
            (disk / "cp").string() + "'");
@@ -442,7 +446,6 @@ TEST_F(LaiaRun, CheckpointsStopAtTheFirstThatCannotBeWritten) {
   for (const auto& entry : fs::directory_iterator(disk / "cp")) {
     EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
   }
-  ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 // Stopped by SIGTERM or SIGINT in the middle of a long run, laia-run removes the hidden new
@@ -480,6 +483,37 @@ TEST_F(LaiaRun, AnInterruptedRunLeavesNoNewFile) {
     EXPECT_FALSE(fs::exists(out / "t.txt"));
     EXPECT_FALSE(fs::exists(out / "text.txt"));
   }
+}
+
+// Without --dir laia-run takes the current folder when it holds pictures, else those beside
+// the program (its own folder or a pictures folder next to it, as the build and the Windows
+// zip have them); a folder with none of them is said on standard error, and the game runs.
+TEST_F(LaiaRun, SaysWhenItsFolderHoldsNoPictures) {
+  const std::string inDir = "cd '" + dir_.string() + "' && ";
+  Outcome outcome = CallAs(inDir, "--dir '" + dir_.string() + "'", "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.err.find("none of the game's pictures (title.gif, intro1.gif, ...) is in '" +
+                             dir_.string() + "', where --dir says they are"),
+            std::string::npos)
+      << outcome.err;
+  outcome = CallAs(inDir, "", "");  // the build's pictures beside it
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  outcome = CallAs(inDir, "--dir '" LAIA_PICTURES "'", "");
+  EXPECT_EQ(outcome.err, "");
+  // The program alone, with no pictures anywhere it looks.
+  fs::create_directories(PathOf("alone"));
+  fs::copy_file(LAIA_RUN_PATH, PathOf("alone/laia-run"));
+  const std::string alone = "cd '" + dir_.string() + "' && '" + PathOf("alone/laia-run").string() +
+                            "' >'" + PathOf("stdout.txt").string() + "' 2>'" +
+                            PathOf("stderr.txt").string() + "' </dev/null";
+  const int raw = std::system(alone.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+  const std::string said = ReadAll(PathOf("stderr.txt"));
+  EXPECT_NE(said.find("is in the current folder, nor in '" + PathOf("alone").string() + "', '" +
+                      PathOf("alone/pictures").string() + "'"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace

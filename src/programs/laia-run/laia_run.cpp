@@ -23,6 +23,7 @@
 
 #include "backends/headless/headless.h"
 #include "game/game_state.h"
+#include "game/picture_files.h"
 #include "machine/host_path.h"
 #include "present/output_file.h"
 #include "present/recorder.h"
@@ -48,7 +49,8 @@ constexpr const char* kUsage =
     "'ended'), when it needs a key and the script has none left ('waiting'), or after N\n"
     "seconds of virtual time ('timeout', exit status 3; default N is 3600).\n"
     "\n"
-    "  --dir DIR            the game's current directory, where its pictures are (default .)\n"
+    "  --dir DIR            the game's current directory, where its pictures are (default:\n"
+    "                       the current folder, else a pictures folder beside laia-run)\n"
     "  --keys FILE|-        the key script, or - for standard input (default: no keys)\n"
     "  --clock HH:MM:SS.ss  the machine's time of day at the start (default: the clock named\n"
     "                       by a replay's first line, else 12:00:00.00)\n"
@@ -74,7 +76,7 @@ constexpr const char* kUsage =
     "Right F1..F10 are named keys; wait=S lets S seconds pass with no key.\n";
 
 struct Options {
-  std::string directory = ".";
+  std::optional<std::string> directory;  // else the first folder with pictures (PictureFolder)
   std::optional<std::string> keysFile;
   std::string clock = "12:00:00.00";
   bool clockGiven = false;  // else a replay's first line may name it
@@ -389,6 +391,47 @@ void FinishCheckpoints(const std::string& folder, const laia::headless::RunResul
   outputs.Write(folder + "/checkpoints.txt", list);
 }
 
+// Whether `folder` holds any of the game's pictures (in any case, as DOS knows none).
+bool HasPictures(const fs::path& folder) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string name = laia::platform::Utf8Name(it->path().filename());
+    for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    for (const std::string_view picture : laia::kPictureFiles) {
+      if (name == picture) return true;
+    }
+  }
+  return false;
+}
+
+// The game's current directory: --dir, else the current folder when it holds any picture,
+// else the program's own folder or a pictures folder beside it (as the Windows zip and the
+// build have them), else the current folder. A folder without any of the pictures is said
+// on standard error, as the window says it; the game then runs and shows "File Not Found".
+std::string PictureFolder(const std::optional<std::string>& given) {
+  constexpr const char* kNone =
+      "laia-run: none of the game's pictures (title.gif, intro1.gif, ...)";
+  if (given) {
+    if (!HasPictures(HostPath(*given))) {
+      std::cerr << kNone << " is in '" << *given << "', where --dir says they are\n";
+    }
+    return *given;
+  }
+  if (HasPictures(".")) return ".";
+  const fs::path program = laia::platform::ProgramFolder();
+  std::string places;
+  if (!program.empty()) {
+    for (const fs::path& folder : {program, program / "pictures"}) {
+      if (HasPictures(folder)) return laia::platform::Utf8Name(folder);
+      places += (places.empty() ? "" : ", ") + ("'" + laia::platform::Utf8Name(folder) + "'");
+    }
+  }
+  std::cerr << kNone << " is in the current folder, nor in "
+            << (places.empty() ? std::string("a folder beside the program") : places)
+            << "; name their folder with --dir DIR\n";
+  return ".";
+}
+
 // Makes the --checkpoints folder when missing, and refuses one that cannot take the files:
 // not a folder, not writable, or holding one of their names as something else than a
 // regular file (which the file put in its place would replace).
@@ -419,7 +462,6 @@ int main(int argc, char** argv) {
   const Options options = ParseArguments(laia::platform::Utf8Arguments(argc, argv));
 
   laia::headless::RunOptions run;
-  run.directory = options.directory;
   run.maxSeconds = options.maxSeconds;
   try {
     run.startClock = laia::headless::ParseClock(options.clock);
@@ -441,6 +483,7 @@ int main(int argc, char** argv) {
     Refuse(error.what());
   }
   if (options.checkpoints) PrepareCheckpointFolder(*options.checkpoints);
+  run.directory = PictureFolder(options.directory);
   laia::present::RemoveNewFilesOnSignals();
 
   Outputs outputs;
