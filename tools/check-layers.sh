@@ -10,6 +10,8 @@ cd "$root"
 
 # What each folder may use besides itself, lowest layers last. The game sees the machine
 # only through the services; the backends never see the game; only the programs see both.
+# Every program that writes a file (the window's replay, the runner's outputs) does it through
+# present's output files, below all of them.
 declare -A below=(
   [services]=""
   [machine]="services"
