@@ -741,8 +741,8 @@ TEST_F(WindowTest, TheWindowsGameUnderWineShowsWhatTheHeadlessRunnerShows) {
   std::vector<std::string> env = Env();
   env.insert(env.end(),
              {"WINEPREFIX=" LAIA_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
-  const std::filesystem::path elsewhere =
-      std::filesystem::path(testing::TempDir()) / ("laia_wine_" + std::to_string(getpid()) + "_日本");
+  const std::filesystem::path elsewhere = std::filesystem::path(testing::TempDir()) /
+                                          ("laia_wine_" + std::to_string(getpid()) + "_日本");
   std::filesystem::create_directories(elsewhere);
   {
     Child game({LAIA_WINE, LAIA_WINDOWS_PACKAGE "/laia.exe", "--record", "aufnahme-ñ-日本.keys"},

@@ -206,6 +206,7 @@ class HeadlessBackend final : public platform::Backend {
     std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t copy = ::fork();
     if (copy == 0) {
+      present::ForgetNewFiles();  // the original's output files are its own to finish
       steps_.resize(next_);
       isShorterRun_ = true;
       forkShorterRuns_ = false;

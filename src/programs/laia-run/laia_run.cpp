@@ -356,7 +356,6 @@ bool WriteCheckpoint(const std::string& folder, const laia::headless::RunResult&
 // In a shorter run's copy: its checkpoint, then the end of the copy, its stop word in the
 // exit status.
 [[noreturn]] void EndShorterRun(const std::string& folder, const laia::headless::RunResult& run) {
-  laia::present::ForgetNewFiles();  // the original's, which it removes or completes itself
   Outputs outputs;
   const bool written = WriteCheckpoint(folder, run, outputs);
   std::fflush(nullptr);
