@@ -28,13 +28,14 @@ struct KeyCase {
   KeyAction action;
   std::uint8_t character;
   std::uint8_t scanCode;
+  bool arrowsWalk = false;  // as the window has it unless laia --no-arrows
 };
 
 class TranslateKeyTable : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(TranslateKeyTable, GivesWhatTheBiosWouldStore) {
   const KeyCase& c = GetParam();
-  const KeyTranslation t = TranslateKey(c.scancode, c.modifiers, c.repeat);
+  const KeyTranslation t = TranslateKey(c.scancode, c.modifiers, c.repeat, c.arrowsWalk);
   EXPECT_EQ(t.action, c.action) << c.what;
   EXPECT_EQ(int{t.key.character}, int{c.character}) << c.what;
   EXPECT_EQ(int{t.key.scanCode}, int{c.scanCode}) << c.what;
@@ -43,6 +44,7 @@ TEST_P(TranslateKeyTable, GivesWhatTheBiosWouldStore) {
 constexpr KeyAction P = KeyAction::Press;
 constexpr KeyAction F = KeyAction::ToggleFullScreen;
 constexpr KeyAction I = KeyAction::Ignore;
+constexpr KeyAction H = KeyAction::ToggleHelp;
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, TranslateKeyTable,
@@ -108,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Page Down", SDL_SCANCODE_PAGEDOWN, kNone, false, P, 0, 0x51},
         KeyCase{"Insert", SDL_SCANCODE_INSERT, kNone, false, P, 0, 0x52},
         KeyCase{"Delete", SDL_SCANCODE_DELETE, kNone, false, P, 0, 0x53},
-        KeyCase{"F1", SDL_SCANCODE_F1, kNone, false, P, 0, 0x3B},
+        KeyCase{"F2", SDL_SCANCODE_F2, kNone, false, P, 0, 0x3C},
         KeyCase{"F5", SDL_SCANCODE_F5, kNone, false, P, 0, 0x3F},
         KeyCase{"F10", SDL_SCANCODE_F10, kAlt, false, P, 0, 0x44},
         // Keys alone that end a pause and store nothing.
@@ -129,6 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltGr+Enter", SDL_SCANCODE_RETURN, kAltGr, false, F, 0, 0},
         KeyCase{"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, kAlt, false, F, 0, 0},
         KeyCase{"Alt+Enter repeating", SDL_SCANCODE_RETURN, kAlt, true, I, 0, 0},
+        // F1 is the help card's, also with a modifier, once however long it is held.
+        KeyCase{"F1", SDL_SCANCODE_F1, kNone, false, H, 0, 0},
+        KeyCase{"Shift+F1", SDL_SCANCODE_F1, kShift, false, H, 0, 0},
+        KeyCase{"F1 repeating", SDL_SCANCODE_F1, kNone, true, I, 0, 0},
+        // The arrows walking: the digits as the top row types them, repeats and modifiers
+        // alike; the keypad's keys and other two-byte keys stay as they are.
+        KeyCase{"walking Up", SDL_SCANCODE_UP, kNone, false, P, '8', 0x09, true},
+        KeyCase{"walking Down", SDL_SCANCODE_DOWN, kNone, false, P, '2', 0x03, true},
+        KeyCase{"walking Left", SDL_SCANCODE_LEFT, kNone, false, P, '4', 0x05, true},
+        KeyCase{"walking Right repeating", SDL_SCANCODE_RIGHT, kNone, true, P, '6', 0x07, true},
+        KeyCase{"walking Shift+Up", SDL_SCANCODE_UP, kShift, false, P, '8', 0x09, true},
+        KeyCase{"walking keypad 4", SDL_SCANCODE_KP_4, kNone, false, P, '4', 0x4B, true},
+        KeyCase{"walking Home", SDL_SCANCODE_HOME, kNone, false, P, 0, 0x47, true},
+        KeyCase{"walking F1", SDL_SCANCODE_F1, kNone, false, H, 0, 0, true},
         // Host keys the PC keyboard does not have.
         KeyCase{"left Windows key", SDL_SCANCODE_LGUI, KMOD_LGUI, false, I, 0, 0},
         KeyCase{"volume up", SDL_SCANCODE_VOLUMEUP, kNone, false, I, 0, 0},
@@ -189,6 +205,7 @@ TEST_P(PcKeyboardTable, GivesThePressesInOrder) {
     const KeyOutcome got =
         e.down ? keyboard.Down(e.scancode, e.modifiers, e.repeat) : keyboard.Up(e.scancode);
     EXPECT_EQ(got.toggleFullScreen, c.expected[i].toggleFullScreen) << c.what << ", event " << i;
+    EXPECT_EQ(got.toggleHelp, c.expected[i].toggleHelp) << c.what << ", event " << i;
     ASSERT_EQ(got.keys.size(), c.expected[i].keys.size()) << c.what << ", event " << i;
     for (std::size_t k = 0; k < got.keys.size(); ++k) {
       EXPECT_EQ(got.keys[k].character, c.expected[i].keys[k].character)
@@ -201,6 +218,7 @@ TEST_P(PcKeyboardTable, GivesThePressesInOrder) {
 const KeyOutcome kNothing{};
 const KeyOutcome kAltAlone{{KeyEvent{}}, false};
 const KeyOutcome kToggle{{}, true};
+const KeyOutcome kHelp{{}, false, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, PcKeyboardTable,
@@ -244,6 +262,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {false, SDL_SCANCODE_LSHIFT},
                       {true, SDL_SCANCODE_RCTRL, KMOD_RCTRL}},
                      {kAltAlone, kToggle, kNothing, kAltAlone}},
+        SequenceCase{"Alt+F1: only the help card, Alt's press dropped",
+                     {{true, SDL_SCANCODE_LALT, KMOD_LALT},
+                      {true, SDL_SCANCODE_F1, KMOD_LALT},
+                      {false, SDL_SCANCODE_F1},
+                      {false, SDL_SCANCODE_LALT}},
+                     {kNothing, kHelp, kNothing, kNothing}},
         SequenceCase{"a volume key while Alt is held leaves Alt held back",
                      {{true, SDL_SCANCODE_LALT, KMOD_LALT},
                       {true, SDL_SCANCODE_VOLUMEUP, KMOD_LALT},

@@ -5,8 +5,10 @@
 //
 // The same executable is also the program under test: started with --window-probe NAME it
 // runs one of the small programs below in the window.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +26,15 @@
 
 #include "backends/headless/headless.h"
 #include "backends/sdl/sdl_backend.h"
+#include "battle/battle.h"
+#include "game/game_state.h"
 #include "machine/backend.h"
+#include "present/help_card.h"
 #include "present/placement.h"
+#include "present/recorder.h"
 #include "programs/laia/icon.h"
+#include "programs/laia/play_again.h"
+#include "scenes/scenes.h"
 #include "services/services.h"
 #include "x_session.h"
 
@@ -104,22 +112,104 @@ void KeysProbe() {
   }
 }
 
+#if defined(LAIA_PICTURES)
+// A field battle on its own, from the machine's power-on state: its random numbers come from
+// the start seed, so the window and the headless machine fight the same battle.
+void BattleProbe() {
+  (void)FieldBattle();
+  EndProgram();
+}
+#endif
+
 const std::map<std::string, std::function<void()>>& Probes() {
-  static const std::map<std::string, std::function<void()>> probes = {{"screens", ScreensProbe},
-                                                                      {"keys", KeysProbe}};
+  static const std::map<std::string, std::function<void()>> probes = {
+    {"screens", ScreensProbe},
+    {"keys", KeysProbe},
+    {"keys-no-arrows", KeysProbe},
+#if defined(LAIA_PICTURES)
+    {"battle-recorded", BattleProbe},
+    {"game-recorded", RunGame},
+    {"ending", ClosingAnimation},
+#endif
+  };
   return probes;
+}
+
+// A game pad that is no device: SDL's virtual game controller, plugged in once the window is
+// open and worked from the lines of the FIFO named by LAIA_PROBE_PAD, one at a time:
+//   button N 1|0   SDL's button N (SDL_GameControllerButton) down or up
+//   axis N VALUE   SDL's axis N (SDL_GameControllerAxis) to VALUE
+//   unplug, plug   takes the pad away, plugs it in again
+void WorkVirtualPad(const std::string& fifo) {
+  const auto plug = [] {
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    return index < 0 ? nullptr : SDL_JoystickOpen(index);
+  };
+  SDL_Joystick* pad = plug();
+  std::thread([fifo, pad, plug]() mutable {
+    std::ifstream lines(fifo);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string what;
+      int n = 0, value = 0;
+      words >> what >> n >> value;
+      if (what == "button" && pad != nullptr) {
+        SDL_JoystickSetVirtualButton(pad, n, static_cast<Uint8>(value));
+      } else if (what == "axis" && pad != nullptr) {
+        SDL_JoystickSetVirtualAxis(pad, n, static_cast<Sint16>(value));
+      } else if (what == "unplug" && pad != nullptr) {
+        const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+        SDL_JoystickClose(pad);
+        pad = nullptr;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+          if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        }
+      } else if (what == "plug" && pad == nullptr) {
+        pad = plug();
+      }
+    }
+  }).detach();
 }
 
 int RunProbeInWindow(const std::string& name) {
   const auto probe = Probes().find(name);
   if (probe == Probes().end()) return 2;
   try {
+    // The virtual pad works with the window in the background too.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    platform::sdl::SdlBackend::Settings settings;
+    settings.arrowsWalk = name != "keys-no-arrows";
     platform::sdl::SdlBackend backend(
         {kTitle, platform::sdl::WindowIcon(platform::sdl::kWindowIconScale),
-         platform::sdl::kIconCells * platform::sdl::kWindowIconScale});
-    platform::InstallBackend(&backend);
-    const int status = platform::RunProgram(probe->second);
+         platform::sdl::kIconCells * platform::sdl::kWindowIconScale},
+        settings);
+    if (const char* fifo = std::getenv("LAIA_PROBE_PAD")) {
+      WorkVirtualPad(fifo);
+      // The window takes the pad in as it takes its events: a moment of waiting, and the
+      // pad's first press is not lost as the state it was found in.
+      backend.Wait(platform::WaitReason::Timed, 0.3);
+      std::printf("pad: ready\n");
+      std::fflush(stdout);
+    }
+#if defined(LAIA_PICTURES)
+    platform::SetCurrentDirectory(LAIA_PICTURES);
+#endif
+    std::optional<platform::Recorder> recorder;
+    if (name.ends_with("-recorded")) recorder.emplace(backend);
+    platform::InstallBackend(recorder ? static_cast<platform::Backend*>(&*recorder) : &backend);
+    int status = platform::RunProgram(probe->second);
     platform::InstallBackend(nullptr);
+    if (recorder) {
+      if (const char* replay = std::getenv("LAIA_PROBE_REPLAY")) {
+        std::ofstream(replay) << recorder->Script();
+      }
+      recorder.reset();
+    }
+#if defined(LAIA_PICTURES)
+    // The closing scene ends the game by itself: the window offers another, the whole game.
+    if (name == "ending") status = platform::sdl::PlayAgainWhileAsked(backend, status, RunGame);
+#endif
     return status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "probe: %s\n", e.what());
@@ -244,6 +334,55 @@ present::Rect LitBox(const Shot& shot) {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+// The pixels of a card's panel in a shot (present/help_card.h): a card at any whole scale
+// shows hundreds of them; no screen of the game uses that colour.
+int CardPixels(const Shot& shot) {
+  const int count =
+      static_cast<int>(std::count(shot.rgb.begin(), shot.rgb.end(), present::kCardPanel));
+  return count >= 2000 ? count : 0;
+}
+
+std::string Button(int button, int down) {
+  return "button " + std::to_string(button) + " " + std::to_string(down);
+}
+std::string Axis(int axis, int value) {
+  return "axis " + std::to_string(axis) + " " + std::to_string(value);
+}
+
+// The test's end of a probe's virtual pad: a FIFO the probe reads its pad's moves from.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    path_ = testing::TempDir() + "laia_pad_" + std::to_string(getpid()) + "_" +
+            std::to_string(count_++);
+    std::remove(path_.c_str());
+    ok_ = mkfifo(path_.c_str(), 0600) == 0;
+  }
+  ~VirtualPad() {
+    out_.close();
+    std::remove(path_.c_str());
+  }
+  bool Ok() const { return ok_; }
+  const std::string& Path() const { return path_; }
+  // Once the probe's window is open: waits until the window has the pad.
+  void Open(Child& child) {
+    out_.open(path_);
+    EXPECT_EQ(child.ReadLine(20), std::optional<std::string>("pad: ready"));
+  }
+  // One move of the pad, and time for the window to see it before the next: SDL reads a
+  // pad's state, and a button down and up again between two reads would be no press.
+  void Do(Child&, const std::string& line) {
+    out_ << line << "\n" << std::flush;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::string path_;
+  bool ok_ = false;
+  std::ofstream out_;
+};
+
 class WindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -257,11 +396,31 @@ class WindowTest : public testing::Test {
   void SetUp() override {
     if (session_ == nullptr) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     ASSERT_TRUE(session_->Ok()) << "Xvfb did not start";
+    // A configuration folder of the test's own, where the help card was seen already: a
+    // first run is a test's own choice (FirstRun()).
+    config_ = std::filesystem::path(testing::TempDir()) /
+              ("laia_config_" + std::to_string(getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(config_);
+    std::filesystem::create_directories(config_ / "laia");
+    std::ofstream(config_ / "laia" / "window.conf") << "help-seen=1\n";
+  }
+
+  void TearDown() override {
+    if (!config_.empty()) std::filesystem::remove_all(config_);
+  }
+
+  void FirstRun() { std::filesystem::remove_all(config_ / "laia"); }
+  std::filesystem::path MemoryFile() const { return config_ / "laia" / "window.conf"; }
+  std::string Remembered() const {
+    std::ifstream file(MemoryFile());
+    return std::string((std::istreambuf_iterator<char>(file)), {});
   }
 
   std::vector<std::string> Env() const {
     return {"DISPLAY=" + session_->DisplayName(), "SDL_RENDER_DRIVER=software",
-            "LSAN_OPTIONS=suppressions=" LAIA_LSAN_SUPPRESSIONS};
+            "LSAN_OPTIONS=suppressions=" LAIA_LSAN_SUPPRESSIONS,
+            "XDG_CONFIG_HOME=" + config_.string()};
   }
 
   std::unique_ptr<Child> StartProbe(const std::string& name) {
@@ -288,6 +447,16 @@ class WindowTest : public testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < deadline);
     return v;
+  }
+
+  // Waits until the window shows one of the port's cards (or, with `shown` false, none).
+  bool WaitForCard(unsigned long window, bool shown = true, double seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      if ((CardPixels(session_->Capture(window)) > 0) == shown) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
   }
 
   bool WaitForSize(unsigned long window, int width, int height, double seconds = 5) {
@@ -335,6 +504,7 @@ class WindowTest : public testing::Test {
   }
 
   static XSession* session_;
+  std::filesystem::path config_;
 };
 
 XSession* WindowTest::session_ = nullptr;
@@ -431,8 +601,8 @@ TEST_F(WindowTest, KeysReachTheMachineAsThePcKeyboardSendsThem) {
       {"8", " 38"},        {"2", " 32"},         {"KP_Up", " 38"},     {"KP_Left", " 34"},
       {"KP_Right", " 36"}, {"KP_Down", " 32"},   {"KP_8", " 38"},      {"a", " 61"},
       {"shift+a", " 41"},  {"shift+1", " 21"},   {"Return", " 0D"},    {"BackSpace", " 08"},
-      {"Tab", " 09"},      {"Escape", " 1B"},    {"space", " 20"},     {"Up", " 00 48"},
-      {"Down", " 00 50"},  {"Left", " 00 4B"},   {"Right", " 00 4D"},  {"F1", " 00 3B"},
+      {"Tab", " 09"},      {"Escape", " 1B"},    {"space", " 20"},     {"Up", " 38"},
+      {"Down", " 32"},     {"Left", " 34"},      {"Right", " 36"},     {"F2", " 00 3C"},
       {"F10", " 00 44"},   {"Home", " 00 47"},   {"End", " 00 4F"},    {"Prior", " 00 49"},
       {"Next", " 00 51"},  {"Insert", " 00 52"}, {"Delete", " 00 53"}, {"Shift_L", ""},
       {"Control_L", ""},   {"Alt_L", ""},        {"ctrl+a", " 01"},    {"alt+x", " 00 2D"},
@@ -472,9 +642,134 @@ TEST_F(WindowTest, KeysReachTheMachineAsThePcKeyboardSendsThem) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Key(window, "c");
   EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys: 63")) << "after Alt+Enter twice";
+  // Nor F1, the help card's key, nor the key that closes the card.
+  Key(window, "F1");
+  EXPECT_TRUE(WaitForCard(window)) << "F1 shows the help card";
+  Key(window, "F1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Key(window, "F1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Key(window, "x");
+  EXPECT_TRUE(WaitForCard(window, false)) << "any key closes it";
+  Key(window, "d");
+  EXPECT_EQ(child->ReadLine(5), std::optional<std::string>("keys: 64")) << "after the card";
 
   session_->RequestClose(window);
   EXPECT_EQ(child->WaitExit(10), std::optional<int>(0));
+}
+
+// For purists, the arrows reach the game as the PC keyboard sends them, as it ignores them.
+TEST_F(WindowTest, WithoutArrowsWalkingTheArrowsAreTheirOwnKeys) {
+  auto child = StartProbe("keys-no-arrows");
+  const unsigned long window = session_->FindWindow(child->Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  const KeyCase cases[] = {{"Up", " 00 48"}, {"Left", " 00 4B"}, {"8", " 38"}, {"KP_Down", " 32"}};
+  for (const KeyCase& c : cases) {
+    Key(window, c.xdotoolKeys);
+    EXPECT_TRUE(ReportsAddUpTo(*child, c.expectedBytes)) << c.xdotoolKeys;
+  }
+  session_->RequestClose(window);
+  EXPECT_EQ(child->WaitExit(10), std::optional<int>(0));
+}
+
+// SDL's game controller buttons and axes, by their numbers.
+constexpr int kPadA = SDL_CONTROLLER_BUTTON_A, kPadB = SDL_CONTROLLER_BUTTON_B,
+              kPadX = SDL_CONTROLLER_BUTTON_X, kPadY = SDL_CONTROLLER_BUTTON_Y,
+              kPadBack = SDL_CONTROLLER_BUTTON_BACK, kPadStart = SDL_CONTROLLER_BUTTON_START,
+              kPadLB = SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+              kPadRB = SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kPadUp = SDL_CONTROLLER_BUTTON_DPAD_UP,
+              kPadRight = SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+
+// The pads' buttons each give their key (present/game_pad.h), the triggers and the stick
+// included; Start opens the help card, and neither it nor the button that closes the card
+// reaches the machine; a held d-pad repeats; the pad can be unplugged and plugged again.
+TEST_F(WindowTest, AGamePadsButtonsReachTheMachineAsTheirKeys) {
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Ok());
+  std::vector<std::string> env = Env();
+  env.push_back("LAIA_PROBE_PAD=" + pad.Path());
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  Child child({self, "--window-probe", "keys"}, env, "");
+  const unsigned long window = session_->FindWindow(child.Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  pad.Open(child);
+
+  struct PadCase {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* expectedBytes;
+  };
+  const PadCase cases[] = {
+      {"A is Enter", {Button(kPadA, 1), Button(kPadA, 0)}, " 0D"},
+      {"B is Backspace", {Button(kPadB, 1), Button(kPadB, 0)}, " 08"},
+      {"X is 1", {Button(kPadX, 1), Button(kPadX, 0)}, " 31"},
+      {"Y is 2", {Button(kPadY, 1), Button(kPadY, 0)}, " 32"},
+      {"LB is 3", {Button(kPadLB, 1), Button(kPadLB, 0)}, " 33"},
+      {"RB is 4", {Button(kPadRB, 1), Button(kPadRB, 0)}, " 34"},
+      {"LT is 5",
+       {Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767), Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0)},
+       " 35"},
+      {"RT is 6",
+       {Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000), Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0)},
+       " 36"},
+      {"Back is 7", {Button(kPadBack, 1), Button(kPadBack, 0)}, " 37"},
+      {"d-pad up walks up", {Button(kPadUp, 1), Button(kPadUp, 0)}, " 38"},
+      {"the stick walks left",
+       {Axis(SDL_CONTROLLER_AXIS_LEFTX, -32767), Axis(SDL_CONTROLLER_AXIS_LEFTX, 0)},
+       " 34"},
+      {"the stick walks down, not in the dead zone",
+       {Axis(SDL_CONTROLLER_AXIS_LEFTY, 9000), Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767),
+        Axis(SDL_CONTROLLER_AXIS_LEFTY, 0)},
+       " 32"},
+  };
+  for (const PadCase& c : cases) {
+    for (const std::string& line : c.lines) pad.Do(child, line);
+    EXPECT_TRUE(ReportsAddUpTo(child, c.expectedBytes)) << c.what;
+  }
+
+  // Start: the help card; A closes it; neither ends the pause.
+  pad.Do(child, Button(kPadStart, 1));
+  pad.Do(child, Button(kPadStart, 0));
+  EXPECT_TRUE(WaitForCard(window)) << "Start shows the help card";
+  pad.Do(child, Button(kPadA, 1));
+  pad.Do(child, Button(kPadA, 0));
+  EXPECT_TRUE(WaitForCard(window, false)) << "A closes it";
+  pad.Do(child, Button(kPadY, 1));
+  pad.Do(child, Button(kPadY, 0));
+  EXPECT_EQ(child.ReadLine(5), std::optional<std::string>("keys: 32")) << "after the card";
+
+  // The d-pad held for 1.5 s: a step at once, then repeats.
+  const auto held = std::chrono::steady_clock::now();
+  pad.Do(child, Button(kPadRight, 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  pad.Do(child, Button(kPadRight, 0));
+  // From before the press went out to after the release had time to arrive.
+  const double heldFor =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - held).count();
+  int steps = 0;
+  while (const auto line = child.ReadLine(0.6)) {
+    std::string rest = *line;
+    ASSERT_EQ(rest.rfind("keys:", 0), 0u) << rest;
+    rest.erase(0, 5);
+    for (; rest.rfind(" 36", 0) == 0; rest.erase(0, 3)) ++steps;
+    EXPECT_EQ(rest, "") << *line;
+  }
+  // A step at once, then one 0.4 s later and every 0.16 s: fewer when the machine is busy,
+  // never more than the time held allows.
+  EXPECT_GE(steps, 4);
+  EXPECT_LE(steps, 1 + 1 + static_cast<int>((heldFor - 0.4) / 0.16)) << "held " << heldFor << " s";
+
+  // Unplugged and plugged in again, the pad goes on working.
+  pad.Do(child, "unplug");
+  pad.Do(child, "plug");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pad.Do(child, Button(kPadX, 1));
+  pad.Do(child, Button(kPadX, 0));
+  EXPECT_EQ(child.ReadLine(5), std::optional<std::string>("keys: 31")) << "after plugging again";
+
+  session_->RequestClose(window);
+  EXPECT_EQ(child.WaitExit(10), std::optional<int>(0));
 }
 
 TEST_F(WindowTest, FullScreenFillsTheDesktopAndGivesBackThePlayersSize) {
@@ -591,6 +886,90 @@ TEST_F(WindowTest, AFloodOfFullScreenSwitchesNeitherFreezesTheWindowNorHoldsUpAC
   session_->RequestClose(window);
   EXPECT_EQ(child->WaitExit(60), std::optional<int>(0)) << "the close request was lost";
 }
+
+// The window where it stands once it has stood still for a moment: x, y, w, h.
+std::array<int, 4> SettledPlacement(XSession& session, unsigned long window) {
+  std::array<int, 4> last{-1, -1, -1, -1};
+  for (int look = 0; look < 40; ++look) {
+    int x = 0, y = 0, w = 0, h = 0, left = 0, right = 0, top = 0, bottom = 0;
+    if (!session.Placement(window, x, y, w, h, left, right, top, bottom)) break;
+    const std::array<int, 4> now{x, y, w, h};
+    if (now == last) break;
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  return last;
+}
+
+std::string Where(const std::array<int, 4>& p) {
+  return std::to_string(p[2]) + "x" + std::to_string(p[3]) + " at " + std::to_string(p[0]) + "," +
+         std::to_string(p[1]);
+}
+
+#if defined(LAIA_GAME) && defined(LAIA_PICTURES)
+// The window comes back at the size and place it was left at, and in full screen if it was
+// left so; a remembered place off every screen is not used.
+TEST_F(WindowTest, ComesBackAtItsSizeAndPlaceAndIgnoresAPlaceOffTheScreen) {
+  std::array<int, 4> left{};
+  {
+    Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    ASSERT_TRUE(ResizeTo(window, 640, 480));
+    ASSERT_EQ(RunCommand({"xdotool", "windowmove", std::to_string(window), "300", "200"}, Env()),
+              0);
+    WaitUntilSettled(window);
+    left = SettledPlacement(*session_, window);
+    session_->RequestClose(window);
+    ASSERT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+  EXPECT_EQ(left[2], 640);
+  EXPECT_EQ(left[3], 480);
+  EXPECT_NE(Remembered().find("window=" + std::to_string(left[0]) + "," + std::to_string(left[1]) +
+                              ",640,480\n"),
+            std::string::npos)
+      << Where(left) << " remembered as\n"
+      << Remembered();
+  {
+    Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    const std::array<int, 4> back = SettledPlacement(*session_, window);
+    EXPECT_EQ(back, left) << "came back at " << Where(back) << ", left at " << Where(left);
+    if (session_->HasWindowManager()) {
+      Key(window, "F11");
+      EXPECT_TRUE(WaitForSize(window, kDesktopWidth, kDesktopHeight)) << "full screen";
+    }
+    session_->RequestClose(window);
+    ASSERT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+  if (session_->HasWindowManager()) {
+    EXPECT_NE(Remembered().find("fullscreen=1"), std::string::npos) << Remembered();
+    Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    EXPECT_TRUE(WaitForSize(window, kDesktopWidth, kDesktopHeight)) << "back in full screen";
+    Key(window, "F11");
+    EXPECT_TRUE(WaitForSize(window, 640, 480)) << "and out of it at the size it was left at";
+    session_->RequestClose(window);
+    ASSERT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+
+  // Off every screen: the window opens as on a first run, 4:3 and wholly on the desktop.
+  std::ofstream(MemoryFile()) << "help-seen=1\nwindow=5000,4000,640,480\nfullscreen=0\n";
+  Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+  const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  const std::array<int, 4> fresh = SettledPlacement(*session_, window);
+  EXPECT_EQ(fresh[2] * 3, fresh[3] * 4) << Where(fresh);
+  EXPECT_GT(fresh[2], 640) << Where(fresh);
+  EXPECT_GE(fresh[0], 0) << Where(fresh);
+  EXPECT_LE(fresh[0] + fresh[2], kDesktopWidth) << Where(fresh);
+  EXPECT_LE(fresh[1] + fresh[3], kDesktopHeight) << Where(fresh);
+  session_->RequestClose(window);
+  EXPECT_EQ(game.WaitExit(10), std::optional<int>(0));
+}
+#endif
 
 // Without any display SDL would draw into memory, and the game would run where nobody can
 // see or stop it: the window refuses to start instead.
@@ -730,6 +1109,235 @@ TEST_F(WindowTest, ARecordedGameReplaysScreenForScreen) {
   EXPECT_EQ(pressed, seen.size() - 1);
 }
 
+// The tokens of a replay, and its first line.
+std::vector<std::string> ReplayTokens(const std::string& path, std::string* header = nullptr) {
+  std::ifstream file(path);
+  std::string first;
+  std::getline(file, first);
+  if (header != nullptr) *header = first;
+  std::vector<std::string> tokens;
+  for (std::string line; std::getline(file, line);) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    for (std::string word; words >> word;) tokens.push_back(word);
+  }
+  return tokens;
+}
+
+std::vector<std::string> KeysOf(const std::vector<std::string>& tokens) {
+  std::vector<std::string> keys;
+  for (const std::string& token : tokens) {
+    if (token.rfind("wait=", 0) != 0) keys.push_back(token);
+  }
+  return keys;
+}
+
+std::string ScriptOf(const std::string& header, const std::vector<std::string>& tokens) {
+  std::string script = header + "\n";
+  for (const std::string& token : tokens) script += token + " ";
+  return script;
+}
+
+// A first run of the game: the help card comes by itself on the first world screen, and
+// F1 brings it back; the game never sees the keys that open and close it (the recording
+// holds none of them), and the arrows walk as the digits. The next run shows no card.
+TEST_F(WindowTest, TheHelpCardComesOnAFirstRunAndWithF1AndTheArrowsWalk) {
+  const std::vector<Expected>& stops = OpeningStops();
+  ASSERT_EQ(stops[10].width, 640) << "the world screen comes last";
+  FirstRun();
+  const std::string replay =
+      testing::TempDir() + "laia_window_help_" + std::to_string(getpid()) + ".keys";
+  std::remove(replay.c_str());
+  Shot walked;
+  {
+    Child game({LAIA_GAME, "--record", replay}, Env(), LAIA_PICTURES);
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    for (std::size_t i = 0; i < 10; ++i) {
+      const Verdict v = WaitForScreen(window, stops[i], kTolerance, 20);
+      ASSERT_EQ(v.mismatches, 0) << "stop " << i << ": " << Describe(v);
+      EXPECT_EQ(CardPixels(session_->Capture(window)), 0) << "no card in the opening";
+      Key(window, "space");
+    }
+    ASSERT_TRUE(WaitForCard(window, true, 20)) << "the help card on the first world screen";
+    EXPECT_NE(Remembered().find("help-seen=1"), std::string::npos) << Remembered();
+    Key(window, "space");
+    Verdict v = WaitForScreen(window, stops[10], 0);
+    EXPECT_EQ(v.mismatches, 0) << "the card closed, the map as it was: " << Describe(v);
+    Key(window, "F1");
+    EXPECT_TRUE(WaitForCard(window)) << "F1 opens the card";
+    Key(window, "F1");
+    v = WaitForScreen(window, stops[10], 0);
+    EXPECT_EQ(v.mismatches, 0) << "F1 closes it: " << Describe(v);
+    Key(window, "F1");
+    EXPECT_TRUE(WaitForCard(window));
+    Key(window, "6");
+    v = WaitForScreen(window, stops[10], 0);
+    EXPECT_EQ(v.mismatches, 0) << "the 6 that closed the card walked nowhere: " << Describe(v);
+    for (const char* arrow : {"Right", "Down", "Left", "Up"}) {
+      Key(window, arrow);
+      walked = Settled(*session_, window);
+    }
+    EXPECT_EQ(CardPixels(walked), 0);
+    session_->RequestClose(window);
+    ASSERT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+  std::string header;
+  const std::vector<std::string> tokens = ReplayTokens(replay, &header);
+  std::remove(replay.c_str());
+  std::vector<std::string> expected(10, "Space");
+  expected.insert(expected.end(), {"6", "2", "4", "8"});
+  EXPECT_EQ(KeysOf(tokens), expected) << "the game took the opening's keys and the arrows' digits";
+  EXPECT_TRUE(ShowsTheSame(walked, RunnerScreen(ScriptOf(header, tokens))))
+      << "the replay of the walk";
+
+  // The next run: the card was seen; the world screen comes plain.
+  Child game({LAIA_GAME}, Env(), LAIA_PICTURES);
+  const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  for (std::size_t i = 0; i < 10; ++i) {
+    ASSERT_EQ(WaitForScreen(window, stops[i], kTolerance, 20).mismatches, 0) << "stop " << i;
+    Key(window, "space");
+  }
+  const Verdict v = WaitForScreen(window, stops[10], 0, 20);
+  EXPECT_EQ(v.mismatches, 0) << "no card on a second run: " << Describe(v);
+  session_->RequestClose(window);
+  EXPECT_EQ(game.WaitExit(10), std::optional<int>(0));
+}
+
+// The whole game with a (virtual) game pad: A through the opening, the d-pad and the stick
+// walk, recorded as the game took them; and a battle command, X for 1 and A for Enter.
+TEST_F(WindowTest, AGamePadPlaysTheOpeningAWalkAndABattleCommand) {
+  const std::vector<Expected>& stops = OpeningStops();
+  const std::string replay =
+      testing::TempDir() + "laia_window_pad_" + std::to_string(getpid()) + ".keys";
+  std::remove(replay.c_str());
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  Shot walked;
+  {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Ok());
+    std::vector<std::string> env = Env();
+    env.insert(env.end(), {"LAIA_PROBE_PAD=" + pad.Path(), "LAIA_PROBE_REPLAY=" + replay});
+    Child game({self, "--window-probe", "game-recorded"}, env, "");
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    pad.Open(game);
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+      const Verdict v = WaitForScreen(window, stops[i], kTolerance, 20);
+      ASSERT_EQ(v.mismatches, 0) << "stop " << i << ": " << Describe(v);
+      if (i + 1 == stops.size()) break;
+      pad.Do(game, Button(kPadA, 1));
+      pad.Do(game, Button(kPadA, 0));
+    }
+    pad.Do(game, Button(kPadRight, 1));
+    pad.Do(game, Button(kPadRight, 0));
+    Settled(*session_, window);
+    pad.Do(game, Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767));
+    pad.Do(game, Axis(SDL_CONTROLLER_AXIS_LEFTY, 0));
+    walked = Settled(*session_, window);
+    session_->RequestClose(window);
+    ASSERT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+  std::string header;
+  const std::vector<std::string> tokens = ReplayTokens(replay, &header);
+  std::remove(replay.c_str());
+  std::vector<std::string> expected(10, "Enter");
+  expected.insert(expected.end(), {"6", "2"});
+  EXPECT_EQ(KeysOf(tokens), expected) << "A is Enter; the d-pad and the stick walk";
+  EXPECT_TRUE(ShowsTheSame(walked, RunnerScreen(ScriptOf(header, tokens))))
+      << "the replay of the walk";
+
+  // The battle: at its turn screen the command 1, typed with X and ended with A, is what
+  // the battle takes (the recording holds it), and the screen moves on from the turn screen.
+  const std::string battleReplay = replay + ".battle";
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Ok());
+  std::vector<std::string> env = Env();
+  env.insert(env.end(), {"LAIA_PROBE_PAD=" + pad.Path(), "LAIA_PROBE_REPLAY=" + battleReplay});
+  {
+    Child battle({self, "--window-probe", "battle-recorded"}, env, "");
+    const unsigned long window = session_->FindWindow(battle.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    pad.Open(battle);
+    const Shot turn = Settled(*session_, window);
+    ASSERT_GT(LitBox(turn).w, 0) << "the turn screen";
+    pad.Do(battle, Button(kPadX, 1));
+    pad.Do(battle, Button(kPadX, 0));
+    pad.Do(battle, Button(kPadA, 1));
+    pad.Do(battle, Button(kPadA, 0));
+    bool movedOn = false;
+    for (int look = 0; look < 100 && !movedOn; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      movedOn = session_->Capture(window).rgb != turn.rgb;
+    }
+    EXPECT_TRUE(movedOn) << "the command was carried out";
+    session_->RequestClose(window);
+    EXPECT_EQ(battle.WaitExit(10), std::optional<int>(0));
+  }
+  EXPECT_EQ(KeysOf(ReplayTokens(battleReplay)), (std::vector<std::string>{"1", "Enter"}));
+  std::remove(battleReplay.c_str());
+}
+
+// The game's end (its closing scene): the last picture stays, dimmed, under the end card;
+// Play again (Enter) starts the game anew in the same window, from its opening to the
+// title. Quit (Esc) ends the program with 0.
+TEST_F(WindowTest, TheEndCardPlaysAgainToTheTitleOrQuits) {
+  const std::vector<Expected>& stops = OpeningStops();
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  {
+    Child game({self, "--window-probe", "ending"}, Env(), "");
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    // The closing circles and "Thanks for playing!" for 7 s, then the card.
+    ASSERT_TRUE(WaitForCard(window, true, 60)) << "the end card";
+    const Shot ended = session_->Capture(window);
+    EXPECT_GT(LitBox(ended).w, 0) << "the last picture stays under the card";
+    Key(window, "Return");
+    for (std::size_t i = 0; i <= 4; ++i) {
+      const Verdict v = WaitForScreen(window, stops[i], kTolerance, 20);
+      ASSERT_EQ(v.mismatches, 0) << "the new game's stop " << i << ": " << Describe(v);
+      if (i < 4) Key(window, "space");
+    }
+    session_->RequestClose(window);
+    EXPECT_EQ(game.WaitExit(10), std::optional<int>(0));
+  }
+  Child game({self, "--window-probe", "ending"}, Env(), "");
+  const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+  ASSERT_NE(window, 0u) << "no window appeared";
+  ASSERT_TRUE(WaitForCard(window, true, 60)) << "the end card";
+  Key(window, "Escape");
+  EXPECT_EQ(game.WaitExit(10), std::optional<int>(0)) << "Quit ends the program";
+}
+
+// Without any picture the window says so in a card of its own before the game starts;
+// Esc leaves, Enter starts the game anyway.
+TEST_F(WindowTest, MissingPicturesAreToldInTheWindow) {
+  const std::filesystem::path empty =
+      std::filesystem::path(testing::TempDir()) / ("laia_nopictures_" + std::to_string(getpid()));
+  std::filesystem::create_directories(empty);
+  for (const char* answer : {"Escape", "Return"}) {
+    // Recording into a path relative to the folder the game was started in.
+    Child game({LAIA_GAME, "--dir", empty.string(), "--record", "x.keys"}, Env(), empty.string());
+    const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 10);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    EXPECT_TRUE(WaitForCard(window)) << "the notice";
+    Key(window, answer);
+    if (std::string(answer) == "Escape") {
+      EXPECT_EQ(game.WaitExit(10), std::optional<int>(0)) << "Esc quits";
+      EXPECT_TRUE(std::filesystem::is_regular_file(empty / "x.keys")) << "./x.keys";
+    } else {
+      // The game's first timed pause on the black world screen, with no card over it.
+      const Verdict v = WaitForScreen(window, OpeningStops()[0], kTolerance, 20);
+      EXPECT_EQ(v.mismatches, 0) << "the game started: " << Describe(v);
+      session_->RequestClose(window);
+      EXPECT_EQ(game.WaitExit(10), std::optional<int>(0));
+    }
+  }
+  std::filesystem::remove_all(empty);
+}
+
 #if defined(LAIA_WINDOWS_PACKAGE) && defined(LAIA_WINE) && defined(LAIA_WINEPREFIX)
 // The Windows build under Wine (tools/windows-build.sh --test), started from a folder without
 // pictures so that it finds those in the pictures folder beside laia.exe: from the title on,
@@ -752,6 +1360,9 @@ TEST_F(WindowTest, TheWindowsGameUnderWineShowsWhatTheHeadlessRunnerShows) {
     // No key during the timed pauses: they run out, and the title waits.
     for (std::size_t i = 4; i < stops.size(); ++i) {
       if (i > 4) Key(window, "space");
+      // Wine's own configuration folder may be new: the help card of a first run comes on
+      // the world screen, and a key closes it.
+      if (i + 1 == stops.size() && WaitForCard(window, true, 3)) Key(window, "space");
       const Verdict v = WaitForScreen(window, stops[i], kTolerance, i == 4 ? 90 : 15);
       EXPECT_EQ(v.mismatches, 0) << "stop " << i << ": " << Describe(v);
       EXPECT_EQ(v.letterboxLit, 0) << "stop " << i << ": " << Describe(v);
@@ -813,6 +1424,11 @@ TEST(LaiaCommandLine, AnswersHelpAndVersionAndSaysWhereThePicturesAreMissing) {
   Said said = RunLaia(LAIA_GAME, {"--help"}, empty);
   EXPECT_EQ(said.status, 0);
   EXPECT_EQ(said.out.rfind("usage: laia [--dir DIR] [--record FILE]", 0), 0u) << said.out;
+  // The keys, the port's own among them.
+  for (const char* key :
+       {"8 2 4 6", "arrows", "Enter", "Backspace", "F1", "F11", "Game pad", "--no-arrows"}) {
+    EXPECT_NE(said.out.find(key), std::string::npos) << key << " in:\n" << said.out;
+  }
   said = RunLaia(LAIA_GAME, {"--version"}, empty);
   EXPECT_EQ(said.status, 0);
   EXPECT_EQ(said.out.rfind("laia ", 0), 0u) << said.out;
@@ -845,6 +1461,38 @@ TEST(LaiaCommandLine, AnswersHelpAndVersionAndSaysWhereThePicturesAreMissing) {
   EXPECT_NE(said.err.find((scratch / "alone").string()), std::string::npos) << said.err;
   EXPECT_NE(said.err.find("share/laia/pictures"), std::string::npos) << said.err;
   fs::remove_all(scratch);
+}
+#endif
+
+#if defined(LAIA_SOURCE_DIR)
+// ./play builds in its own folder but starts the game in the player's, so that a relative
+// path (--record bug.keys) lands where the player is. Played here with a set-up and a game
+// that only say where they run.
+TEST(PlayScript, StartsTheGameInThePlayersFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(testing::TempDir()) / ("laia_play_" + std::to_string(getpid()));
+  const fs::path player = root / "player folder";
+  fs::remove_all(root);
+  fs::create_directories(root / "repo" / "tools");
+  fs::create_directories(root / "repo" / "build");
+  fs::create_directories(player);
+  fs::copy_file(fs::path(LAIA_SOURCE_DIR) / "play", root / "repo" / "play");
+  std::ofstream(root / "repo" / "tools" / "setup.sh") << "#!/bin/sh\nexit 0\n";
+  std::ofstream(root / "repo" / "build" / "laia") << "#!/bin/sh\npwd\nprintf '%s\\n' \"$@\"\n";
+  for (const fs::path& script :
+       {root / "repo" / "tools" / "setup.sh", root / "repo" / "build" / "laia"}) {
+    fs::permissions(script, fs::perms::owner_all, fs::perm_options::add);
+  }
+  const fs::path out = root / "out.txt";
+  ASSERT_EQ(RunCommand({"sh", "-c",
+                        "cd '" + player.string() + "' && ../repo/play --record x.keys >'" +
+                            out.string() + "'"},
+                       {}),
+            0);
+  std::ifstream said(out);
+  const std::string text((std::istreambuf_iterator<char>(said)), {});
+  EXPECT_EQ(text, player.string() + "\n--record\nx.keys\n");
+  fs::remove_all(root);
 }
 #endif
 

@@ -236,6 +236,20 @@ std::string RowName(const testing::TestParamInfo<Row>& info) {
   return case_names::CaseName(info.param.program->what + " " + info.param.target->what);
 }
 
+// The window's environment: the private X server, and a window memory of its own (in
+// FOLDER-config beside `folder`) that has shown the first run's help card already, so keys
+// go to the game.
+fs::path ConfigOf(const fs::path& folder) {
+  return folder.string() + "-config";
+}
+
+std::vector<std::string> WindowEnv(const XSession& session, const fs::path& folder) {
+  fs::create_directories(ConfigOf(folder) / "laia");
+  std::ofstream(ConfigOf(folder) / "laia" / "window.conf") << "help-seen=1\n";
+  return {"DISPLAY=" + session.DisplayName(), "SDL_RENDER_DRIVER=software",
+          "XDG_CONFIG_HOME=" + ConfigOf(folder).string()};
+}
+
 class HostileOutput : public testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
@@ -250,6 +264,7 @@ class HostileOutput : public testing::TestWithParam<Row> {
     std::error_code ignored;
     fs::permissions(place_.dir / "locked", fs::perms::owner_all, ignored);
     fs::remove_all(place_.dir, ignored);
+    fs::remove_all(ConfigOf(place_.dir), ignored);
   }
 
   // The names in `folder` that a program left beside its target: hidden new files, and
@@ -301,8 +316,7 @@ TEST_P(HostileOutput, IsRefusedOrFailsAndLeftAsItWas) {
   } else {
     XSession session(800, 600);
     ASSERT_TRUE(session.Ok()) << "no Xvfb";
-    const std::vector<std::string> env = {"DISPLAY=" + session.DisplayName(),
-                                          "SDL_RENDER_DRIVER=software"};
+    const std::vector<std::string> env = WindowEnv(session, place_.dir);
     Child game({"sh", "-c", line}, env, place_.dir.string());
     if (kind.failsWhileWriting) {
       // The window opens and the game is played: ten keys through the opening, then a walk
@@ -361,7 +375,10 @@ class Recording : public testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    fs::remove_all(ConfigOf(dir_));
+  }
 
   struct Played {
     std::optional<int> status;
@@ -376,7 +393,7 @@ class Recording : public testing::Test {
     Child game({"sh", "-c",
                 "exec " + Quote(LAIA_GAME) + " --dir " + Quote(LAIA_PICTURES) + " --record " +
                     Quote(target) + " 2>" + Quote(err.string())},
-               {"DISPLAY=" + session.DisplayName(), "SDL_RENDER_DRIVER=software"}, dir_.string());
+               WindowEnv(session, dir_), dir_.string());
     const unsigned long window = session.FindWindow(game.Pid(), "Laia and Tanky", 20);
     EXPECT_NE(window, 0u) << "no window appeared";
     if (window != 0) session.RequestClose(window);

@@ -1,5 +1,6 @@
 #include "backends/sdl/keymap.h"
 
+#include "present/arrow_keys.h"
 #include "present/pc_keyboard.h"
 
 namespace laia::platform::sdl {
@@ -9,7 +10,8 @@ static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_RETURN == 0x28 && SDL_SCANC
               SDL_SCANCODE_KP_0 == 0x62 && SDL_SCANCODE_NONUSBACKSLASH == 0x64 &&
               SDL_SCANCODE_LCTRL == 0xE0 && SDL_SCANCODE_RALT == 0xE6);
 
-KeyTranslation TranslateKey(SDL_Scancode scancode, std::uint16_t modifiers, bool repeat) {
+KeyTranslation TranslateKey(SDL_Scancode scancode, std::uint16_t modifiers, bool repeat,
+                            bool arrowsWalk) {
   const bool alt = (modifiers & KMOD_ALT) != 0;
 
   // Holding the full-screen key does not make the window flicker between the two.
@@ -17,9 +19,17 @@ KeyTranslation TranslateKey(SDL_Scancode scancode, std::uint16_t modifiers, bool
   if (scancode == SDL_SCANCODE_F11 || (alt && enter)) {
     return {repeat ? KeyAction::Ignore : KeyAction::ToggleFullScreen, {}};
   }
+  // The game does nothing with F1 on the map (it is no move) and takes it as any key in a
+  // pause; the window takes it for its help card.
+  if (scancode == SDL_SCANCODE_F1) return {repeat ? KeyAction::Ignore : KeyAction::ToggleHelp, {}};
 
   const present::PcKey* key = present::PcKeyByUsage(scancode);
   if (key == nullptr) return {};  // not a key of the PC keyboard (media keys, the Windows keys)
+  if (arrowsWalk) {
+    if (const std::optional<KeyEvent> walk = present::ArrowAsWalk(*key)) {
+      return {KeyAction::Press, *walk};
+    }
+  }
   const present::Held held{(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0, alt,
                            (modifiers & KMOD_CAPS) != 0};
   return {KeyAction::Press, present::PcKeyPress(*key, held)};
@@ -46,10 +56,10 @@ KeyOutcome PcKeyboard::Down(SDL_Scancode scancode, std::uint16_t modifiers, bool
     out.keys.push_back({});
     return out;
   }
-  const KeyTranslation t = TranslateKey(scancode, modifiers, repeat);
-  if (t.action == KeyAction::ToggleFullScreen) {
+  const KeyTranslation t = TranslateKey(scancode, modifiers, repeat, arrowsWalk_);
+  if (t.action == KeyAction::ToggleFullScreen || t.action == KeyAction::ToggleHelp) {
     altHeldBack_ = false;
-    out.toggleFullScreen = true;
+    (t.action == KeyAction::ToggleFullScreen ? out.toggleFullScreen : out.toggleHelp) = true;
     return out;
   }
   if (t.action != KeyAction::Press) return out;

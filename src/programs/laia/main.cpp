@@ -26,13 +26,16 @@
 #include <vector>
 
 #include "backends/sdl/sdl_backend.h"
+#include "backends/sdl/window_memory.h"
 #include "game/game_state.h"
 #include "game/picture_files.h"
 #include "machine/backend.h"
 #include "machine/host_path.h"
+#include "present/help_card.h"
 #include "present/output_file.h"
 #include "present/recorder.h"
 #include "programs/laia/icon.h"
+#include "programs/laia/play_again.h"
 
 namespace {
 
@@ -41,15 +44,26 @@ namespace fs = std::filesystem;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: laia [--dir DIR] [--record FILE]\n"
+    "usage: laia [--dir DIR] [--record FILE] [--no-arrows]\n"
     "\n"
-    "Plays the game in a window. F11 or Alt+Enter: full screen on and off.\n"
+    "Plays the game in a window. You are the cyan sun on the world map.\n"
+    "\n"
+    "Keys:\n"
+    "  8 2 4 6, or the arrows   walk up, down, left, right (top row or keypad)\n"
+    "  any key                  goes on after a picture or a message\n"
+    "  a number, then Enter     chooses a battle command (1 to 7); Backspace takes a digit back\n"
+    "  F1                       the help card, on and off\n"
+    "  F11 or Alt+Enter         full screen on and off\n"
+    "Game pad: d-pad or left stick walk, A Enter (goes on), B Backspace, X 1, Y 2, LB 3,\n"
+    "RB 4, LT 5, RT 6, Back 7, Start the help card.\n"
     "\n"
     "  --dir DIR      the folder with the game's pictures. Without it the game looks in the\n"
     "                 current folder, then beside the program, then in the installed\n"
     "                 pictures (PREFIX/share/laia/pictures), and takes the first that has them\n"
     "  --record FILE  writes the game as it is played into FILE, a key script that\n"
     "                 'laia-run --keys FILE' replays screen for screen (attach it to a report)\n"
+    "  --no-arrows    the arrow keys reach the game as they are (it does not walk with them)\n"
+    "  --no-arrows    the arrow keys reach the game as they are (it does not walk with them)\n"
     "  --help         shows this and ends\n"
     "  --version      shows the version and ends\n";
 
@@ -99,22 +113,34 @@ std::vector<fs::path> PictureFolders() {
   return folders;
 }
 
+// A path as UTF-8, as the window's cards take it.
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+struct PictureFolder {
+  fs::path folder;
+  bool found = true;  // it holds at least one of the pictures
+};
+
 // The folder the game reads its pictures from: --dir, else the first of PictureFolders()
 // with a picture in it, else the current folder. When the chosen folder has none, says so
-// on standard error; the game then starts anyway and shows its own "File Not Found".
-fs::path ChoosePictureFolder(const std::optional<std::string>& dir) {
+// on standard error (and the window, in a card of its own, before the game starts).
+PictureFolder ChoosePictureFolder(const std::optional<std::string>& dir) {
   if (dir) {
     if (!HasPictures(laia::platform::HostPath(*dir))) {
       std::fprintf(stderr,
                    "laia: none of the game's pictures (title.gif, intro1.gif, ...) is in '%s', "
                    "where --dir says they are\n",
                    dir->c_str());
+      return {*dir, false};
     }
-    return laia::platform::HostPath(*dir);
+    return {laia::platform::HostPath(*dir), true};
   }
   const std::vector<fs::path> folders = PictureFolders();
   for (const fs::path& folder : folders) {
-    if (HasPictures(folder)) return folder;
+    if (HasPictures(folder)) return {folder, true};
   }
   std::string places;
   for (std::size_t i = 1; i < folders.size(); ++i) {
@@ -126,12 +152,13 @@ fs::path ChoosePictureFolder(const std::optional<std::string>& dir) {
                "with the pictures or name it with --dir DIR\n",
                laia::platform::Utf8Name(folders[0]).c_str(),
                places.empty() ? " no other place" : places.c_str() + 1);
-  return folders[0];
+  return {folders[0], false};
 }
 
 struct Options {
   std::optional<std::string> dir;
   std::optional<std::string> record;
+  bool arrowsWalk = true;
 };
 
 [[noreturn]] void Refuse(const std::string& message) {
@@ -151,6 +178,10 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     if (name == "--version") {
       std::printf("laia %s\n", LAIA_VERSION);
       std::exit(0);
+    }
+    if (name == "--no-arrows") {
+      options.arrowsWalk = false;
+      continue;
     }
     if (name != "--dir" && name != "--record") Refuse("unknown option '" + std::string(name) + "'");
     if (i + 1 >= argc || argv[i + 1][0] == '\0') {
@@ -255,13 +286,17 @@ int main(int argc, char** argv) {
   namespace sdl = laia::platform::sdl;
   const Options options = ParseArguments(laia::platform::Utf8Arguments(argc, argv));
   std::optional<ReplayFile> replay;
-  laia::platform::SetCurrentDirectory(laia::platform::Utf8Name(ChoosePictureFolder(options.dir)));
+  const PictureFolder pictures = ChoosePictureFolder(options.dir);
+  laia::platform::SetCurrentDirectory(laia::platform::Utf8Name(pictures.folder));
   int status = 1;
   try {
+    sdl::SdlBackend::Settings settings;
+    settings.arrowsWalk = options.arrowsWalk;
+    settings.helpOnFirstWorldScreen = true;
+    settings.memoryFile = sdl::WindowMemoryFile();
     sdl::SdlBackend backend({"Laia and Tanky", sdl::WindowIcon(sdl::kWindowIconScale),
-                             sdl::kIconCells * sdl::kWindowIconScale});
-    std::optional<laia::platform::Recorder> recorder;
-    laia::platform::Backend* machineBackend = &backend;
+                             sdl::kIconCells * sdl::kWindowIconScale},
+                            settings);
     if (options.record) {
       // The window is open: from here on there is a game to record.
       replay.emplace(*options.record);
@@ -269,14 +304,31 @@ int main(int argc, char** argv) {
         Complain(replay->Problem());
         return 1;
       }
-      recorder.emplace(backend);
-      recorder->OnText([&replay](std::string_view text) { replay->Add(text); });
-      machineBackend = &*recorder;
     }
-    laia::platform::InstallBackend(machineBackend);
-    status = laia::platform::RunProgram(laia::RunGame);
-    laia::platform::InstallBackend(nullptr);
-    if (replay && !replay->Finish(recorder->Script())) status = 1;
+    // Where nobody reads the terminal, the window says it too, before the game starts.
+    if (!pictures.found &&
+        !backend.Ask(laia::present::MissingPicturesCard(Utf8(pictures.folder)))) {
+      return replay && !replay->Finish("") ? 1 : 0;
+    }
+    bool recorded = true;
+    {
+      std::optional<laia::platform::Recorder> recorder;
+      laia::platform::Backend* machineBackend = &backend;
+      if (replay) {
+        recorder.emplace(backend);
+        recorder->OnText([&replay](std::string_view text) { replay->Add(text); });
+        machineBackend = &*recorder;
+      }
+      laia::platform::InstallBackend(machineBackend);
+      status = laia::platform::RunProgram(laia::RunGame);
+      laia::platform::InstallBackend(nullptr);
+      // The recording is the first game: it ends where that game ended.
+      if (replay) recorded = replay->Finish(recorder->Script());
+    }
+    // A game that ended by itself (won or lost) offers another in the same window, from a
+    // fresh machine and the opening.
+    status = sdl::PlayAgainWhileAsked(backend, status, laia::RunGame);
+    if (!recorded) status = 1;  // the replay asked for was not saved
   } catch (const std::exception& e) {
     laia::platform::InstallBackend(nullptr);
     std::fprintf(stderr, "laia: %s\n", e.what());
