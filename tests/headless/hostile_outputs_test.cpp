@@ -253,9 +253,10 @@ std::vector<std::string> WindowEnv(const XSession& session, const fs::path& fold
 class HostileOutput : public testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
-    place_.dir =
-        fs::temp_directory_path() / ("laia_hostile_" + std::to_string(::getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    // The row's name (after the '/' of the test's name) makes the folder's own.
+    const std::string row = testing::UnitTest::GetInstance()->current_test_info()->name();
+    place_.dir = fs::temp_directory_path() / ("laia_hostile_" + std::to_string(::getpid()) + "_" +
+                                              row.substr(row.find('/') + 1));
     fs::remove_all(place_.dir);
     fs::create_directories(place_.dir);
   }
