@@ -320,17 +320,24 @@ TEST_P(HostileOutput, IsRefusedOrFailsAndLeftAsItWas) {
     const std::vector<std::string> env = WindowEnv(session, place_.dir);
     Child game({"sh", "-c", line}, env, place_.dir.string());
     if (kind.failsWhileWriting) {
-      // The window opens and the game is played: ten keys through the opening, then a walk
-      // long enough for the replay to pass the size limit, then the window is closed.
+      // The window opens and the game is played, then the window is closed.
       const unsigned long window = session.FindWindow(game.Pid(), "Laia and Tanky", 20);
       ASSERT_NE(window, 0u) << "no window appeared";
-      session.Focus(window);
-      std::vector<std::string> keys = {"xdotool", "key", "--delay", "150"};
-      keys.insert(keys.end(), 10, "space");
-      ASSERT_EQ(RunCommand(keys, env), 0);
-      keys = {"xdotool", "key", "--delay", "40"};
-      for (int i = 0; i < 150; ++i) keys.insert(keys.end(), {"6", "4"});
-      ASSERT_EQ(RunCommand(keys, env), 0);
+      // Keys until the recording has passed the limit (or the disk is full): Spaces through
+      // the opening, then a walk, in rounds, as a player who keeps playing.
+      const fs::path recording = place_.target.string() + ".recording";
+      const auto grown = [&recording, &kind] {
+        std::error_code error;
+        const auto size = fs::file_size(recording, error);
+        return !error && (kind.constraint != Constraint::FileSizeLimit || size >= 512);
+      };
+      for (int round = 0; round < 40 && !grown(); ++round) {
+        session.Focus(window);
+        std::vector<std::string> keys = {"xdotool", "key", "--delay", "60"};
+        for (int i = 0; i < 20; ++i) keys.insert(keys.end(), {"space", "6", "4"});
+        ASSERT_EQ(RunCommand(keys, env), 0);
+      }
+      EXPECT_TRUE(grown()) << "the keys did not reach the recording";
       session.RequestClose(window);
       // Its standard error is a file, no terminal: the problem is also shown in a box,
       // which a player closes.
