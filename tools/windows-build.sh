@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game for 64-bit Windows on Debian and packs laia-windows-x64.zip:
 #   tools/windows-build.sh           the zip (build-windows/laia-windows-x64.zip)
-#   tools/windows-build.sh --test    the zip, then the Windows programs under Wine: the whole
+#   tools/windows-build.sh --test    the zip, then the Windows programs under Wine, unpacked in
+#                                    a folder named outside the code page (日本): the whole
 #                                    game byte for byte against the Linux laia-run, and the
 #                                    window against laia-run's screens on a private Xvfb
 #   -DNAME=VALUE                     passed to both builds (CI adds -DLAIA_WERROR=ON)
@@ -194,6 +195,9 @@ say "libraries ready in $deps"
 # ---- The pictures (drawn by the native picgen), and the Linux programs the tests compare with
 native=$out/native
 package=$out/laia-windows-x64
+# The folder the test unpacks the zip in, and the names of its files: none fits the code page
+# Wine gives the programs (1252), so every name must reach them whole, through the wide calls.
+far=日本
 tests=OFF
 native_targets=(pictures)
 if [ "$run_tests" = 1 ]; then
@@ -204,7 +208,8 @@ say "native build: ${native_targets[*]}"
 native_options=(-DLAIA_BENCH=OFF "-DLAIA_TESTS=$tests")
 if [ "$run_tests" = 1 ]; then
   # The window test starts laia.exe from the zip as a player unpacks it.
-  native_options+=(-DLAIA_WINDOWS_PACKAGE="$out/test/laia-windows-x64" -DLAIA_WINEPREFIX="$out/wine")
+  native_options+=(-DLAIA_WINDOWS_PACKAGE="$out/test/$far/laia-windows-x64"
+    -DLAIA_WINEPREFIX="$out/wine")
 fi
 cmake -S "$root" -B "$native" "${native_options[@]}" "${cmake_extra[@]}" >/dev/null
 cmake --build "$native" -j"$jobs" --target "${native_targets[@]}"
@@ -232,7 +237,8 @@ rm -rf "$package"
 mkdir -p "$package/licences"
 cp "$cross/laia.exe" "$cross/laia-run.exe" "$deps/bin/SDL2.dll" "$package/"
 $host-strip "$package/laia.exe" "$package/laia-run.exe" "$package/SDL2.dll"
-cp "$native"/pictures/*.gif "$package/"
+mkdir -p "$package/pictures"
+cp "$native"/pictures/*.gif "$package/pictures/"
 crlf "$root/tools/windows/how-to-play.txt" "$package/how-to-play.txt"
 # The fonts' licence lies with the fonts, wherever the machine's folder is.
 crlf "$(find "$root/src" -name LICENSE-OFL.txt -print -quit)" "$package/licences/fonts-OFL.txt"
@@ -261,12 +267,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wineserver" -w
 fi
 
-# The zip as a player unpacks it.
+# The zip as a player unpacks it, in a folder named outside the code page.
 played=$out/test
 rm -rf "$played"
-mkdir -p "$played"
-(cd "$played" && unzip -q "$zip")
-game=$played/$(basename "$package")
+mkdir -p "$played/$far"
+(cd "$played/$far" && unzip -q "$zip")
+game=$played/$far/$(basename "$package")
 failed=0
 for file in laia.exe laia-run.exe SDL2.dll how-to-play.txt licences/fonts-OFL.txt \
   licences/SDL2.txt licences/libpng.txt licences/zlib.txt; do
@@ -276,7 +282,7 @@ for file in laia.exe laia-run.exe SDL2.dll how-to-play.txt licences/fonts-OFL.tx
   }
 done
 for picture in "$native"/pictures/*.gif; do
-  cmp -s "$picture" "$game/$(basename "$picture")" || {
+  cmp -s "$picture" "$game/pictures/$(basename "$picture")" || {
     echo "windows-build.sh: the zip lacks $(basename "$picture") as picgen drew it" >&2
     failed=1
   }
@@ -292,28 +298,44 @@ for keys in 4 10 60 120 180 240 262; do
   head -n $keys "$played/quiet.keys" >"$played/quiet-$keys.keys"
   runs+=("quiet-$keys $quiet_clock")
 done
+# Under Wine every file is named outside the code page, in the folder named so: the keys it
+# reads, each output it writes, and the pictures folder. The quiet game also runs without
+# --dir, from the folder above, finding the pictures beside laia-run.exe.
 for run in "${runs[@]}"; do
   read -r name clock <<<"$run"
+  cp "$played/$name.keys" "$played/$far/schlüssel-ñ-$name-日本.keys"
   for side in linux windows; do
-    outputs=(--keys "$name.keys" --clock "$clock" --screenshot "$name-$side.png"
-      --text "$name-$side.txt" --state "$name-$side.state" --transcript "$name-$side.transcript")
     status=0
     if [ $side = linux ]; then
+      outputs=(--keys "$name.keys" --clock "$clock" --screenshot "$name-$side.png"
+        --text "$name-$side.txt" --state "$name-$side.state" --transcript "$name-$side.transcript")
       (cd "$played" && "$native/laia-run" --dir "$native/pictures" "${outputs[@]}") \
         >"$played/$name-$side.out" || status=$?
     else
+      stem=$far/ausgabe-ñ-$name-日本
+      outputs=(--keys "$far/schlüssel-ñ-$name-日本.keys" --clock "$clock" --screenshot "$stem.png"
+        --text "$stem.txt" --state "$stem.state" --transcript "$stem.transcript")
+      dir=(--dir "$far/$(basename "$game")/pictures")
+      [ "$name" = quiet ] && dir=()
       for attempt in 1 2; do
         status=0
-        (cd "$played" && timeout 300 "$wine" "$game/laia-run.exe" --dir "$(basename "$game")" \
+        (cd "$played" && timeout 300 "$wine" "$game/laia-run.exe" "${dir[@]}" \
           "${outputs[@]}") >"$played/$name-$side.out" || status=$?
         # Now and then Wine starts nothing at all: a failure, no word printed and no file
         # written. That is the emulator, not the game, so such a run is made once more; a run
         # that printed or wrote anything is judged as it is.
-        if [ "$status" = 0 ] || [ -s "$played/$name-$side.out" ] || [ -e "$played/$name-$side.png" ]
+        if [ "$status" = 0 ] || [ -s "$played/$name-$side.out" ] || [ -e "$played/$stem.png" ]
         then
           break
         fi
         [ "$attempt" = 1 ] && echo "windows-build.sh: Wine ran nothing of '$name' (status $status); once more" >&2
+      done
+      for what in png txt state transcript; do
+        if [ -f "$played/$stem.$what" ]; then
+          mv "$played/$stem.$what" "$played/$name-$side.$what"
+        else
+          echo "windows-build.sh: laia-run.exe wrote no '$stem.$what'" >&2
+        fi
       done
     fi
     echo "$status" >>"$played/$name-$side.out"
@@ -335,7 +357,7 @@ for run in "${runs[@]}"; do
   fi
   if [ "$same" = 1 ]; then
     say "'$name' (clock $clock, $(wc -l <"$played/$name.keys") keys, $(head -n 1 \
-      "$played/$name-linux.out")): laia-run.exe under Wine wrote what laia-run wrote, byte for byte"
+      "$played/$name-linux.out")): laia-run.exe under Wine, in '$far', wrote what laia-run wrote, byte for byte"
   else
     failed=1
   fi

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "machine/backend.h"
+#include "machine/host_path.h"
 #include "machine/machine_state.h"
 #include "services/services.h"
 
@@ -51,14 +52,16 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 // (in name order, so every run picks the same) whose name differs only in case.
 std::filesystem::path FindOnDisk(const std::filesystem::path& folder, const std::string& name) {
   std::error_code error;
-  std::filesystem::path exact = folder / name;
+  std::filesystem::path exact = folder / HostPath(name);
   if (std::filesystem::is_regular_file(exact, error) || name.find('/') != std::string::npos) {
     return exact;
   }
   std::vector<std::filesystem::path> alike;
   for (const auto& entry :
        std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
-    if (SameNameIgnoringCase(entry.path().filename().string(), name)) alike.push_back(entry.path());
+    if (SameNameIgnoringCase(Utf8Name(entry.path().filename()), name)) {
+      alike.push_back(entry.path());
+    }
   }
   std::sort(alike.begin(), alike.end());
   for (const auto& path : alike) {
@@ -162,12 +165,12 @@ std::optional<FileNumber> OpenFileForReading(std::string_view name) {
     return kTheFileNumber;
   }
   if (fileName.empty()) return std::nullopt;
-  const std::filesystem::path path(fileName);
+  const std::filesystem::path path = platform::HostPath(fileName);
   int disk = -1;
   if (path.is_relative()) {
     const std::filesystem::path folder =
-        m.currentDirectory ? std::filesystem::path(*m.currentDirectory) : std::filesystem::path();
-    disk = OpenPlainFile(folder / fileName);  // the exact name first, in one step
+        m.currentDirectory ? platform::HostPath(*m.currentDirectory) : std::filesystem::path();
+    disk = OpenPlainFile(folder / path);  // the exact name first, in one step
     if (disk < 0 && fileName.find('/') == std::string::npos) {
       disk = OpenPlainFile(FindOnDisk(folder, fileName));
     }

@@ -1341,19 +1341,21 @@ TEST_F(WindowTest, MissingPicturesAreToldInTheWindow) {
 
 #if defined(LAIA_WINDOWS_PACKAGE) && defined(LAIA_WINE) && defined(LAIA_WINEPREFIX)
 // The Windows build under Wine (tools/windows-build.sh --test), started from a folder without
-// pictures so that it finds those beside laia.exe: from the title on, every stop of the
-// opening shows what laia-run shows, and closing the window ends it with status 0.
+// pictures so that it finds those in the pictures folder beside laia.exe: from the title on,
+// every stop of the opening shows what laia-run shows, and closing the window ends it with
+// status 0. It records the game into a file named outside the code page, in a folder named so.
 TEST_F(WindowTest, TheWindowsGameUnderWineShowsWhatTheHeadlessRunnerShows) {
   const std::vector<Expected>& stops = OpeningStops();
   ASSERT_EQ(stops[4].width, 320) << "the title is on the picture screen";
   std::vector<std::string> env = Env();
   env.insert(env.end(),
              {"WINEPREFIX=" LAIA_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
-  const std::filesystem::path elsewhere =
-      std::filesystem::path(testing::TempDir()) / ("laia_wine_" + std::to_string(getpid()));
+  const std::filesystem::path elsewhere = std::filesystem::path(testing::TempDir()) /
+                                          ("laia_wine_" + std::to_string(getpid()) + "_日本");
   std::filesystem::create_directories(elsewhere);
   {
-    Child game({LAIA_WINE, LAIA_WINDOWS_PACKAGE "/laia.exe"}, env, elsewhere.string());
+    Child game({LAIA_WINE, LAIA_WINDOWS_PACKAGE "/laia.exe", "--record", "aufnahme-ñ-日本.keys"},
+               env, elsewhere.string());
     const unsigned long window = session_->FindWindow(game.Pid(), kTitle, 60);
     ASSERT_NE(window, 0u) << "no window appeared";
     // No key during the timed pauses: they run out, and the title waits.
@@ -1371,6 +1373,12 @@ TEST_F(WindowTest, TheWindowsGameUnderWineShowsWhatTheHeadlessRunnerShows) {
     EXPECT_EQ(game.WaitExit(10), std::optional<int>(0))
         << "closing the window ends the game with 0";
   }
+  std::ifstream replay(elsewhere / "aufnahme-ñ-日本.keys");
+  std::string header;
+  std::getline(replay, header);
+  EXPECT_EQ(header.rfind("# laia replay: laia-run --keys FILE --clock ", 0), 0u)
+      << "the replay: '" << header << "'";
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "aufnahme-ñ-日本.keys.recording"));
   std::filesystem::remove_all(elsewhere);
 }
 #endif

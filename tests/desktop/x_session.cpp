@@ -222,15 +222,25 @@ Window FindBelow(Display* d, Window parent, Atom pidAtom, pid_t pid, const std::
     if (XFetchName(d, w, &name) != 0 && name != nullptr) {
       named = title == name;
       XFree(name);
+    } else {
+      // A name in UTF-8 only (as a message box gives it).
+      XTextProperty text{};
+      if (XGetTextProperty(d, w, &text, XInternAtom(d, "_NET_WM_NAME", False)) != 0 &&
+          text.value != nullptr) {
+        named = title == std::string(reinterpret_cast<const char*>(text.value), text.nitems);
+        XFree(text.value);
+      }
     }
     Atom type = 0;
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    if (named &&
-        XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        data != nullptr) {
+    if (named && pid == 0) {
+      found = w;
+    } else if (named &&
+               XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                  &after, &data) == Success &&
+               data != nullptr) {
       if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
         found = w;
       }

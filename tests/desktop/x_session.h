@@ -54,7 +54,7 @@ class XSession {
   std::string DisplayName() const { return ":" + std::to_string(number_); }
 
   // The top-level window of process `pid` named `title`, once it is mapped (0 if none came
-  // within `seconds`).
+  // within `seconds`). A `pid` of 0 takes a window of any process (a message box names none).
   unsigned long FindWindow(pid_t pid, const std::string& title, double seconds);
   bool Geometry(unsigned long window, int& width, int& height);
   Shot Capture(unsigned long window);

@@ -1,12 +1,16 @@
 // laia-run from the outside: refused options and scripts, the stop word and its exit status,
 // the files it writes.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -258,20 +262,21 @@ TEST_F(LaiaRun, TimeoutIsExitThree) {
   EXPECT_EQ(outcome.status, 3);
 }
 
-TEST_F(LaiaRun, UnwritableOutputIsExitFour) {
+// An output that cannot be written is refused before the game starts: no stop word, exit 2.
+TEST_F(LaiaRun, AnOutputInNoFolderIsRefusedBeforeTheRun) {
   const Outcome outcome =
       Call("--dir '" + dir_.string() + "' --max-seconds 5 --text /no/such/folder/text.txt");
-  EXPECT_EQ(Lines(outcome.out).size(), 1u);  // it ran and said how it stopped
-  EXPECT_EQ(outcome.status, 4);
-  EXPECT_NE(outcome.err.find("cannot write '/no/such/folder/text.txt': cannot create a new file "
-                             "in '/no/such/folder': No such file or directory"),
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("cannot write '/no/such/folder/text.txt': the folder "
+                             "'/no/such/folder' does not exist"),
             std::string::npos)
       << outcome.err;
 }
 
-// An output that cannot be written leaves its path exactly as it was, whichever output it
-// is: a device node stays (a failed screenshot must not remove it), a link stays a link, a
-// file in a folder laia-run may not write to keeps its contents, and nothing is left behind.
+// An output that cannot be written is refused before the run and leaves its path exactly as
+// it was, whichever output it is: a device node stays, a link stays a link, a file in a
+// folder laia-run may not write to keeps its contents, and nothing is left behind.
 TEST_F(LaiaRun, AnOutputThatCannotBeWrittenLeavesItsPathAsItWas) {
   const fs::path node = PathOf("node");
   if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
@@ -306,7 +311,7 @@ TEST_F(LaiaRun, AnOutputThatCannotBeWrittenLeavesItsPathAsItWas) {
           asUser,
           "--dir '" + dir_.string() + "' --keys - " + option + " '" + t.target.string() + "'",
           "wait=1");
-      EXPECT_EQ(outcome.status, 4);
+      EXPECT_EQ(outcome.status, 2);
       EXPECT_NE(outcome.err.find("cannot write '" + t.target.string() + "': " + t.reason),
                 std::string::npos)
           << outcome.err;
@@ -357,6 +362,158 @@ TEST_F(LaiaRun, CheckpointsAreTheShorterRunsOutputs) {
     EXPECT_EQ(ReadAll(stem + "-text.txt"), ReadAll(PathOf("k.txt")));
     EXPECT_EQ(ReadAll(stem + "-state.txt"), ReadAll(PathOf("k-state.txt")));
   }
+}
+
+// --checkpoints writes checkpoints.txt and K-screen.png, K-text.txt, K-state.txt in its
+// folder: another output or the key script on one of those names is refused before the run,
+// and nothing is written.
+TEST_F(LaiaRun, AnOutputOnACheckpointsFileIsRefused) {
+  fs::create_directories(PathOf("cp"));
+  WriteFile("cp/5-screen.png", "kept\n");
+  WriteFile("cp/2-text.txt", "6 6 6\n");
+  fs::create_symlink(PathOf("cp/3-state.txt"), PathOf("link-to-state"));
+  const struct {
+    std::string what, arguments, named;
+  } cases[] = {
+      {"the list as --text", "--text D/cp/checkpoints.txt", "--text 'D/cp/checkpoints.txt'"},
+      {"a screen as --screenshot", "--screenshot D/cp/../cp/5-screen.png",
+       "--screenshot 'D/cp/../cp/5-screen.png'"},
+      {"a state through a link", "--state D/link-to-state", "--state 'D/link-to-state'"},
+      {"a transcript", "--transcript D/cp/277-text.txt", "--transcript 'D/cp/277-text.txt'"},
+      {"the key script", "--keys D/cp/2-text.txt", "--keys 'D/cp/2-text.txt'"},
+  };
+  const auto inFolder = [this](std::string text) {
+    for (std::size_t at; (at = text.find("D/")) != std::string::npos;) {
+      text.replace(at, 1, dir_.string());
+    }
+    return text;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome outcome = Call("--dir '" + dir_.string() + "' --checkpoints '" +
+                                     PathOf("cp").string() + "' " + inFolder(c.arguments),
+                                 "6");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find(inFolder(c.named) + " is one of the files --checkpoints '" +
+                               PathOf("cp").string() + "' writes"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(ReadAll(PathOf("cp/5-screen.png")), "kept\n");
+    EXPECT_EQ(ReadAll(PathOf("cp/2-text.txt")), "6 6 6\n");
+    EXPECT_FALSE(fs::exists(PathOf("cp/checkpoints.txt")));
+    EXPECT_FALSE(fs::exists(PathOf("cp/0-text.txt")));
+  }
+}
+
+// A script with more tokens than the bound is refused with --checkpoints (and the bound
+// named), before any file is made; without --checkpoints it runs.
+TEST_F(LaiaRun, CheckpointsOfTooLongAScriptAreRefused) {
+  std::string keys;
+  for (int i = 0; i < 10001; ++i) keys += "wait=0 ";
+  const Outcome refused = Call(
+      "--dir '" + dir_.string() + "' --keys - --checkpoints '" + PathOf("cp").string() + "'", keys);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--checkpoints takes a key script of at most 10000 tokens"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("this one has 10001"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(PathOf("cp")));
+  EXPECT_EQ(Call("--dir '" + dir_.string() + "' --keys -", keys).status, 0);
+}
+
+// Checkpoints onto a full disk: the first that cannot be written stops the run with one
+// message, exit 4, no list, no hidden new file left.
+TEST_F(LaiaRun, CheckpointsStopAtTheFirstThatCannotBeWritten) {
+  const fs::path disk = PathOf("disk");
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=128k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs (root only): " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path disk;
+    ~Unmount() { ::umount2(disk.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const Outcome outcome =
+      Call("--dir '" LAIA_PICTURES "' --keys '" LAIA_FULL_GAME "' --checkpoints '" +
+           (disk / "cp").string() + "'");
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_EQ(outcome.out, "");
+  const std::vector<std::string> said = Lines(outcome.err);
+  ASSERT_EQ(said.size(), 1u) << outcome.err;
+  EXPECT_NE(said[0].find("cannot write '" + (disk / "cp").string() + "/"), std::string::npos);
+  EXPECT_NE(said[0].find("No space left on device"), std::string::npos) << said[0];
+  EXPECT_FALSE(fs::exists(disk / "cp" / "checkpoints.txt"));
+  for (const auto& entry : fs::directory_iterator(disk / "cp")) {
+    EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
+  }
+}
+
+// Stopped by SIGTERM or SIGINT in the middle of a long run, laia-run removes the hidden new
+// files of its outputs (the transcript's is open from the start) and dies by the signal.
+TEST_F(LaiaRun, AnInterruptedRunLeavesNoNewFile) {
+  WriteFile("long.keys",
+            "Space Space Space Space Space Space Space Space Space Space wait=30000000\n");
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const fs::path out = PathOf("out");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execl(LAIA_RUN_PATH, LAIA_RUN_PATH, "--dir", LAIA_PICTURES, "--keys",
+              PathOf("long.keys").c_str(), "--max-seconds", "31536000", "--transcript",
+              (out / "t.txt").c_str(), "--text", (out / "text.txt").c_str(), nullptr);
+      ::_exit(127);
+    }
+    const auto hidden = [&out] {
+      int count = 0;
+      for (const auto& entry : fs::directory_iterator(out)) {
+        if (entry.path().filename().string().find(".new-") != std::string::npos) ++count;
+      }
+      return count;
+    };
+    for (int i = 0; i < 200 && hidden() == 0; ++i) ::usleep(10000);
+    ASSERT_EQ(hidden(), 1) << "the transcript's new file is open while the game runs";
+    ::usleep(200000);  // well into the game
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(hidden(), 0);
+    EXPECT_FALSE(fs::exists(out / "t.txt"));
+    EXPECT_FALSE(fs::exists(out / "text.txt"));
+  }
+}
+
+// Without --dir laia-run takes the current folder when it holds pictures, else those beside
+// the program (its own folder or a pictures folder next to it, as the build and the Windows
+// zip have them); a folder with none of them is said on standard error, and the game runs.
+TEST_F(LaiaRun, SaysWhenItsFolderHoldsNoPictures) {
+  const std::string inDir = "cd '" + dir_.string() + "' && ";
+  Outcome outcome = CallAs(inDir, "--dir '" + dir_.string() + "'", "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.err.find("none of the game's pictures (title.gif, intro1.gif, ...) is in '" +
+                             dir_.string() + "', where --dir says they are"),
+            std::string::npos)
+      << outcome.err;
+  outcome = CallAs(inDir, "", "");  // the build's pictures beside it
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  outcome = CallAs(inDir, "--dir '" LAIA_PICTURES "'", "");
+  EXPECT_EQ(outcome.err, "");
+  // The program alone, with no pictures anywhere it looks.
+  fs::create_directories(PathOf("alone"));
+  fs::copy_file(LAIA_RUN_PATH, PathOf("alone/laia-run"));
+  const std::string alone = "cd '" + dir_.string() + "' && '" + PathOf("alone/laia-run").string() +
+                            "' >'" + PathOf("stdout.txt").string() + "' 2>'" +
+                            PathOf("stderr.txt").string() + "' </dev/null";
+  const int raw = std::system(alone.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+  const std::string said = ReadAll(PathOf("stderr.txt"));
+  EXPECT_NE(said.find("is in the current folder, nor in '" + PathOf("alone").string() + "', '" +
+                      PathOf("alone/pictures").string() + "'"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace

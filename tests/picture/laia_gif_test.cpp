@@ -149,16 +149,19 @@ TEST_F(ToolTest, AnAnimationLongerThanTheLimitIsNamedAsSuch) {
   EXPECT_EQ(RunTool(Path("sub/long.gif") + " --max-seconds 3700", true).status, 0);
 }
 
-// A PNG that cannot be written leaves the path as it was: a device node stays a device node
-// (never removed), a file in a folder the tool may not write to keeps its contents.
+// A PNG that cannot be written is refused before the picture is shown and leaves the path as
+// it was: a device node stays a device node, a file in a folder the tool may not write to
+// keeps its contents.
 TEST_F(ToolTest, APngThatCannotBeWrittenLeavesThePathAsItWas) {
   const std::string node = Path("full");
   if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
     ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);  // no device nodes for this user
   }
   const ToolRun toNode = RunTool(Path("sub/red.gif") + " --png " + node, true);
-  EXPECT_EQ(toNode.status, 1);
-  EXPECT_EQ(toNode.out, "laia-gif: cannot write '" + node + "': not a regular file\n");
+  EXPECT_EQ(toNode.status, 2);
+  EXPECT_EQ(toNode.out.rfind("laia-gif: cannot write '" + node + "': not a regular file (a ", 0),
+            0u)
+      << toNode.out;
   struct stat after {};
   ASSERT_EQ(::lstat(node.c_str(), &after), 0);
   EXPECT_FALSE(S_ISREG(after.st_mode));
@@ -175,7 +178,7 @@ TEST_F(ToolTest, APngThatCannotBeWrittenLeavesThePathAsItWas) {
       asUser + LAIA_GIF_TOOL + " " + Path("sub/red.gif") + " --png " + kept + " 2>/dev/null";
   const int status = std::system(command.c_str());
   std::filesystem::permissions(dir_ / "locked", std::filesystem::perms::owner_all);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
   std::ifstream in(kept);
   std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(contents, "old");

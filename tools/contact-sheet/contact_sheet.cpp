@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "backends/headless/output_file.h"
 #include "battle/battle.h"
 #include "machine/fonts/fonts.h"
 #include "picture/show_gif.h"
+#include "present/output_file.h"
 #include "scenes/scenes.h"
 #include "services/services.h"
 
@@ -168,9 +168,9 @@ bool WriteRgbPngTo(std::FILE* f, const Sheet& sheet) {
   return true;
 }
 
-// The sheet replaces `path` only once it is complete (output_file.h).
+// The sheet replaces `path` only once it is complete (present/output_file.h).
 bool WriteRgbPng(const std::string& path, const Sheet& sheet) {
-  laia::headless::OutputFile file(path);
+  laia::present::OutputFile file(path);
   std::string why = file.error();
   if (file.ok()) {
     if (WriteRgbPngTo(file.stream(), sheet)) {
@@ -246,6 +246,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
+  // What it writes is checked before any picture is drawn: a device, a FIFO, a socket, a
+  // folder or a link to one is refused, as the sheet put in its place would replace it.
+  for (int i = 2; i < argc; i += 3) {
+    if (const std::string why = laia::present::CheckTarget(argv[i]); !why.empty()) {
+      std::fprintf(stderr, "contact-sheet: cannot write '%s': %s\n", argv[i], why.c_str());
+      return 2;
+    }
+  }
   if (argc == 6) {
     if (!WriteFrames(dir + "/" + argv[4], argv[5])) {
       std::fprintf(stderr, "contact-sheet: cannot render the frames of %s\n", argv[4]);
@@ -298,9 +306,6 @@ int main(int argc, char** argv) {
     sheet.Label(kGap, y + kTileH / 2 + 2,
                 std::string(animations[a]) + ": " + std::to_string(frames.size()) + " frames");
   }
-  if (!WriteRgbPng(argv[2], sheet)) {
-    std::fprintf(stderr, "contact-sheet: cannot write %s\n", argv[2]);
-    return 1;
-  }
+  if (!WriteRgbPng(argv[2], sheet)) return 1;  // it said why
   return failed ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 
 #include "backends/headless/headless.h"
 #include "picture/show_gif.h"
+#include "present/output_file.h"
 #include "services/services.h"
 
 namespace {
@@ -78,6 +79,14 @@ int main(int argc, char** argv) {
     }
   }
   if (file.empty()) return Refuse("no FILE given");
+  // The PNG's target is checked before the picture is shown: a device, a FIFO, a socket, a
+  // folder or a link to one is refused, as the file put in its place would replace it.
+  if (!png.empty()) {
+    if (const std::string why = laia::present::CheckTarget(png); !why.empty()) {
+      std::cerr << "laia-gif: cannot write '" << png << "': " << why << "\n";
+      return 2;
+    }
+  }
 
   const std::filesystem::path path(file);
   laia::headless::RunOptions options;

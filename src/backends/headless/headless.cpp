@@ -20,10 +20,10 @@
 #include <string_view>
 #include <utility>
 
-#include "backends/headless/output_file.h"
 #include "machine/backend.h"
 #include "machine/cp437.h"
 #include "present/colour.h"
+#include "present/output_file.h"
 #include "present/pc_keyboard.h"
 #include "present/scripted_wait.h"
 
@@ -144,7 +144,8 @@ class HeadlessBackend final : public platform::Backend {
         max_(std::llround(maxSeconds * static_cast<double>(kUnitsPerSecond))),
         keepTranscript_(options.keepTranscript),
         onEvent_(options.onEvent),
-        forkShorterRuns_(options.forkShorterRuns) {}
+        forkShorterRuns_(options.forkShorterRuns),
+        onShorterRun_(options.onShorterRun) {}
 
   double Now() override {
     return static_cast<double>((start_ + elapsed_) % kUnitsPerDay) /
@@ -205,6 +206,7 @@ class HeadlessBackend final : public platform::Backend {
     std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t copy = ::fork();
     if (copy == 0) {
+      present::ForgetNewFiles();  // the original's output files are its own to finish
       steps_.resize(next_);
       isShorterRun_ = true;
       forkShorterRuns_ = false;
@@ -216,6 +218,7 @@ class HeadlessBackend final : public platform::Backend {
     int status = 0;
     const bool ended = copy > 0 && ::waitpid(copy, &status, 0) == copy && WIFEXITED(status);
     shorterRuns_.push_back({next_, ended ? WEXITSTATUS(status) : -1});
+    if (onShorterRun_) onShorterRun_(shorterRuns_.back());
     return false;
 #endif
   }
@@ -237,6 +240,7 @@ class HeadlessBackend final : public platform::Backend {
   bool keepTranscript_;
   std::function<void(std::string_view)> onEvent_;
   bool forkShorterRuns_;
+  std::function<void(const ShorterRun&)> onShorterRun_;
   bool isShorterRun_ = false;
   std::vector<ShorterRun> shorterRuns_;
   std::vector<std::string> transcript_;
@@ -468,7 +472,7 @@ bool WritePng(const std::string& path, int width, int height,
     colours[i] = {present::Expand6(palette[i][0]), present::Expand6(palette[i][1]),
                   present::Expand6(palette[i][2])};
   }
-  OutputFile file(path);
+  present::OutputFile file(path);
   if (!file.ok()) return fail(file.error());
   errno = 0;
   if (!WritePngFile(file.stream(), width, height, pixels.data(), colours.data())) {

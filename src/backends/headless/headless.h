@@ -25,6 +25,12 @@ inline constexpr double kLongestRunSeconds = 365 * 24 * 3600.0;
 
 struct RunResult;
 
+// A shorter run's copy as the original saw it end.
+struct ShorterRun {
+  std::size_t tokensUsed = 0;
+  int exitStatus = -1;  // of the copy's process; -1 when it could not be made or was killed
+};
+
 struct RunOptions {
   std::string directory = ".";      // the game's current directory (its pictures)
   std::string keys;                 // key script text (tokens, "#" comments)
@@ -42,12 +48,9 @@ struct RunOptions {
   // and ends the copy with _exit. The original waits for each copy, notes its exit status
   // in RunResult::shorterRuns, and goes on. Copies keep no transcript and call no onEvent.
   bool forkShorterRuns = false;
-};
-
-// A shorter run's copy as the original saw it end.
-struct ShorterRun {
-  std::size_t tokensUsed = 0;
-  int exitStatus = -1;  // of the copy's process; -1 when it could not be made or was killed
+  // Called in the original each time a copy has ended, with what it saw of it; it may end
+  // the whole run there (a checkpoint that could not be written).
+  std::function<void(const ShorterRun&)> onShorterRun;
 };
 
 enum class Stop { Ended, Waiting, Timeout };
@@ -89,7 +92,7 @@ std::vector<ScriptToken> ParseScript(const std::string& keys);
 RunResult Run(const std::function<void()>& program, const RunOptions& options);
 
 // Writes an indexed-colour PNG whose pixel values are the screen bytes and whose palette
-// is the colour registers (value * 255 / 63, rounded), as an OutputFile (output_file.h):
+// is the colour registers (value * 255 / 63, rounded), as an OutputFile (present/output_file.h):
 // the file at `path` is replaced only by a complete PNG. Returns false when it cannot write,
 // with the reason in `*error` when given.
 bool WritePng(const std::string& path, int width, int height,

@@ -22,12 +22,17 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "backends/headless/output_file.h"
 #include "game/game.h"
 #include "game/game_state.h"
+#include "game/picture_files.h"
+#include "machine/host_path.h"
+#include "present/output_file.h"
 #include "present/recorder.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+using laia::platform::HostPath;
 
 constexpr int kExitUsage = 2;    // a bad option, value or key script
 constexpr int kExitTimeout = 3;  // --max-seconds of virtual time went by
@@ -45,7 +50,8 @@ constexpr const char* kUsage =
     "'ended'), when it needs a key and the script has none left ('waiting'), or after N\n"
     "seconds of virtual time ('timeout', exit status 3; default N is 3600).\n"
     "\n"
-    "  --dir DIR            the game's current directory, where its pictures are (default .)\n"
+    "  --dir DIR            the game's current directory, where its pictures are (default:\n"
+    "                       the current folder, else a pictures folder beside laia-run)\n"
     "  --keys FILE|-        the key script, or - for standard input (default: no keys)\n"
     "  --clock HH:MM:SS.ss  the machine's time of day at the start (default: the clock named\n"
     "                       by a replay's first line, else 12:00:00.00)\n"
@@ -59,17 +65,19 @@ constexpr const char* kUsage =
     "                       used: the screen, text and state laia-run would write with only\n"
     "                       them, as DIR/K-screen.png, DIR/K-text.txt and DIR/K-state.txt,\n"
     "                       and its stop word, in DIR/checkpoints.txt as 'K WORD' lines\n"
+    "                       (for scripts of at most 10000 tokens)\n"
     "\n"
     "Outputs replace their files only once complete, and must be new names or regular\n"
-    "files (a link to one is followed); two outputs may not name the same file. The key\n"
-    "script must be a regular file or standard input, of at most 4 MiB.\n"
+    "files (a link to one is followed); two outputs may not name the same file, nor one of\n"
+    "the checkpoints' files or the key script. The key script must be a regular file or\n"
+    "standard input, of at most 4 MiB.\n"
     "\n"
     "Key script: tokens separated by blanks, '#' starts a comment. A single printable\n"
     "character is that key; Enter Backspace Tab Escape Space Shift Ctrl Alt Up Down Left\n"
     "Right F1..F10 are named keys; wait=S lets S seconds pass with no key.\n";
 
 struct Options {
-  std::string directory = ".";
+  std::optional<std::string> directory;  // else the first folder with pictures (PictureFolder)
   std::optional<std::string> keysFile;
   std::string clock = "12:00:00.00";
   bool clockGiven = false;  // else a replay's first line may name it
@@ -82,6 +90,10 @@ struct Options {
 // and trade, is a few kilobytes.
 constexpr std::size_t kLongestScript = 4 << 20;
 
+// --checkpoints writes three files for every token of the script and one more run: a bound
+// far above any game (a whole one is under 300 tokens) and below what fills a disk by mistake.
+constexpr std::size_t kMostCheckpointTokens = 10000;
+
 [[noreturn]] void Refuse(const std::string& message) {
   std::cerr << "laia-run: " << message << "\n(laia-run --help shows the options)\n";
   std::exit(kExitUsage);
@@ -91,8 +103,8 @@ constexpr std::size_t kLongestScript = 4 << 20;
 // same file by its device and inode (a hard link).
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code errorA, errorB;
-  const std::filesystem::path canonicalA = std::filesystem::weakly_canonical(a, errorA);
-  const std::filesystem::path canonicalB = std::filesystem::weakly_canonical(b, errorB);
+  const fs::path canonicalA = fs::weakly_canonical(HostPath(a), errorA);
+  const fs::path canonicalB = fs::weakly_canonical(HostPath(b), errorB);
   if (!errorA && !errorB && canonicalA == canonicalB) return true;
 #ifdef _WIN32
   return false;  // its file system reports no inode numbers through stat
@@ -104,15 +116,39 @@ bool SameFile(const std::string& a, const std::string& b) {
 #endif
 }
 
-int MakeFolder(const char* path) {
-#ifdef _WIN32
-  return _mkdir(path);
-#else
-  return mkdir(path, 0777);
-#endif
+// Whether `name` is one of the names --checkpoints writes in its folder: checkpoints.txt
+// and K-screen.png, K-text.txt, K-state.txt for a number K.
+bool IsCheckpointName(const std::string& name) {
+  if (name == "checkpoints.txt") return true;
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string::npos) return false;
+  for (std::size_t i = 0; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  const std::string rest = name.substr(dash);
+  return rest == "-screen.png" || rest == "-text.txt" || rest == "-state.txt";
 }
 
-// Each output on a file of its own: two on one path would leave only the last.
+// Whether `path` (once links are followed) is one of the files --checkpoints writes in `folder`.
+bool InCheckpointFolder(const std::string& path, const std::string& folder) {
+  std::error_code error;
+  // Links are followed however far they go, also to a file not made yet.
+  fs::path named = HostPath(path);
+  for (int hop = 0; hop < 40 && fs::is_symlink(named, error); ++hop) {
+    const fs::path to = fs::read_symlink(named, error);
+    if (error) break;
+    named = to.is_absolute() ? to : named.parent_path() / to;
+  }
+  const fs::path canonical = fs::weakly_canonical(named, error);
+  const fs::path checkpoints = fs::weakly_canonical(HostPath(folder), error);
+  return canonical.parent_path() == checkpoints &&
+         IsCheckpointName(laia::platform::Utf8Name(canonical.filename()));
+}
+
+// Each output on a file of its own: two on one path would leave only the last, one on the
+// key script would replace it, one on a checkpoint's file would be replaced by it. Every
+// output is also one that can be written: a device, a FIFO, a socket, a folder or a link to
+// one is refused before the game starts, as the file put in its place would replace it.
 void RefuseSharedOutputs(const Options& options) {
   const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
       {"--screenshot", &options.screenshot},
@@ -130,10 +166,30 @@ void RefuseSharedOutputs(const Options& options) {
       }
     }
   }
+  for (const auto& [name, path] : outputs) {
+    if (!*path) continue;
+    if (options.keysFile && *options.keysFile != "-" && SameFile(*options.keysFile, **path)) {
+      Refuse(std::string(name) + " '" + **path + "' is the key script (--keys '" +
+             *options.keysFile + "'), which it would replace");
+    }
+    if (options.checkpoints && InCheckpointFolder(**path, *options.checkpoints)) {
+      Refuse(std::string(name) + " '" + **path + "' is one of the files --checkpoints '" +
+             *options.checkpoints + "' writes (each output needs a file of its own)");
+    }
+    if (const std::string why = laia::present::CheckTarget(**path); !why.empty()) {
+      Refuse(std::string(name) + ": cannot write '" + **path + "': " + why);
+    }
+  }
+  if (options.checkpoints && options.keysFile && *options.keysFile != "-" &&
+      InCheckpointFolder(*options.keysFile, *options.checkpoints)) {
+    Refuse("--keys '" + *options.keysFile + "' is one of the files --checkpoints '" +
+           *options.checkpoints + "' writes, which would replace it");
+  }
 }
 
-Options ParseArguments(int argc, char** argv) {
+Options ParseArguments(const std::vector<std::string>& argv) {
   Options options;
+  const int argc = static_cast<int>(argv.size());
   for (int i = 1; i < argc; ++i) {
     const std::string_view name = argv[i];
     if (name == "--help" || name == "-h") {
@@ -154,8 +210,8 @@ Options ParseArguments(int argc, char** argv) {
       if (value.empty()) Refuse("option '" + std::string(name) + "' needs a file name");
       *output = value;
     } else if (name == "--dir") {
-      struct stat info {};
-      if (stat(value.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      std::error_code error;
+      if (!fs::is_directory(HostPath(value), error)) {
         Refuse("--dir '" + value + "' is not a directory");
       }
       options.directory = value;
@@ -189,16 +245,20 @@ std::string ReadKeys(const std::string& source) {
   int fd = STDIN_FILENO;
   const std::string name = source == "-" ? "standard input" : "'" + source + "'";
   if (source != "-") {
-    struct stat info {};
-    if (stat(source.c_str(), &info) != 0) {
-      Refuse("cannot read key script " + name + ": " + std::strerror(errno));
+    std::error_code error;
+    const fs::file_status info = fs::status(HostPath(source), error);
+    if (info.type() == fs::file_type::not_found) {
+      Refuse("cannot read key script " + name + ": " + std::strerror(ENOENT));
     }
-    if (S_ISDIR(info.st_mode)) Refuse("key script " + name + " is a folder, not a file");
-    if (!S_ISREG(info.st_mode)) {
+    if (error) Refuse("cannot read key script " + name + ": " + error.message());
+    if (info.type() == fs::file_type::directory) {
+      Refuse("key script " + name + " is a folder, not a file");
+    }
+    if (info.type() != fs::file_type::regular) {
       Refuse("key script " + name + " is not a regular file (use --keys - for standard input)");
     }
 #ifdef _WIN32
-    fd = open(source.c_str(), O_RDONLY | O_BINARY);  // no line-end translation
+    fd = _wopen(HostPath(source).c_str(), O_RDONLY | O_BINARY);  // no line-end translation
 #else
     fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
 #endif
@@ -237,16 +297,20 @@ class Outputs {
     std::cerr << "laia-run: cannot write '" << path << "': " << why << "\n";
     allWritten_ = false;
   }
-  void Write(const std::string& path, const std::string& contents) {
+  bool Write(const std::string& path, const std::string& contents) {
     std::string why;
-    if (!laia::headless::WriteOutput(path, contents, &why)) Failed(path, why);
+    if (laia::present::WriteOutput(path, contents, &why)) return true;
+    Failed(path, why);
+    return false;
   }
-  void Screenshot(const std::string& path, const laia::headless::RunResult& result) {
+  bool Screenshot(const std::string& path, const laia::headless::RunResult& result) {
     std::string why;
-    if (!laia::headless::WritePng(path, result.width, result.height, result.pixels, result.palette,
-                                  &why)) {
-      Failed(path, why);
+    if (laia::headless::WritePng(path, result.width, result.height, result.pixels, result.palette,
+                                 &why)) {
+      return true;
     }
+    Failed(path, why);
+    return false;
   }
   bool allWritten() const { return allWritten_; }
 
@@ -280,14 +344,14 @@ const char* StopWordOfIndex(int index) {
   return StopWord(static_cast<laia::headless::Stop>(index));
 }
 
-// Writes the checkpoint of `run` into `folder`; true when all three files were written.
+// Writes the checkpoint of `run` into `folder`; true when all three files were written. It
+// stops at the first that cannot be, whose message is then the only one.
 bool WriteCheckpoint(const std::string& folder, const laia::headless::RunResult& run,
                      Outputs& outputs) {
   const std::string stem = folder + "/" + std::to_string(run.tokensUsed);
-  outputs.Screenshot(stem + "-screen.png", run);
-  outputs.Write(stem + "-text.txt", JoinLines(run.text));
-  outputs.Write(stem + "-state.txt", laia::GameRecordText(laia::gameState));
-  return outputs.allWritten();
+  return outputs.Screenshot(stem + "-screen.png", run) &&
+         outputs.Write(stem + "-text.txt", JoinLines(run.text)) &&
+         outputs.Write(stem + "-state.txt", laia::GameRecordText(laia::gameState));
 }
 
 // In a shorter run's copy: its checkpoint, then the end of the copy, its stop word in the
@@ -299,36 +363,105 @@ bool WriteCheckpoint(const std::string& folder, const laia::headless::RunResult&
   _exit(StopIndex(run.stop) + (written ? 0 : kCheckpointNotWritten));
 }
 
+// In the original, as each copy ends: the first checkpoint that could not be written ends
+// the whole run, with the copy's message as the only one (nothing more is written, and the
+// hidden new files of the outputs are removed).
+void StopAtAFailedCheckpoint(const std::string& folder, const laia::headless::ShorterRun& shorter) {
+  const int status = shorter.exitStatus;
+  if (status >= 0 && status < kCheckpointNotWritten) return;
+  if (status < 0 || status >= 2 * kCheckpointNotWritten) {
+    std::cerr << "laia-run: cannot write '" << folder << "/" << shorter.tokensUsed
+              << "-*': the shorter run did not end normally\n";
+  }
+  std::cerr.flush();
+  laia::present::RemoveNewFiles();
+  std::exit(kExitOutput);
+}
+
 // In the original, after the run: its own checkpoint and the list of all of them, written
 // last so that it names only files already complete.
 void FinishCheckpoints(const std::string& folder, const laia::headless::RunResult& result,
                        Outputs& outputs) {
   std::string list;
   for (const laia::headless::ShorterRun& shorter : result.shorterRuns) {
-    const int status = shorter.exitStatus;
-    if (status < 0 || status >= 2 * kCheckpointNotWritten) {
-      outputs.Failed(folder + "/" + std::to_string(shorter.tokensUsed) + "-*",
-                     "the shorter run did not end normally");
-      return;
-    }
-    if (status >= kCheckpointNotWritten) {
-      outputs.Failed(folder + "/checkpoints.txt", "a checkpoint could not be written");
-      return;
-    }
-    list += std::to_string(shorter.tokensUsed) + " " + StopWordOfIndex(status) + "\n";
+    list += std::to_string(shorter.tokensUsed) + " " + StopWordOfIndex(shorter.exitStatus) + "\n";
   }
   if (!WriteCheckpoint(folder, result, outputs)) return;
   list += std::to_string(result.tokensUsed) + " " + StopWord(result.stop) + "\n";
   outputs.Write(folder + "/checkpoints.txt", list);
 }
 
+// Whether `folder` holds any of the game's pictures (in any case, as DOS knows none).
+bool HasPictures(const fs::path& folder) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string name = laia::platform::Utf8Name(it->path().filename());
+    for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    for (const std::string_view picture : laia::kPictureFiles) {
+      if (name == picture) return true;
+    }
+  }
+  return false;
+}
+
+// The game's current directory: --dir, else the current folder when it holds any picture,
+// else the program's own folder or a pictures folder beside it (as the Windows zip and the
+// build have them), else the current folder. A folder without any of the pictures is said
+// on standard error, as the window says it; the game then runs and shows "File Not Found".
+std::string PictureFolder(const std::optional<std::string>& given) {
+  constexpr const char* kNone =
+      "laia-run: none of the game's pictures (title.gif, intro1.gif, ...)";
+  if (given) {
+    if (!HasPictures(HostPath(*given))) {
+      std::cerr << kNone << " is in '" << *given << "', where --dir says they are\n";
+    }
+    return *given;
+  }
+  if (HasPictures(".")) return ".";
+  const fs::path program = laia::platform::ProgramFolder();
+  std::string places;
+  if (!program.empty()) {
+    for (const fs::path& folder : {program, program / "pictures"}) {
+      if (HasPictures(folder)) return laia::platform::Utf8Name(folder);
+      places += (places.empty() ? "" : ", ") + ("'" + laia::platform::Utf8Name(folder) + "'");
+    }
+  }
+  std::cerr << kNone << " is in the current folder, nor in "
+            << (places.empty() ? std::string("a folder beside the program") : places)
+            << "; name their folder with --dir DIR\n";
+  return ".";
+}
+
+// Makes the --checkpoints folder when missing, and refuses one that cannot take the files:
+// not a folder, not writable, or holding one of their names as something else than a
+// regular file (which the file put in its place would replace).
+void PrepareCheckpointFolder(const std::string& folder) {
+  std::error_code error;
+  const fs::path path = HostPath(folder);
+  if (fs::symlink_status(path, error).type() == fs::file_type::not_found &&
+      !fs::create_directory(path, error) && error) {
+    Refuse("cannot make the --checkpoints folder '" + folder + "': " + error.message());
+  }
+  if (!fs::is_directory(path, error)) Refuse("--checkpoints '" + folder + "' is not a folder");
+  if (const std::string why = laia::present::CheckTarget(folder + "/checkpoints.txt");
+      !why.empty() && why.starts_with("cannot create")) {
+    Refuse("--checkpoints '" + folder + "': " + why);
+  }
+  for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = laia::platform::Utf8Name(it->path().filename());
+    if (!IsCheckpointName(name)) continue;
+    if (const std::string why = laia::present::CheckTarget(folder + "/" + name); !why.empty()) {
+      Refuse("--checkpoints: cannot write '" + folder + "/" + name + "': " + why);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = ParseArguments(argc, argv);
+  const Options options = ParseArguments(laia::platform::Utf8Arguments(argc, argv));
 
   laia::headless::RunOptions run;
-  run.directory = options.directory;
   run.maxSeconds = options.maxSeconds;
   try {
     run.startClock = laia::headless::ParseClock(options.clock);
@@ -339,43 +472,41 @@ int main(int argc, char** argv) {
       run.startClock = laia::headless::ParseClock(*replayClock);
     // A bad key script is refused before anything is made: no checkpoint folder, no
     // output file, no game.
-    (void)laia::headless::ParseScript(run.keys);
+    const std::size_t tokens = laia::headless::ParseScript(run.keys).size();
+    if (options.checkpoints && tokens > kMostCheckpointTokens) {
+      Refuse("--checkpoints takes a key script of at most " +
+             std::to_string(kMostCheckpointTokens) + " tokens (three files for each, " +
+             std::to_string(3 * (kMostCheckpointTokens + 1) + 1) + " in all); this one has " +
+             std::to_string(tokens));
+    }
   } catch (const laia::headless::ScriptError& error) {
     Refuse(error.what());
   }
-  if (options.checkpoints) {
-    struct stat info {};
-    if (stat(options.checkpoints->c_str(), &info) != 0 &&
-        MakeFolder(options.checkpoints->c_str()) != 0) {
-      Refuse("cannot make the --checkpoints folder '" + *options.checkpoints +
-             "': " + std::strerror(errno));
-    }
-    if (stat(options.checkpoints->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      Refuse("--checkpoints '" + *options.checkpoints + "' is not a folder");
-    }
-  }
+  if (options.checkpoints) PrepareCheckpointFolder(*options.checkpoints);
+  run.directory = PictureFolder(options.directory);
+  laia::present::RemoveNewFilesOnSignals();
 
   Outputs outputs;
   // The events go straight to the transcript's file as they happen; none is kept otherwise.
   run.keepTranscript = false;
-  std::optional<laia::headless::OutputFile> transcript;
-  int transcriptError = 0;  // errno of the first failed write
+  std::optional<laia::present::OutputFile> transcript;
   if (options.transcript) {
     transcript.emplace(*options.transcript);
     if (!transcript->ok()) {
       outputs.Failed(*options.transcript, transcript->error());
+      transcript.reset();
     } else {
-      run.onEvent = [&transcript, &transcriptError](std::string_view line) {
-        std::FILE* file = transcript->stream();
-        if (transcriptError == 0 &&
-            (std::fwrite(line.data(), 1, line.size(), file) != line.size() ||
-             std::fputc('\n', file) == EOF)) {
-          transcriptError = errno != 0 ? errno : EIO;
-        }
+      run.onEvent = [&transcript](std::string_view line) {
+        if (transcript->Write(line)) transcript->Write("\n");
       };
     }
   }
   run.forkShorterRuns = options.checkpoints.has_value();
+  if (options.checkpoints) {
+    run.onShorterRun = [&options](const laia::headless::ShorterRun& shorter) {
+      StopAtAFailedCheckpoint(*options.checkpoints, shorter);
+    };
+  }
 
   const laia::headless::RunResult result = laia::headless::Run(
       [] {
@@ -395,13 +526,10 @@ int main(int argc, char** argv) {
   if (options.screenshot) outputs.Screenshot(*options.screenshot, result);
   if (options.text) outputs.Write(*options.text, JoinLines(result.text));
   if (options.state) outputs.Write(*options.state, laia::GameRecordText(laia::gameState));
-  if (transcript && transcript->ok()) {
-    if (transcriptError != 0) {
-      transcript->Abandon();
-      outputs.Failed(*options.transcript, std::strerror(transcriptError));
-    } else if (!transcript->Commit()) {
-      outputs.Failed(*options.transcript, transcript->error());
-    }
+  if (transcript && !transcript->error().empty()) {
+    outputs.Failed(*options.transcript, transcript->error());
+  } else if (transcript && !transcript->Commit()) {
+    outputs.Failed(*options.transcript, transcript->error());
   }
   return outputs.allWritten() ? status : kExitOutput;
 }

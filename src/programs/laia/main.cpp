@@ -8,7 +8,7 @@
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>        // MoveFileExA
+#include <windows.h>
 #undef SetCurrentDirectory  // Windows' own macro; the machine has a service of that name
 #endif
 
@@ -30,7 +30,9 @@
 #include "game/game.h"
 #include "game/picture_files.h"
 #include "machine/backend.h"
+#include "machine/host_path.h"
 #include "present/help_card.h"
+#include "present/output_file.h"
 #include "present/recorder.h"
 #include "programs/laia/icon.h"
 #include "programs/laia/play_again.h"
@@ -68,7 +70,7 @@ constexpr const char* kUsage =
 bool HasPictures(const fs::path& folder) {
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::string name = it->path().filename().string();
+    std::string name = laia::platform::Utf8Name(it->path().filename());
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     // DOS knows no case, so neither does the search.
@@ -92,29 +94,6 @@ fs::path ProgramFolder() {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
   return error ? fs::path() : self.parent_path();
-#endif
-}
-
-// A new file for writing that must not exist yet; nullptr (and errno) when it cannot be made.
-std::FILE* CreateNewFile(const std::string& path) {
-#ifdef _WIN32
-  // Windows' C library knows no "x" mode; the same through the file's descriptor.
-  const int fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0666);
-  return fd < 0 ? nullptr : ::_fdopen(fd, "wb");
-#else
-  return std::fopen(path.c_str(), "wbx");
-#endif
-}
-
-// Puts a finished file over the target; false (and errno) when it cannot.
-bool ReplaceFile(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-  // Windows renames onto no existing file unless told to replace it.
-  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
-  errno = EACCES;
-  return false;
-#else
-  return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }
 
@@ -150,26 +129,28 @@ struct PictureFolder {
 // on standard error (and the window, in a card of its own, before the game starts).
 PictureFolder ChoosePictureFolder(const std::optional<std::string>& dir) {
   if (dir) {
-    if (!HasPictures(*dir)) {
+    if (!HasPictures(laia::platform::HostPath(*dir))) {
       std::fprintf(stderr,
                    "laia: none of the game's pictures (title.gif, intro1.gif, ...) is in '%s', "
                    "where --dir says they are\n",
                    dir->c_str());
       return {*dir, false};
     }
-    return {*dir, true};
+    return {laia::platform::HostPath(*dir), true};
   }
   const std::vector<fs::path> folders = PictureFolders();
   for (const fs::path& folder : folders) {
     if (HasPictures(folder)) return {folder, true};
   }
   std::string places;
-  for (std::size_t i = 1; i < folders.size(); ++i) places += ", '" + folders[i].string() + "'";
+  for (std::size_t i = 1; i < folders.size(); ++i) {
+    places += ", '" + laia::platform::Utf8Name(folders[i]) + "'";
+  }
   std::fprintf(stderr,
                "laia: none of the game's pictures (title.gif, intro1.gif, ...) is in the current "
                "folder '%s'; they are looked for there, then in%s; start laia in the folder "
                "with the pictures or name it with --dir DIR\n",
-               folders[0].string().c_str(),
+               laia::platform::Utf8Name(folders[0]).c_str(),
                places.empty() ? " no other place" : places.c_str() + 1);
   return {folders[0], false};
 }
@@ -185,8 +166,9 @@ struct Options {
   std::exit(kExitUsage);
 }
 
-Options ParseArguments(int argc, char** argv) {
+Options ParseArguments(const std::vector<std::string>& argv) {
   Options options;
+  const int argc = static_cast<int>(argv.size());
   for (int i = 1; i < argc; ++i) {
     const std::string_view name = argv[i];
     if (name == "--help" || name == "-h") {
@@ -208,66 +190,104 @@ Options ParseArguments(int argc, char** argv) {
     const std::string value = argv[++i];
     if (name == "--dir") {
       std::error_code error;
-      if (!fs::is_directory(value, error)) Refuse("--dir '" + value + "' is not a folder");
+      if (!fs::is_directory(laia::platform::HostPath(value), error)) {
+        Refuse("--dir '" + value + "' is not a folder");
+      }
       options.dir = value;
     } else {
+      // Checked before the window opens: what the replay is put in place of must be a new
+      // name or a regular file (or a link to one).
+      if (const std::string why = laia::present::CheckTarget(value); !why.empty()) {
+        Refuse("cannot record into '" + value + "': " + why);
+      }
       options.record = value;
     }
   }
   return options;
 }
 
-// A replay written while the game runs: into a new file beside the target, so a game that
-// goes wrong still leaves what it recorded, and over the target once the game is over.
+// Says what went wrong on standard error and, where that reaches no terminal (a game
+// started from a menu or by a double click, with no console on Windows), in a message box.
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "laia: %s\n", message.c_str());
+  std::fflush(stderr);
+#ifdef _WIN32
+  const bool terminal = ::_isatty(::_fileno(stderr)) != 0;
+#else
+  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+#endif
+  if (!terminal) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Laia and Tanky: a problem", message.c_str(),
+                             nullptr);
+  }
+}
+
+// The replay, written while the game runs into FILE.recording (present/output_file.h): made
+// once the window is open, each token written and handed to the system as it is decided,
+// so a game that goes wrong still leaves what it recorded, and put over FILE once the game
+// is over. The first write that fails is said at once; the game goes on unrecorded, and
+// ends with status 1.
 class ReplayFile {
  public:
-  explicit ReplayFile(std::string path) : path_(std::move(path)), part_(path_ + ".recording") {
-    file_ = CreateNewFile(part_);
-    if (file_ == nullptr) {
-      Refuse("cannot write the replay '" + part_ + "': " + std::strerror(errno));
+  explicit ReplayFile(const std::string& path) : path_(path) {
+    std::string movedTo;
+    file_.emplace(laia::present::OutputFile::Recording(path, &movedTo));
+    if (!movedTo.empty()) {
+      std::fprintf(stderr,
+                   "laia: an earlier recording was left in '%s'; it is kept as '%s', and this "
+                   "game is recorded anew\n",
+                   file_->newPath().c_str(), movedTo.c_str());
     }
-  }
-  ~ReplayFile() {
-    if (file_ != nullptr) std::fclose(file_);
   }
   ReplayFile(const ReplayFile&) = delete;
   ReplayFile& operator=(const ReplayFile&) = delete;
 
-  void Add(std::string_view text) {
-    written_ += text;
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fflush(file_);
+  bool ok() const { return file_->ok(); }
+  std::string Problem() const {
+    std::string message = "cannot write the replay '" + path_ + "': " + file_->error();
+    if (!file_->newPath().empty()) {
+      message += " (what was recorded is in '" + file_->newPath() + "')";
+    }
+    return message;
   }
 
-  // Writes what the recorder still holds and puts the replay in its place.
+  void Add(std::string_view text) {
+    if (failed_) return;
+    written_ += text;
+    if (!file_->Write(text) || !file_->Flush()) {
+      failed_ = true;
+      std::fprintf(stderr, "laia: %s; the game goes on without recording\n", Problem().c_str());
+    }
+  }
+
+  // Writes what the recorder still holds and puts the replay in its place; false when any
+  // of it could not be written.
   bool Finish(const std::string& script) {
-    if (script.rfind(written_, 0) == 0) Add(std::string_view(script).substr(written_.size()));
-    const bool ok = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!ok || !ReplaceFile(part_, path_)) {
-      std::fprintf(stderr,
-                   "laia: cannot write the replay '%s': %s (what was recorded is in '%s')\n",
-                   path_.c_str(), std::strerror(errno), part_.c_str());
+    if (!failed_ && script.rfind(written_, 0) == 0) {
+      Add(std::string_view(script).substr(written_.size()));
+    }
+    if (failed_ || !file_->Commit()) {
+      Complain(Problem());
       return false;
     }
     return true;
   }
 
  private:
-  std::string path_, part_;
+  std::string path_;
+  std::optional<laia::present::OutputFile> file_;
   std::string written_;
-  std::FILE* file_ = nullptr;
+  bool failed_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   namespace sdl = laia::platform::sdl;
-  const Options options = ParseArguments(argc, argv);
+  const Options options = ParseArguments(laia::platform::Utf8Arguments(argc, argv));
   std::optional<ReplayFile> replay;
-  if (options.record) replay.emplace(*options.record);
   const PictureFolder pictures = ChoosePictureFolder(options.dir);
-  laia::platform::SetCurrentDirectory(pictures.folder.string());
+  laia::platform::SetCurrentDirectory(laia::platform::Utf8Name(pictures.folder));
   int status = 1;
   try {
     sdl::SdlBackend::Settings settings;
@@ -277,12 +297,20 @@ int main(int argc, char** argv) {
     sdl::SdlBackend backend({"Laia and Tanky", sdl::WindowIcon(sdl::kWindowIconScale),
                              sdl::kIconCells * sdl::kWindowIconScale},
                             settings);
+    if (options.record) {
+      // The window is open: from here on there is a game to record.
+      replay.emplace(*options.record);
+      if (!replay->ok()) {
+        Complain(replay->Problem());
+        return 1;
+      }
+    }
     // Where nobody reads the terminal, the window says it too, before the game starts.
     if (!pictures.found &&
         !backend.Ask(laia::present::MissingPicturesCard(Utf8(pictures.folder)))) {
-      if (replay) replay->Finish("");
-      return 0;
+      return replay && !replay->Finish("") ? 1 : 0;
     }
+    bool recorded = true;
     {
       std::optional<laia::platform::Recorder> recorder;
       laia::platform::Backend* machineBackend = &backend;
@@ -295,11 +323,12 @@ int main(int argc, char** argv) {
       status = laia::platform::RunProgram(laia::RunGame);
       laia::platform::InstallBackend(nullptr);
       // The recording is the first game: it ends where that game ended.
-      if (replay && !replay->Finish(recorder->Script())) status = 1;
+      if (replay) recorded = replay->Finish(recorder->Script());
     }
     // A game that ended by itself (won or lost) offers another in the same window, from a
     // fresh machine and the opening.
     status = sdl::PlayAgainWhileAsked(backend, status, laia::RunGame);
+    if (!recorded) status = 1;  // the replay asked for was not saved
   } catch (const std::exception& e) {
     laia::platform::InstallBackend(nullptr);
     std::fprintf(stderr, "laia: %s\n", e.what());

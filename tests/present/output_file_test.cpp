@@ -1,25 +1,28 @@
 // Output files: a new file beside the target, renamed over it only when complete. Whatever
 // fails, the target is left as it was (never truncated, half-written or removed) and no new
 // file is left behind.
-#include "backends/headless/output_file.h"
+#include "present/output_file.h"
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 
-namespace laia::headless {
+namespace laia::present {
 namespace {
 
 namespace fs = std::filesystem;
@@ -202,5 +205,91 @@ TEST_F(OutputFileTest, AWriteThatFailsHalfWayLeavesTheTarget) {
   EXPECT_EQ(Leftovers(dir_), 0);
 }
 
+// What it replaces is checked again when the file is put in place: a target that became a
+// FIFO while the file was written stays a FIFO, and the new file goes.
+TEST_F(OutputFileTest, ATargetThatChangedMeanwhileIsNotReplaced) {
+  const fs::path target = dir_ / "target.txt";
+  Write(target, "old\n");
+  OutputFile file(target.string());
+  ASSERT_TRUE(file.ok()) << file.error();
+  ASSERT_TRUE(file.Write("new\n"));
+  fs::remove(target);
+  ASSERT_EQ(::mkfifo(target.c_str(), 0666), 0);
+  EXPECT_FALSE(file.Commit());
+  EXPECT_NE(file.error().find("not a regular file (a FIFO)"), std::string::npos) << file.error();
+  EXPECT_TRUE(fs::is_fifo(target));
+  EXPECT_EQ(Leftovers(dir_), 0);
+}
+
+// A recording: FILE.recording, kept whatever fails; a leftover with something in it moved
+// aside to the next free FILE.recording.N, an empty one replaced.
+TEST_F(OutputFileTest, ARecordingMovesALeftoverAsideAndIsKeptWhenItFails) {
+  const fs::path target = dir_ / "x.keys";
+  Write(dir_ / "x.keys.recording", "keys of a stopped game\n");
+  Write(dir_ / "x.keys.recording.1", "older\n");
+  std::string moved;
+  {
+    OutputFile file = OutputFile::Recording(target.string(), &moved);
+    ASSERT_TRUE(file.ok()) << file.error();
+    EXPECT_EQ(file.newPath(), (dir_ / "x.keys.recording").string());
+    EXPECT_EQ(moved, (dir_ / "x.keys.recording.2").string());
+    ASSERT_TRUE(file.Write("Space\n") && file.Flush());
+    EXPECT_EQ(ReadAll(dir_ / "x.keys.recording"), "Space\n");  // on disk as it goes
+  }  // not committed (the game went wrong): the recording stays
+  EXPECT_EQ(ReadAll(dir_ / "x.keys.recording"), "Space\n");
+  EXPECT_EQ(ReadAll(dir_ / "x.keys.recording.2"), "keys of a stopped game\n");
+  EXPECT_EQ(ReadAll(dir_ / "x.keys.recording.1"), "older\n");
+  EXPECT_FALSE(fs::exists(target));
+
+  Write(dir_ / "x.keys.recording", "");
+  moved.clear();
+  OutputFile file = OutputFile::Recording(target.string(), &moved);
+  ASSERT_TRUE(file.ok()) << file.error();
+  EXPECT_EQ(moved, "");
+  EXPECT_FALSE(fs::exists(dir_ / "x.keys.recording.3"));
+  ASSERT_TRUE(file.Write("6 6\n"));
+  ASSERT_TRUE(file.Commit()) << file.error();
+  EXPECT_EQ(ReadAll(target), "6 6\n");
+  EXPECT_FALSE(fs::exists(dir_ / "x.keys.recording"));
+}
+
+TEST_F(OutputFileTest, ARecordingThatCannotBeWrittenIsKept) {
+  const fs::path target = dir_ / "x.keys";
+  Write(target, "old\n");
+  const int status = InChild([&target] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    OutputFile file = OutputFile::Recording(target.string(), nullptr);
+    if (!file.ok()) return 3;
+    bool written = true;
+    for (int i = 0; i < 3000 && written; ++i) written = file.Write("6 4 ") && file.Flush();
+    if (written || file.Commit()) return 1;
+    return file.error().find("File too large") != std::string::npos ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0) << "1: written anyway, 2: another reason, 3: not made";
+  EXPECT_EQ(ReadAll(target), "old\n");
+  EXPECT_EQ(fs::file_size(dir_ / "x.keys.recording"), 4096u);
+}
+
+// CheckTarget names what a target is when it is refused; a socket is no file either.
+TEST_F(OutputFileTest, CheckTargetNamesTheKind) {
+  fs::create_directories(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0666), 0);
+  EXPECT_EQ(CheckTarget((dir_ / "folder").string()), "not a regular file (a folder)");
+  EXPECT_EQ(CheckTarget((dir_ / "fifo").string()), "not a regular file (a FIFO)");
+  EXPECT_EQ(CheckTarget("/dev/null"), "not a regular file (a device)");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (dir_ / "socket").c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+  EXPECT_EQ(CheckTarget((dir_ / "socket").string()), "not a regular file (a socket)");
+  EXPECT_EQ(CheckTarget((dir_ / "none" / "x").string()),
+            "the folder '" + (dir_ / "none").string() + "' does not exist");
+  EXPECT_EQ(CheckTarget((dir_ / "new.txt").string()), "");
+}
+
 }  // namespace
-}  // namespace laia::headless
+}  // namespace laia::present
