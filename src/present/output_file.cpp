@@ -152,15 +152,19 @@ void Forget(int slot) {
   delete[] newFiles[static_cast<std::size_t>(slot)].exchange(nullptr);
 }
 
-extern "C" void RemoveAndDie(int signal) {
-  for (auto& slot : newFiles) {
-    if (NativeChar* name = slot.exchange(nullptr); name != nullptr) {
+// Removes one new file; safe in a signal handler (a system call and nothing else).
+void UnlinkNative(const NativeChar* name) {
 #ifdef _WIN32
-      ::_wunlink(name);
+  ::_wunlink(name);
 #else
-      ::unlink(name);
+  ::unlink(name);
 #endif
-    }
+}
+
+extern "C" void RemoveAndDie(int signal) {
+  // The names are not freed here: a signal may have come in the middle of the allocator.
+  for (auto& slot : newFiles) {
+    if (NativeChar* name = slot.exchange(nullptr); name != nullptr) UnlinkNative(name);
   }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -434,11 +438,7 @@ void RemoveNewFilesOnSignals() {
 void RemoveNewFiles() {
   for (auto& slot : newFiles) {
     if (NativeChar* name = slot.exchange(nullptr); name != nullptr) {
-#ifdef _WIN32
-      ::_wunlink(name);
-#else
-      ::unlink(name);
-#endif
+      UnlinkNative(name);
       delete[] name;
     }
   }
