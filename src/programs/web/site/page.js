@@ -47,7 +47,6 @@ function rememberHelpSeen() {
 const POLL = 1;
 const KEY_PRESS = 2;
 const TIMED = 3;
-const FRAME_SECONDS = 1 / 60;
 
 // A test may set globalThis.laiaTest = { lockstep: { startClock } } before the page loads:
 // the machine then runs on a virtual clock that moves only while the game waits, starting at
