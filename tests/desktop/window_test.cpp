@@ -1313,11 +1313,14 @@ TEST_F(WindowTest, TheEndCardPlaysAgainToTheTitleOrQuits) {
 }
 
 // Without any picture the window says so in a card of its own before the game starts;
-// Esc leaves, Enter starts the game anyway.
+// Esc leaves, Enter starts the game anyway. Leaving there records nothing: a replay of an
+// earlier game in the file --record names stays as it was.
 TEST_F(WindowTest, MissingPicturesAreToldInTheWindow) {
   const std::filesystem::path empty =
       std::filesystem::path(testing::TempDir()) / ("laia_nopictures_" + std::to_string(getpid()));
   std::filesystem::create_directories(empty);
+  const std::string earlier = "W 1\nK 1c 0d\nW 2\n";
+  std::ofstream(empty / "x.keys", std::ios::binary) << earlier;
   for (const char* answer : {"Escape", "Return"}) {
     // Recording into a path relative to the folder the game was started in.
     Child game({LAIA_GAME, "--dir", empty.string(), "--record", "x.keys"}, Env(), empty.string());
@@ -1327,7 +1330,10 @@ TEST_F(WindowTest, MissingPicturesAreToldInTheWindow) {
     Key(window, answer);
     if (std::string(answer) == "Escape") {
       EXPECT_EQ(game.WaitExit(10), std::optional<int>(0)) << "Esc quits";
-      EXPECT_TRUE(std::filesystem::is_regular_file(empty / "x.keys")) << "./x.keys";
+      std::ifstream kept(empty / "x.keys", std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), earlier)
+          << "./x.keys was replaced";
+      EXPECT_FALSE(std::filesystem::exists(empty / "x.keys.recording"));
     } else {
       // The game's first timed pause on the black world screen, with no card over it.
       const Verdict v = WaitForScreen(window, OpeningStops()[0], kTolerance, 20);

@@ -223,10 +223,10 @@ void Complain(const std::string& message) {
 }
 
 // The replay, written while the game runs into FILE.recording (present/output_file.h): made
-// once the window is open, each token written and handed to the system as it is decided,
-// so a game that goes wrong still leaves what it recorded, and put over FILE once the game
-// is over. The first write that fails is said at once; the game goes on unrecorded, and
-// ends with status 1.
+// once the game starts (past the missing-pictures card), each token written and handed to the
+// system as it is decided, so a game that goes wrong still leaves what it recorded, and put over
+// FILE once the game is over. The first write that fails is said at once; the game goes on
+// unrecorded, and ends with status 1.
 class ReplayFile {
  public:
   explicit ReplayFile(const std::string& path) : path_(path) {
@@ -297,18 +297,19 @@ int main(int argc, char** argv) {
     sdl::SdlBackend backend({"Laia and Tanky", sdl::WindowIcon(sdl::kWindowIconScale),
                              sdl::kIconCells * sdl::kWindowIconScale},
                             settings);
+    // Where nobody reads the terminal, the window says it too, before the game starts.
+    // Leaving there plays no game, so nothing is recorded and FILE stays as it was.
+    if (!pictures.found &&
+        !backend.Ask(laia::present::MissingPicturesCard(Utf8(pictures.folder)))) {
+      return 0;
+    }
     if (options.record) {
-      // The window is open: from here on there is a game to record.
+      // The game starts: from here on there is something to record.
       replay.emplace(*options.record);
       if (!replay->ok()) {
         Complain(replay->Problem());
         return 1;
       }
-    }
-    // Where nobody reads the terminal, the window says it too, before the game starts.
-    if (!pictures.found &&
-        !backend.Ask(laia::present::MissingPicturesCard(Utf8(pictures.folder)))) {
-      return replay && !replay->Finish("") ? 1 : 0;
     }
     bool recorded = true;
     {
