@@ -129,6 +129,23 @@ TEST_F(WindowMemoryFileTest, NeitherReadsNorReplacesWhatIsNotARegularFile) {
 }
 
 // The configuration folder: $XDG_CONFIG_HOME when absolute, else ~/.config.
+TEST_F(WindowMemoryFileTest, ALinkStaysALinkAndTheFileItNamesIsWritten) {
+  // A configuration folder kept elsewhere and linked in, as dotfile managers do.
+  const fs::path real = folder_ / "kept" / "window.conf";
+  fs::create_directories(real.parent_path());
+  std::ofstream(real) << "window=1,2,640,480\n";
+  const fs::path file = folder_ / "laia" / "window.conf";
+  fs::create_directories(file.parent_path());
+  fs::create_symlink(real, file);
+  const WindowMemory memory{Rect{10, 20, 800, 600}, true, false};
+  ASSERT_TRUE(SaveWindowMemory(file, memory));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file))) << "the link was replaced by a file";
+  EXPECT_EQ(LoadWindowMemory(real), std::optional<WindowMemory>(memory));
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path())) ++entries;
+  EXPECT_EQ(entries, 1) << "nothing left beside the link";
+}
+
 TEST(WindowMemoryFile, LiesInThePlayersConfigurationFolder) {
   const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
   const char* savedHome = std::getenv("HOME");

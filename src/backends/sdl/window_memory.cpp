@@ -4,18 +4,15 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <process.h>
-#define LAIA_GETPID _getpid
-#else
-#include <unistd.h>
-#define LAIA_GETPID getpid
-#endif
+#include "machine/host_path.h"
+#include "present/output_file.h"
 
 namespace laia::platform::sdl {
 
@@ -139,32 +136,21 @@ std::optional<WindowMemory> LoadWindowMemory(const std::filesystem::path& file) 
 }
 
 bool SaveWindowMemory(const std::filesystem::path& file, const WindowMemory& memory) {
-  namespace fs = std::filesystem;
   if (file.empty()) return false;
-  std::error_code error;
-  fs::create_directories(file.parent_path(), error);
-  // Only a regular file (or none) is replaced: a folder or a device of that name stays.
-  if (fs::exists(file, error) && !fs::is_regular_file(file, error)) return false;
-  fs::path part = file;
-  part += ".new-" + std::to_string(LAIA_GETPID());
-  const std::string text = FormatWindowMemory(memory);
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(part, error);
-      return false;
-    }
+  std::string why;
+  try {
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    // Written whole or not at all, as every output is; a link stays a link, and only a
+    // regular file (or none) is replaced.
+    if (present::WriteOutput(Utf8Name(file), FormatWindowMemory(memory), &why)) return true;
+  } catch (const std::exception& e) {
+    why = e.what();
   }
-  fs::rename(part, file, error);
-  if (error) {
-    fs::remove(part, error);
-    return false;
-  }
-  return true;
+  // Costs only the window's place at the next start: the game goes on.
+  std::fprintf(stderr, "laia: cannot remember the window's place in '%s': %s\n",
+               Utf8Name(file).c_str(), why.c_str());
+  return false;
 }
 
 }  // namespace laia::platform::sdl
