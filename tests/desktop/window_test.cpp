@@ -1397,11 +1397,12 @@ struct Said {
   std::string out, err;
 };
 
+// `then` is a shell step run in `folder` before the game starts.
 Said RunLaia(const std::string& program, const std::vector<std::string>& arguments,
-             const std::string& folder) {
+             const std::string& folder, const std::string& then = "") {
   const std::string base = testing::TempDir() + "laia_cli_" + std::to_string(getpid());
-  std::string command =
-      "cd '" + folder + "' && DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= '" + program + "'";
+  std::string command = "cd '" + folder + "' && " + then +
+                        "DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= '" + program + "'";
   for (const std::string& a : arguments) command += " '" + a + "'";
   command += " >'" + base + ".out' 2>'" + base + ".err' </dev/null";
   Said said;
@@ -1459,6 +1460,10 @@ TEST(LaiaCommandLine, AnswersHelpAndVersionAndSaysWhereThePicturesAreMissing) {
     EXPECT_EQ(said.err.find("pictures"), std::string::npos) << folder << ": " << said.err;
   }
   said = RunLaia(LAIA_GAME, {"--dir", (scratch / "capitals").string()}, empty);
+  EXPECT_EQ(said.err.find("pictures"), std::string::npos) << said.err;
+  // Started in a folder removed since: the pictures beside the program, and no crash.
+  said = RunLaia(LAIA_GAME, {}, scratch.string(), "mkdir gone && cd gone && rmdir ../gone && ");
+  EXPECT_EQ(said.status, 1) << "no display here, and nothing worse: " << said.err;
   EXPECT_EQ(said.err.find("pictures"), std::string::npos) << said.err;
   // A program with no pictures anywhere names the current folder and where else it looked.
   fs::copy_file(LAIA_GAME, scratch / "alone" / "laia");

@@ -501,6 +501,10 @@ TEST_F(LaiaRun, SaysWhenItsFolderHoldsNoPictures) {
   EXPECT_EQ(outcome.err, "");
   outcome = CallAs(inDir, "--dir '" LAIA_PICTURES "'", "");
   EXPECT_EQ(outcome.err, "");
+  // Started in a folder removed since: the pictures beside the program.
+  outcome = CallAs(inDir + "mkdir gone && cd gone && rmdir ../gone && ", "", "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
   // The program alone, with no pictures anywhere it looks.
   fs::create_directories(PathOf("alone"));
   fs::copy_file(LAIA_RUN_PATH, PathOf("alone/laia-run"));

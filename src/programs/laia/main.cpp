@@ -102,7 +102,12 @@ fs::path ProgramFolder() {
 // folder, or a pictures folder next to it, as in the build), and the installed pictures of
 // the program's prefix (PREFIX/bin or PREFIX/libexec/laia holds the program).
 std::vector<fs::path> PictureFolders() {
-  std::vector<fs::path> folders{fs::current_path()};
+  std::error_code error;
+  fs::path here = fs::current_path(error);
+  // A folder removed since the game was started in it has no name any more; "." still
+  // names it, and the search goes on beside the program.
+  if (error) here = ".";
+  std::vector<fs::path> folders{here};
   const fs::path program = ProgramFolder();
   if (!program.empty()) {
     folders.push_back(program);
