@@ -238,7 +238,18 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
   }
 #endif
   const std::string folder = FolderOf(finalPath_);
-  const std::string stem = folder + "/." + NameOf(finalPath_) + ".new-";
+  // "." + name + ".new-" + 6 letters must fit in one name (255 bytes on every system this
+  // runs on): a long name is cut, at a whole UTF-8 character, and O_EXCL with the random
+  // letters keeps the hidden name unique.
+  constexpr std::size_t kLongestName = 255;
+  constexpr std::size_t kLongestStem = kLongestName - (sizeof "..new-" - 1) - 6;
+  std::string shown = NameOf(finalPath_);
+  if (shown.size() > kLongestStem) {
+    std::size_t cut = kLongestStem;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown.resize(cut);
+  }
+  const std::string stem = folder + "/." + shown + ".new-";
   std::random_device random;
   int fd = -1;
   int why = EEXIST;

@@ -274,6 +274,37 @@ TEST_F(LaiaRun, AnOutputInNoFolderIsRefusedBeforeTheRun) {
       << outcome.err;
 }
 
+// An output whose name is as long as a name may be is written: the hidden new file beside it
+// takes a shortened copy of the name (cut at a whole UTF-8 character), and nothing is left.
+TEST_F(LaiaRun, AnOutputWithTheLongestNamesIsWritten) {
+  struct Row {
+    const char* what;
+    std::string name;
+  };
+  std::string accents;
+  for (int i = 0; i < 127; ++i) accents += "\xC3\xB1";  // n with a tilde, 254 bytes
+  for (const Row& row :
+       {Row{"244 bytes", std::string(244, 'a')}, Row{"254 bytes", std::string(250, 'b') + ".txt"},
+        Row{"255 bytes", std::string(255, 'c')}, Row{"254 bytes of two-byte letters", accents}}) {
+    SCOPED_TRACE(row.what);
+    const fs::path folder = PathOf("long");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path text = folder / row.name;
+    const Outcome outcome =
+        Call("--dir '" + dir_.string() + "' --keys - --text '" + text.string() + "'", "");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::string> lines = Lines(ReadAll(text));
+    EXPECT_TRUE(lines.size() == 25u || lines.size() == 30u) << lines.size();
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      EXPECT_EQ(entry.path().filename(), row.name);
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+  }
+}
+
 // An output that cannot be written is refused before the run and leaves its path exactly as
 // it was, whichever output it is: a device node stays, a link stays a link, a file in a
 // folder laia-run may not write to keeps its contents, and nothing is left behind.
