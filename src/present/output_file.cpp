@@ -396,9 +396,10 @@ void OutputFile::Abandon() {
     stream_ = nullptr;
   }
   if (!newPath_.empty() && !keep_) {
+    // Removed before the signal handler forgets it, so a signal in between still finds it.
+    Unlink(newPath_);
     Forget(slot_);
     slot_ = -1;
-    Unlink(newPath_);
     newPath_.clear();
   }
 }
