@@ -1437,6 +1437,15 @@ TEST(LaiaCommandLine, AnswersHelpAndVersionAndSaysWhereThePicturesAreMissing) {
        {"8 2 4 6", "arrows", "Enter", "Backspace", "F1", "F11", "Game pad", "--no-arrows"}) {
     EXPECT_NE(said.out.find(key), std::string::npos) << key << " in:\n" << said.out;
   }
+  // Each option is told once.
+  for (const std::string option : {"--dir", "--record", "--no-arrows", "--help", "--version"}) {
+    std::size_t lines = 0;
+    for (std::size_t at = said.out.find("\n  " + option + " "); at != std::string::npos;
+         at = said.out.find("\n  " + option + " ", at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, 1u) << option << " in:\n" << said.out;
+  }
   said = RunLaia(LAIA_GAME, {"--version"}, empty);
   EXPECT_EQ(said.status, 0);
   EXPECT_EQ(said.out.rfind("laia ", 0), 0u) << said.out;

@@ -63,7 +63,6 @@ constexpr const char* kUsage =
     "  --record FILE  writes the game as it is played into FILE, a key script that\n"
     "                 'laia-run --keys FILE' replays screen for screen (attach it to a report)\n"
     "  --no-arrows    the arrow keys reach the game as they are (it does not walk with them)\n"
-    "  --no-arrows    the arrow keys reach the game as they are (it does not walk with them)\n"
     "  --help         shows this and ends\n"
     "  --version      shows the version and ends\n";
 
