@@ -133,14 +133,15 @@ struct PictureFolder {
 // on standard error (and the window, in a card of its own, before the game starts).
 PictureFolder ChoosePictureFolder(const std::optional<std::string>& dir) {
   if (dir) {
-    if (!HasPictures(laia::platform::HostPath(*dir))) {
+    const fs::path folder = laia::platform::HostPath(*dir);
+    if (!HasPictures(folder)) {
       std::fprintf(stderr,
                    "laia: none of the game's pictures (title.gif, intro1.gif, ...) is in '%s', "
                    "where --dir says they are\n",
                    dir->c_str());
-      return {*dir, false};
+      return {folder, false};
     }
-    return {laia::platform::HostPath(*dir), true};
+    return {folder, true};
   }
   const std::vector<fs::path> folders = PictureFolders();
   for (const fs::path& folder : folders) {
