@@ -11,6 +11,7 @@
 #include <shellapi.h>  // CommandLineToArgvW
 #endif
 
+#include <algorithm>
 #include <system_error>
 
 namespace laia::platform {
@@ -42,6 +43,17 @@ std::filesystem::path ProgramFolder() {
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::path() : self.parent_path();
 #endif
+}
+
+bool HoldsAnyOf(const std::filesystem::path& folder, std::span<const std::string_view> names) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::string name = Utf8Name(it->path().filename());
+    for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {

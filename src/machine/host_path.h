@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ std::string Utf8Name(const std::filesystem::path& path);
 
 // The folder of the running program (empty when the system does not say).
 std::filesystem::path ProgramFolder();
+
+// Whether `folder` holds anything named one of `names` (given in lower case) in any case, as
+// DOS knows none: how the programs find a folder with the game's pictures. False for a folder
+// that is missing or cannot be read.
+bool HoldsAnyOf(const std::filesystem::path& folder, std::span<const std::string_view> names);
 
 // The program's arguments in UTF-8: on Windows read again from the wide command line (the
 // narrow argv has lost what the code page lacks), elsewhere argv as it is.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_backend.h"
+#include "machine/host_path.h"
 
 namespace laia::platform::testing {
 namespace {
@@ -234,6 +235,23 @@ TEST_F(MachineTest, MemoryFilesHideTheDiskAndFoldersAreNoFiles) {
   f = OpenFileForReading("disk.gif");
   EXPECT_TRUE(f.has_value());
   if (f) CloseFile(*f);
+  fs::remove_all(folder);
+}
+
+// How the programs find a folder with the game's pictures: any one of the names, in any case.
+TEST(HoldsAnyOf, FindsANameInAnyCaseAndNothingInAFolderThatIsNot) {
+  const fs::path folder = fs::temp_directory_path() / ("laia-holds-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  constexpr std::string_view kNames[] = {"title.gif", "intro1.gif"};
+  EXPECT_FALSE(HoldsAnyOf(folder, kNames)) << "an empty folder";
+  std::ofstream(folder / "title.gif.bak") << "x";
+  std::ofstream(folder / "other.gif") << "x";
+  EXPECT_FALSE(HoldsAnyOf(folder, kNames)) << "names that only look alike";
+  std::ofstream(folder / "Intro1.GIF") << "x";
+  EXPECT_TRUE(HoldsAnyOf(folder, kNames)) << "a name in capitals";
+  EXPECT_FALSE(HoldsAnyOf(folder / "missing", kNames));
+  EXPECT_FALSE(HoldsAnyOf(folder / "other.gif", kNames)) << "a file, not a folder";
   fs::remove_all(folder);
 }
 

@@ -391,17 +391,9 @@ void FinishCheckpoints(const std::string& folder, const laia::headless::RunResul
   outputs.Write(folder + "/checkpoints.txt", list);
 }
 
-// Whether `folder` holds any of the game's pictures (in any case, as DOS knows none).
+// Whether `folder` holds any of the game's pictures.
 bool HasPictures(const fs::path& folder) {
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::string name = laia::platform::Utf8Name(it->path().filename());
-    for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    for (const std::string_view picture : laia::kPictureFiles) {
-      if (name == picture) return true;
-    }
-  }
-  return false;
+  return laia::platform::HoldsAnyOf(folder, laia::kPictureFiles);
 }
 
 // The game's current directory: --dir, else the current folder when it holds any picture,
@@ -508,12 +500,8 @@ int main(int argc, char** argv) {
     };
   }
 
-  const laia::headless::RunResult result = laia::headless::Run(
-      [] {
-        laia::gameState = {};  // the record is zero-filled when the program starts
-        laia::RunGame();
-      },
-      run);
+  // RunGame starts from a zero-filled record, as the program image does.
+  const laia::headless::RunResult result = laia::headless::Run(laia::RunGame, run);
   if (result.shorterRun) EndShorterRun(*options.checkpoints, result);
 
   int status = 0;

@@ -12,8 +12,6 @@
 #undef SetCurrentDirectory  // Windows' own macro; the machine has a service of that name
 #endif
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,33 +65,7 @@ constexpr const char* kUsage =
     "  --version      shows the version and ends\n";
 
 bool HasPictures(const fs::path& folder) {
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::string name = laia::platform::Utf8Name(it->path().filename());
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    // DOS knows no case, so neither does the search.
-    if (std::find(laia::kPictureFiles.begin(), laia::kPictureFiles.end(), name) !=
-        laia::kPictureFiles.end()) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// The program's own folder (empty when the system does not say).
-fs::path ProgramFolder() {
-#ifdef _WIN32
-  char* base = SDL_GetBasePath();  // UTF-8, ending in a backslash
-  if (base == nullptr) return {};
-  const fs::path folder(std::u8string(reinterpret_cast<const char8_t*>(base)));
-  SDL_free(base);
-  return folder.parent_path();
-#else
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::path() : self.parent_path();
-#endif
+  return laia::platform::HoldsAnyOf(folder, laia::kPictureFiles);
 }
 
 // Where the game looks for its pictures without --dir, in this order: the current folder
@@ -107,7 +79,7 @@ std::vector<fs::path> PictureFolders() {
   // names it, and the search goes on beside the program.
   if (error) here = ".";
   std::vector<fs::path> folders{here};
-  const fs::path program = ProgramFolder();
+  const fs::path program = laia::platform::ProgramFolder();
   if (!program.empty()) {
     folders.push_back(program);
     folders.push_back(program / "pictures");
@@ -115,12 +87,6 @@ std::vector<fs::path> PictureFolders() {
     folders.push_back(program.parent_path().parent_path() / "share/laia/pictures");
   }
   return folders;
-}
-
-// A path as UTF-8, as the window's cards take it.
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
 }
 
 struct PictureFolder {
@@ -304,8 +270,8 @@ int main(int argc, char** argv) {
                             settings);
     // Where nobody reads the terminal, the window says it too, before the game starts.
     // Leaving there plays no game, so nothing is recorded and FILE stays as it was.
-    if (!pictures.found &&
-        !backend.Ask(laia::present::MissingPicturesCard(Utf8(pictures.folder)))) {
+    if (!pictures.found && !backend.Ask(laia::present::MissingPicturesCard(
+                               laia::platform::Utf8Name(pictures.folder)))) {
       return 0;
     }
     if (options.record) {
