@@ -109,3 +109,30 @@ for (const [name, path, fault, message] of failures) {
     }
   });
 }
+
+test('once one file fails, the others of that attempt are given up and Retry starts afresh', async () => {
+  site.breakFile('/laia.wasm', { status: 404 });
+  site.breakFile('/laia.data', { stallAfter: 1000 });
+  const page = await browser.context.newPage();
+  try {
+    // No stall is called within the test: only the failed file ends the attempt.
+    await page.addInitScript('globalThis.laiaTest = { stallSeconds: 600 };');
+    await page.goto(site.url);
+    await page.locator('#retry').waitFor({ state: 'visible', timeout: 30000 });
+    assert.match((await page.textContent('#loading-text')).trim(), /^laia\.wasm could not be loaded \(404/);
+    const deadline = Date.now() + 10000;
+    while (!site.givenUp.includes('/laia.data') && Date.now() < deadline) await page.waitForTimeout(100);
+    assert.ok(site.givenUp.includes('/laia.data'), 'laia.data is still being fetched after laia.wasm failed');
+
+    site.mend('/laia.wasm');
+    site.mend('/laia.data');
+    await page.click('#retry');
+    await page.waitForFunction(() => globalThis.laiaPage?.firstFrameAt != null, null, { timeout: 30000 });
+    const bytes = statSync(join(LAIA_SITE, 'laia.wasm')).size + statSync(join(LAIA_SITE, 'laia.data')).size;
+    assert.deepEqual(await page.evaluate(() => globalThis.laiaPage.loaded), { received: bytes, total: bytes });
+  } finally {
+    site.mend('/laia.wasm');
+    site.mend('/laia.data');
+    await page.close();
+  }
+});

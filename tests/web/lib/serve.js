@@ -11,17 +11,19 @@ const TYPES = {
   '.data': 'application/octet-stream',
 };
 
-// Serves `root`; resolves to { url, requests, breakFile(path, fault), mend(path), close() }.
+// Serves `root`; resolves to { url, requests, givenUp, breakFile(path, fault), mend(path), close() }.
 // `requests` lists every path asked for, so a test can see that the page fetched nothing but
 // its own files. Files named in `missing` (paths such as '/laia.data') answer 404, as on a
 // site where they were left out. breakFile makes a file fail from the next request on, until
 // mend(path): { status } answers that status; { stallAfter: n } sends the headers (with the
 // file's true length) and n bytes, then nothing more; { body } serves other bytes in its
 // place, with their own honest length; { edit: (bytes) => bytes } serves the file changed.
+// `givenUp` lists the paths of stalled answers the browser closed before they were complete.
 export function serve(root, { missing = [] } = {}) {
   const requests = [];
   const faults = new Map(missing.map((path) => [path, { status: 404 }]));
   const stalled = new Set();
+  const givenUp = [];
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
     requests.push(path);
@@ -51,7 +53,9 @@ export function serve(root, { missing = [] } = {}) {
     if (fault?.stallAfter !== undefined) {
       res.write(body.subarray(0, fault.stallAfter));
       stalled.add(res);
-      res.on('close', () => stalled.delete(res));
+      res.on('close', () => {
+        if (stalled.delete(res)) givenUp.push(path);
+      });
       return;
     }
     res.end(body);
@@ -62,10 +66,13 @@ export function serve(root, { missing = [] } = {}) {
       resolve({
         url: `http://127.0.0.1:${port}/`,
         requests,
+        givenUp,
         breakFile: (path, fault) => faults.set(path, fault),
         mend: (path) => faults.delete(path),
         close: () => new Promise((done) => {
-          for (const res of stalled) res.destroy();
+          const open = [...stalled];
+          stalled.clear();
+          for (const res of open) res.destroy();
           server.close(done);
           server.closeAllConnections?.();  // the browser's idle keep-alive connections
         }),

@@ -662,9 +662,10 @@ function showLoadFailure(message) {
 
 // Fetches `name`, calling progress(name, received, total) as its bytes come in; a file that
 // cannot be had, answers an error or stalls is a LoadError naming it. `fresh`: past any
-// copy the browser keeps, for Retry.
-async function fetchWithProgress(name, progress, fresh) {
+// copy the browser keeps, for Retry. `given` up ends it: another file of the attempt failed.
+async function fetchWithProgress(name, progress, fresh, given) {
   const controller = new AbortController();
+  given.addEventListener('abort', () => controller.abort(), { once: true });
   let stalled = false;
   let timer = 0;
   const watch = () => {
@@ -729,9 +730,13 @@ function runProgramScript(bytes) {
   }
 }
 
-async function loadFiles(fresh) {
+// Loads the files for attempt number `attempt`; once one fails, the others are given up,
+// and whatever of them still comes in no longer reaches the bar.
+async function loadFiles(fresh, attempt) {
   const seen = new Map();
+  const given = new AbortController();
   const progress = (name, received, total) => {
+    if (attempt !== loadCount) return;    // an earlier attempt's: Retry began a new one
     if (page.loadError !== null) return;  // another file failed: its message stays
     if (!FILES.includes(name)) return;    // laia.js is small: the bar counts the other two
     seen.set(name, { received, total });
@@ -751,7 +756,11 @@ async function loadFiles(fresh) {
     page.loaded = { received: got, total: known ? all : null };
   };
   const [wasm, data, script] = await Promise.all(
-    [...FILES, 'laia.js'].map((name) => fetchWithProgress(name, progress, fresh)));
+    [...FILES, 'laia.js'].map((name) => fetchWithProgress(name, progress, fresh, given.signal)))
+    .catch((e) => {
+      given.abort();
+      throw e;
+    });
   runProgramScript(script);
   return { wasm, data };
 }
@@ -809,6 +818,7 @@ function startProgram() {
 let loadCount = 0;
 async function loadAndStart() {
   loadCount += 1;
+  const attempt = loadCount;
   page.loadError = null;
   retryButton.hidden = true;
   loading.hidden = false;
@@ -817,9 +827,10 @@ async function loadAndStart() {
   loadingBar.style.width = '0';
   statusLine.textContent = '';
   try {
-    files = await loadFiles(loadCount > 1);
+    files = await loadFiles(attempt > 1, attempt);
     startProgram();
   } catch (e) {
+    if (attempt !== loadCount) return;  // a newer attempt tells its own story
     files = null;
     showLoadFailure(e instanceof LoadError ? e.message : `The game could not be loaded: ${e.message}`);
   }
