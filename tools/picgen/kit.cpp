@@ -63,27 +63,30 @@ void Scene::Glow(double cx, double cy, double radius, const Ramp& ramp, double s
         c.Put(x, y, ramp.At(0.75 + 0.25 * core));
         continue;
       }
-      Light(x, y, over, static_cast<double>(level) / steps);
+      LightSixteenths(x, y, over, level);
     }
 }
 
 void Scene::Light(int x, int y, int colour, double t) {
-  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
   const int steps = share > 0 ? 16 : 8;
-  int level = static_cast<int>(std::lround(std::min(1.0, t) * steps));
-  if (level <= 0) return;
-  if (level >= steps) {
+  const int level = static_cast<int>(std::lround(std::min(1.0, t) * steps));
+  LightSixteenths(x, y, colour, level * 16 / steps);
+}
+
+void Scene::LightSixteenths(int x, int y, int colour, int sixteenths) {
+  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || sixteenths <= 0) return;
+  if (sixteenths >= 16) {
     c.Put(x, y, colour);
     return;
   }
   const int under = c.At(x, y);
-  int m = MixFine(under, colour, level * 16 / steps);
+  int m = MixFine(under, colour, sixteenths);
   if (m < 0) {
     // The table is full: the nearest colour there is to the mix, never a pattern of dots.
     const Rgb6 a = pal.entry[static_cast<std::size_t>(under)];
     const Rgb6 b = pal.entry[static_cast<std::size_t>(colour)];
     auto lerp = [&](int u, int v) {
-      return static_cast<int>(std::lround(u + (v - u) * static_cast<double>(level) / steps));
+      return static_cast<int>(std::lround(u + (v - u) * sixteenths / 16.0));
     };
     m = Closest({lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)});
   }
@@ -136,6 +139,7 @@ int Scene::MixFine(int under, int over, int sixteenths, int reserve) {
   int index = next++;
   pal.Set(index, mixed);
   mixes[key] = index;
+  ownMixes[index] = key;
   return index;
 }
 
@@ -587,12 +591,14 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
   }
   // The near arm hangs long in front of the body, or rises to strike; its hand ends in three
   // thick fingers, and the claws grow from their tips.
-  const double handY = -38 - lift;
-  std::vector<Blob> arm = {{-22, -62, 10, 10}, {-27, -52 - lift * 0.5, 8, 11}, {-29, handY, 7, 10}};
-  for (int i = 0; i < 3; ++i) arm.push_back({-34 + i * 4.5, handY + hang * 9.5, 2.3, 3.0});
+  // Raised, the hand comes up in front of the face, the claws spread above it.
+  const double handY = -38 - lift, handX = -29 - lift * 0.55;
+  std::vector<Blob> arm = {
+      {-22, -62, 10, 10}, {-27 - lift * 0.3, -52 - lift * 0.5, 8, 11}, {handX, handY, 7, 10}};
+  for (int i = 0; i < 3; ++i) arm.push_back({handX - 5 + i * 4.5, handY + hang * 9.5, 2.3, 3.0});
   SolidForm(s, arm, cx, base, k, skin, 0.42, nullptr);
   for (int i = 0; i < 3; ++i)
-    claw(-34 + i * 4.5, handY + hang * 11, -1.8 + i * 0.6, hang * 6.5, 0.2 * hang);
+    claw(handX - 5 + i * 4.5, handY + hang * 11, -1.8 + i * 0.6, hang * 6.5, 0.2 * hang);
   // Horns.
   for (int side : {-1, 1}) {
     double hx = cx + (-19 + side * 8) * k, hy = base - 84 * k;
@@ -719,8 +725,19 @@ void TimeOfDay(Scene& s, Rgb6 tint, double share, double dim) {
   }
   CharacterLight(s, tint, share, dim);
   for (int i = ink::kFirstScene; i < s.next; ++i)
-    if (!lamp[static_cast<std::size_t>(i)])
+    if (!lamp[static_cast<std::size_t>(i)] && !s.ownMixes.count(i))
       Grade(s.pal.entry[static_cast<std::size_t>(i)], tint, share, dim);
+  // A mixed colour lies between its two colours under the new light too: a glow of the sun
+  // over the sky (neither of them graded) stays as bright as both.
+  for (const auto& [index, key] : s.ownMixes) {
+    const auto [under, over, sixteenths] = key;
+    const Rgb6 a = s.pal.entry[static_cast<std::size_t>(under)];
+    const Rgb6 b = s.pal.entry[static_cast<std::size_t>(over)];
+    auto lerp = [&](int u, int v) {
+      return static_cast<int>(std::lround(u + (v - u) * sixteenths / 16.0));
+    };
+    s.pal.Set(index, {lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)});
+  }
 }
 
 void RimLight(Scene& s, int x0, int y0, int x1, int y1, double lx, double ly, int colour,
