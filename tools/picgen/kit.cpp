@@ -515,13 +515,13 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
   // A claw: a curved bone hook growing out of a finger or toe at (x, y), `dx, dy` long, bent
   // by `curl` (a share of its length) to its left. Its root lies inside the finger, so the
   // hook grows from it; an outline on its free part keeps it apart from the hide.
-  auto claw = [&](double fx, double fy, double dx, double dy, double curl) {
+  auto claw = [&](double fx, double fy, double dx, double dy, double curl, double thick = 1.0) {
     const double px = cx + fx * k, py = base + fy * k, tx = px + dx * k, ty = py + dy * k;
     const double len = std::hypot(dx, dy) * k;
     if (len < 0.5) return;
     const double nx = -dy * k / len, ny = dx * k / len;  // to the claw's left
     const double qx = (px + tx) / 2 + nx * curl * len, qy = (py + ty) / 2 + ny * curl * len;
-    const double root = std::max(1.1, 1.45 * k);  // half its width at the root, in pixels
+    const double root = std::max(1.1, 1.45 * k) * thick;  // half its width at the root
     constexpr int kSamples = 24;
     auto nearest = [&](double x0, double y0, double& along, double& side) {
       double best = 1e9;
@@ -599,15 +599,8 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
   SolidForm(s, arm, cx, base, k, skin, 0.42, nullptr);
   for (int i = 0; i < 3; ++i)
     claw(handX - 5 + i * 4.5, handY + hang * 11, -1.8 + i * 0.6, hang * 6.5, 0.2 * hang);
-  // Horns.
-  for (int side : {-1, 1}) {
-    double hx = cx + (-19 + side * 8) * k, hy = base - 84 * k;
-    s.c.RampPolygon({{hx - 3 * k, hy + 2 * k},
-                     {hx + 3 * k, hy + 2 * k},
-                     {hx + side * 7 * k - 3 * k, hy - 14 * k},
-                     {hx + side * 6 * k - 1.5 * k, hy - 7 * k}},
-                    bone.first, bone.count, hy - 14 * k, hy + 2 * k, true);
-  }
+  // Horns: thick curved bone, sweeping up and out from the crown.
+  for (int side : {-1, 1}) claw(-19 + side * 8, -82, side * 5.0, -13, 0.25 * side, 2.2);
   // Burning eyes looking left, and a toothy grin.
   int eye = pose.eyesBright ? ink::kWhite : SpriteInk('y');
   for (int e : {-27, -17}) {
@@ -960,7 +953,7 @@ void Flame(Scene& s, const Ramp& ramp, double x, double base, double w, double h
 void Smoke(Scene& s, const Ramp& ramp, double x, double y, double w, double h, double drift,
            unsigned seed) {
   auto centre = [&](double v) {
-    return x + drift * std::pow(v, 1.4) + std::sin(v * 4.5 + seed) * w * 0.12;
+    return x + drift * std::pow(v, 1.4) + std::sin(v * 4.5 + seed) * w * 0.06;
   };
   auto radius = [&](double v) { return w / 2 * (0.6 + 1.5 * v); };
   auto billow = [&](double px, double py) {

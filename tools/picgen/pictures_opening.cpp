@@ -86,7 +86,7 @@ Picture MakeTitle() {
   DrawRampCaption(s.c, "LAIA", 38, 26, title.first, title.count, SpriteInk('k'), 4);
   DrawRampCaption(s.c, "TANKY", 166, 26, title.first, title.count, SpriteInk('k'), 4);
   DrawCaption(s.c, "AND", 138, 46, teal.At(1), SpriteInk('k'), 1);
-  Powerstone(s, 148, 33, 4, 0.8);
+  Powerstone(s, 148, 32, 5, 0.8);
   DrawCaptionCentred(s.c, "AND THE LOST POWERSTONE", 72, teal.At(0.8), SpriteInk('k'));
   for (int x = 40; x < 280; ++x) {
     if (x < 152 || x > 168) s.c.Put(x, 66, title.At(0.6));
@@ -174,7 +174,8 @@ std::vector<Picture> MakeIntro() {
     Ramp sky = s.Sky({{4, 1, 3}, {14, 2, 4}, {30, 5, 4}, {46, 12, 4}, {60, 28, 8}});
     s.c.VerticalRamp(0, 150, sky.first, sky.count);
     Ramp fire = FlameRamp(s);
-    Ramp smoke = SmokeRamp(s);
+    // Smoke over a fire at night: dark, reddened from below by the flames.
+    Ramp smoke = s.Get("smoke-plume", 8, {{5, 2, 3}, {12, 5, 6}, {22, 10, 9}, {34, 18, 14}});
     Hills(s, 120, 10, 60, 31, "far-hills", {{4, 1, 3}, {10, 3, 5}, {18, 6, 8}});
     // Far off, more villages burn on the hills.
     for (int i = 0; i < 3; ++i) {
@@ -187,7 +188,7 @@ std::vector<Picture> MakeIntro() {
       House(s, hx, base, 36, 20, true);
       // The roof burns: smoke rolls up from it into the red sky, and the firelight falls
       // on the walls below.
-      Smoke(s, smoke, hx + 18, base - 34, 16, 78 - (i % 2) * 10, 24, 40 + i);
+      Smoke(s, smoke, hx + 18, base - 34, 20, 84 - (i % 2) * 10, 34, 40 + i);
     }
     for (int i = 0; i < 3; ++i) {
       int hx = 30 + i * 60, base = 150 - (i % 2) * 4;
