@@ -31,6 +31,7 @@ struct Actors {
   double monsterLeft = 1.0;  // share of the monster still there (it melts away on victory)
   bool panel = false;
   int shakeX = 0, shakeY = 0;  // the whole screen knocked aside by a heavy hit
+  std::function<void(Scene&)> behind;  // drawn on the field behind everyone (a beam)
 };
 
 // Every colour the battle pictures use, claimed before the first frame so the animation's
@@ -119,6 +120,7 @@ void Draw(Scene& s, const Actors& a) {
   GroundShadow(s, a.laiaX + 6 + shrink, a.laiaX + 24 - shrink, kGround);
   if (a.monsterLeft > 0)
     GroundShadow(s, kMonsterX - 30 + a.monsterShift, kMonsterX + 22 + a.monsterShift, kGround);
+  if (a.behind) a.behind(s);
   DrawSprite(s.c, tanky, a.tankyX, kGround - 36 - a.tankyLift, 2);
   // Wider poses (arms up) stay centred where Laia stands, feet on the ground.
   DrawSprite(s.c, laia, a.laiaX - (laia.Width() - 14), kGround - laia.Height() * 2 - a.laiaLift, 2,
@@ -126,10 +128,14 @@ void Draw(Scene& s, const Actors& a) {
   if (a.sword > -900) {
     // The grip in her hand: the stretched arm's hand at the grid's row 12, columns 13-14
     // (the pose two cells wider, drawn two cells to the left), the lowered one at row 13,
-    // columns 11-12.
-    const bool swing = a.laia == &sprites::LaiaSwing();
-    const int hx = a.laiaX + 24;
-    const int hy = kGround - 52 - a.laiaLift + (swing ? 25 : 27);
+    // columns 11-12, the hand raised over her head at rows 0-1, columns 14-15.
+    const int top = kGround - laia.Height() * 2 - a.laiaLift;
+    int hx = a.laiaX + 24, hy = top + 27;
+    if (a.laia == &sprites::LaiaSwing()) hy = top + 25;
+    if (a.laia == &sprites::LaiaReach()) {
+      hx = a.laiaX + 28;
+      hy = top + 2;
+    }
     HeldSword(s, hx, hy, a.sword, 26);
   }
   if (a.monsterLeft >= 1.0) {
@@ -341,10 +347,10 @@ std::vector<Step> LaiaAttack(const Scene& s) {
   Actors a;
   v.push_back({a, nullptr, std::nullopt});
   Hold(v, 1);
-  // Wind-up: she leans back with the sword raised behind her.
-  a.laia = &sprites::LaiaSwing();
+  // Wind-up: she leans back with the sword raised high over her head.
+  a.laia = &sprites::LaiaReach();
   a.laiaX = kLaiaX - 3;
-  a.sword = 160;
+  a.sword = 145;
   v.push_back({a, nullptr, std::nullopt});
   Hold(v, 2);
   a.sword = -999;
@@ -635,7 +641,8 @@ std::vector<Step> Combo(const Scene& s) {
     a.laiaLift = fall[i][1];
     a.sword = fall[i][2];
     a.tankyX = kTankyX - (i < 2 ? 2 * (i + 1) : 4 - i);
-    v.push_back({a, [=](Scene& sc) { beam(sc, 2.0 + i * 0.7); }, std::nullopt});
+    a.behind = [=](Scene& sc) { beam(sc, 2.0 + i * 0.7); };  // she comes down in front of it
+    v.push_back({a, nullptr, std::nullopt});
   }
   // The cut goes through the monster's body: it blinks white, then the screen does.
   a.laiaX = 222;
@@ -643,14 +650,13 @@ std::vector<Step> Combo(const Scene& s) {
   a.sword = -60;
   a.monsterShift = 4;
   a.tankyX = kTankyX;
-  auto cut = [=](Scene& sc) {
-    beam(sc, 4.5);
-    Slash(sc, kHitX + 14, kHitY - 8, 40, 1.0);
-  };
+  a.behind = [=](Scene& sc) { beam(sc, 4.5); };
+  auto cut = [=](Scene& sc) { Slash(sc, kHitX + 14, kHitY - 8, 40, 1.0); };
   v.push_back({a, cut, MonsterFlash(s)});
   v.push_back({a, cut, WhiteFlash(s.pal)});
-  a.laiaLift = 0;  // she lands in front of it
+  a.laiaLift = 0;  // she lands in front of it, and the beam is spent
   a.monsterShift = 7;
+  a.behind = nullptr;
   v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 18, kHitY - 8, 42, 0.6); }, std::nullopt});
   Shake(v, {{5, 2}, {-4, -2}, {4, 1}, {-3, 0}, {2, -1}, {-1, 0}});
   // The monster reels in bursts of fire and magic.
