@@ -141,13 +141,24 @@ void Draw(Scene& s, const Actors& a) {
   if (a.monsterLeft >= 1.0) {
     Monster(s, kMonsterX + a.monsterShift, kGround, kMonsterScale, a.monster);
   } else if (a.monsterLeft > 0) {
-    // Melting away: only some of its pixels remain, scattered by a fixed noise.
+    // Melting away from the head down: above a wavering line it is gone, and along the line
+    // its hide glows and breaks into sparkles.
     Canvas before = s.c;
     Monster(s, kMonsterX + a.monsterShift, kGround, kMonsterScale, a.monster);
+    const double top = kGround - 100 * kMonsterScale, height = 100 * kMonsterScale + 2;
     for (int y = 0; y < kHeight; ++y)
-      for (int x = 160; x < kWidth; ++x)
-        if (s.c.At(x, y) != before.At(x, y) && Hash01(x, y, 13) > a.monsterLeft)
+      for (int x = 160; x < kWidth; ++x) {
+        if (s.c.At(x, y) == before.At(x, y)) continue;
+        const double edge = top + (1 - a.monsterLeft) * height +
+                            (ValueNoise(x / 5.0, a.monsterLeft * 7, 13) - 0.5) * 10;
+        if (y < edge) {
           s.c.Put(x, y, before.At(x, y));
+        } else if (y < edge + 2) {
+          s.c.Put(x, y, ink::kWhite);
+        } else if (y < edge + 5) {
+          s.c.Put(x, y, SpriteInk(y < edge + 3.5 ? 'x' : 'X'));
+        }
+      }
   }
   if (a.panel) BattlePanel(s);
 }
