@@ -30,7 +30,7 @@ struct Actors {
   MonsterPose monster;
   double monsterLeft = 1.0;  // share of the monster still there (it melts away on victory)
   bool panel = false;
-  int shakeX = 0, shakeY = 0;  // the whole screen knocked aside by a heavy hit
+  int shakeX = 0, shakeY = 0;          // the whole screen knocked aside by a heavy hit
   std::function<void(Scene&)> behind;  // drawn on the field behind everyone (a beam)
 };
 
@@ -125,18 +125,45 @@ void Draw(Scene& s, const Actors& a) {
   // Wider poses (arms up) stay centred where Laia stands, feet on the ground.
   DrawSprite(s.c, laia, a.laiaX - (laia.Width() - 14), kGround - laia.Height() * 2 - a.laiaLift, 2,
              a.laiaFlip);
-  if (a.sword > -900) {
-    // The grip in her hand: the stretched arm's hand at the grid's row 12, columns 13-14
-    // (the pose two cells wider, drawn two cells to the left), the lowered one at row 13,
-    // columns 11-12, the hand raised over her head at rows 0-1, columns 14-15.
+  // Laia has her sword in hand all through the battle: lowered and forward when she stands
+  // or runs, raised when she cheers or guards her face, up and forward as she casts.
+  double sword = a.sword;
+  if (sword < -900) {
+    if (a.laia == &sprites::LaiaCheer()) {
+      sword = 80;
+    } else if (a.laia == &sprites::LaiaHurt()) {
+      sword = 100;
+    } else if (a.laia == &sprites::LaiaCast()) {
+      sword = 45;
+    } else {
+      sword = -62;
+    }
+  }
+  {
+    // The grip in her hand, in the grid's cells, drawn twice size: the stretched arm's hand
+    // at row 12, columns 13-14 (the pose two cells wider, drawn two cells to the left); the
+    // lowered one at row 13, columns 11-12; raised over her head at rows 0-1, columns 14-15
+    // (reaching) or 16-17 (cheering, four cells wider); before her face at rows 6-8, columns
+    // 14-15 (hurt); forward for magic at rows 11-12, columns 11-12.
     const int top = kGround - laia.Height() * 2 - a.laiaLift;
+    const int left = a.laiaX - (laia.Width() - 14);
     int hx = a.laiaX + 24, hy = top + 27;
     if (a.laia == &sprites::LaiaSwing()) hy = top + 25;
+    if (a.laia == &sprites::LaiaCast()) hy = top + 24;
     if (a.laia == &sprites::LaiaReach()) {
-      hx = a.laiaX + 28;
+      hx = left + 30;
       hy = top + 2;
     }
-    HeldSword(s, hx, hy, a.sword, 26);
+    if (a.laia == &sprites::LaiaCheer()) {
+      hx = left + 34;
+      hy = top + 2;
+    }
+    if (a.laia == &sprites::LaiaHurt()) {
+      hx = left + 30;
+      hy = top + 15;
+    }
+    if (a.laiaFlip) hx = left + laia.Width() * 2 - 1 - (hx - left);
+    HeldSword(s, hx, hy, a.laiaFlip ? 180 - sword : sword, sword < 0 ? 22 : 26);
   }
   if (a.monsterLeft >= 1.0) {
     Monster(s, kMonsterX + a.monsterShift, kGround, kMonsterScale, a.monster);
@@ -298,6 +325,32 @@ void Shake(std::vector<Step>& v, std::initializer_list<std::pair<int, int>> offs
   }
 }
 
+// The last step with the screen knocked aside as Shake does, while the effect goes on
+// changing: `effect(k)` draws the k-th of the shaken frames.
+void ShakeWith(std::vector<Step>& v, std::initializer_list<std::pair<int, int>> offsets,
+               const std::function<std::function<void(Scene&)>(int)>& effect) {
+  Step base = v.back();
+  int k = 0;
+  for (auto [dx, dy] : offsets) {
+    Step shaken = base;
+    shaken.actors.shakeX = dx;
+    shaken.actors.shakeY = dy;
+    shaken.flash.reset();
+    shaken.effect = effect(k++);
+    v.push_back(std::move(shaken));
+  }
+}
+
+// A cloud of smoke: a few billows of the smoke ramp rising and spreading from (cx, cy) as
+// `age` goes from 0 to 1, thinning as they go.
+void SmokeCloud(Scene& s, int cx, int cy, double r, double age) {
+  for (int i = 0; i < 4; ++i) {
+    const double ox = (Hash01(i, 1, 44) - 0.5) * r * 1.2, oy = -(Hash01(i, 2, 44) * r * 0.6);
+    Burst(s, static_cast<int>(cx + ox * (1 + age)), static_cast<int>(cy + oy - age * r * 0.8),
+          r * (0.5 + 0.25 * i / 3.0) * (1 + 0.5 * age), "smoke", 0.85 - 0.3 * age - 0.08 * i);
+  }
+}
+
 // The screen moved by (dx, dy), its edge rows and columns stretched into the gap.
 void ShiftScreen(Canvas& c, int dx, int dy) {
   Canvas moved = c;
@@ -450,21 +503,28 @@ std::vector<Step> TankyAttack(const Scene& s) {
   a.tankyX = kTankyX;
   int k = 0;
   for (double r : {12.0, 20.0, 26.0}) {
-    a.monsterShift = 2 + k * 2;
+    a.monsterShift = 4 + k * 4;
     v.push_back({a, [=](Scene& sc) { Burst(sc, kHitX, kHitY, r, "fire"); },
                  k == 0 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
     if (k == 0) Hold(v, 1);
     ++k;
   }
-  Shake(v, {{3, 1}, {-2, 0}, {1, -1}});
-  Hold(v, 2);
-  for (double r : {28.0, 24.0}) {
-    a.monsterShift = r > 26 ? 4 : 2;
+  // The fire rolls and darkens while the screen shakes, then turns to smoke.
+  ShakeWith(v, {{3, 1}, {-2, 0}, {1, -1}}, [](int j) {
+    return [j](Scene& sc) {
+      Burst(sc, kHitX + j, kHitY - 3 * j, 28.0 + j * 2, "fire", 0.9 - j * 0.12);
+    };
+  });
+  a.monsterShift = 12;
+  v.push_back(
+      {a, [](Scene& sc) { Burst(sc, kHitX + 3, kHitY - 10, 30, "fire", 0.5); }, std::nullopt});
+  a.monsterShift = 11;
+  v.push_back({a, [](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, 0.0); }, std::nullopt});
+  for (int j = 1; j <= 3; ++j) {
+    a.monsterShift = 10 - j * 3;
     v.push_back(
-        {a, [=](Scene& sc) { Burst(sc, kHitX, kHitY - 8, r, "smoke", 0.7); }, std::nullopt});
+        {a, [=](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, j / 3.0); }, std::nullopt});
   }
-  a.monsterShift = 1;
-  v.push_back({a, [](Scene& sc) { Burst(sc, kHitX, kHitY - 16, 18, "smoke", 0.4); }, std::nullopt});
   a.monsterShift = 0;
   v.push_back({a, nullptr, std::nullopt});
   Hold(v, 3);
@@ -482,8 +542,8 @@ std::vector<Step> LaiaSpecial(const Scene& s) {
   for (int i = 1; i <= 6; ++i) {  // the magic gathers
     v.push_back({a,
                  [=](Scene& sc) {
-                   Ring(sc, kLaiaX + 14, kGround - 1, 8.0 + i * 3.2, 0.6 + i * 0.07);
-                   Ring(sc, kLaiaX + 14, kGround - 1, 3.0 + i * 2.2, 0.4 + i * 0.08);
+                   Ring(sc, kLaiaX + 14, kGround - 4, 6.0 + i * 2.4, 0.6 + i * 0.07);
+                   Ring(sc, kLaiaX + 14, kGround - 4, 2.0 + i * 1.7, 0.4 + i * 0.08);
                    Burst(sc, hx + 12, hy - 1, 2 + i * 1.2, "magic");
                  },
                  std::nullopt});
@@ -549,6 +609,7 @@ std::vector<Step> TankySpecial(const Scene& s) {
          [=](Scene& sc) {
            for (int k = 0; k < 3; ++k) {
              double t = (i - k * 2.0) / 7.0;
+             if (i == k * 2) Burst(sc, lx + 2, ly - 2, 5, "fire");  // it leaves the hatch
              if (t <= 0 || t > 1.0) continue;
              auto [x, y] = rocket(t);
              auto [px, py] = rocket(std::max(0.0, t - 0.1));
@@ -575,10 +636,15 @@ std::vector<Step> TankySpecial(const Scene& s) {
                    Burst(sc, kHitX, kHitY - 16, 36.0 - i * 3, i < 2 ? "fire" : "smoke",
                          1 - i * 0.15);
                  },
-                 i == 0 ? std::optional<Palette>(Tint(s.pal, {63, 60, 42}, 0.82)) : std::nullopt});
+                 i == 0 ? std::optional<Palette>(Tint(s.pal, {63, 63, 58}, 0.92)) : std::nullopt});
     if (i == 0) {
       Hold(v, 1);
-      Shake(v, {{3, 2}, {-3, -1}, {2, 1}, {-1, 0}});
+      // The blast swells and boils while the screen shakes.
+      ShakeWith(v, {{3, 2}, {-3, -1}, {2, 1}, {-1, 0}}, [](int j) {
+        return [j](Scene& sc) {
+          Burst(sc, kHitX - j, kHitY - 16 - j * 3, 37.0 + j * 1.5, "fire", 0.95 - j * 0.1);
+        };
+      });
     }
   }
   Hold(v, 2);
@@ -668,8 +734,14 @@ std::vector<Step> Combo(const Scene& s) {
   a.laiaLift = 0;  // she lands in front of it, and the beam is spent
   a.monsterShift = 7;
   a.behind = nullptr;
-  v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 18, kHitY - 8, 42, 0.6); }, std::nullopt});
-  Shake(v, {{5, 2}, {-4, -2}, {4, 1}, {-3, 0}, {2, -1}, {-1, 0}});
+  v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 18, kHitY - 8, 42, 0.7); }, std::nullopt});
+  // The cut fades while the screen shakes hard, and the hit catches fire.
+  ShakeWith(v, {{5, 2}, {-4, -2}, {4, 1}, {-3, 0}, {2, -1}, {-1, 0}}, [](int j) {
+    return [j](Scene& sc) {
+      if (j < 4) Slash(sc, kHitX + 18 + j, kHitY - 8, 42, 0.55 - j * 0.12);
+      if (j >= 2) Burst(sc, kHitX + 8, kHitY - 16, 8.0 + j * 3, "fire", 0.5 + j * 0.1);
+    };
+  });
   // The monster reels in bursts of fire and magic.
   for (int i = 0; i < 5; ++i) {
     a.monsterShift = 8 + (i % 2) * 3;
@@ -791,7 +863,18 @@ std::vector<Step> Victory(const Scene& s) {
                  },
                  std::nullopt});
   }
-  Hold(v, 10);
+  // They land, and the cheer holds.
+  a.laia = &sprites::LaiaCheer();
+  a.laiaLift = 0;
+  a.tankyLift = 0;
+  v.push_back({a,
+               [=](Scene& sc) {
+                 DrawRampCaption(sc.c, "VICTORY!", (kWidth - CaptionWidth("VICTORY!", 4)) / 2, 50,
+                                 gold.first, gold.count, SpriteInk('k'), 4);
+                 Sparks(sc, 160, 62, 6, 70, 73);
+               },
+               std::nullopt});
+  Hold(v, 9);
   return v;
 }
 
