@@ -426,7 +426,7 @@ std::vector<Step> LaiaAttack(const Scene& s) {
   }
   a.laia = &sprites::LaiaSwing();
   a.laiaLift = 0;
-  for (double angle : {120.0, 60.0}) {
+  for (double angle : {66.0, 30.0}) {
     a.sword = angle;
     v.push_back({a, nullptr, std::nullopt});
   }
@@ -684,6 +684,7 @@ std::vector<Step> Combo(const Scene& s) {
   a.laiaFlip = false;
   a.laiaX = kTankyX + 1;
   a.laiaLift = 31;
+  a.sword = 70;  // ready, held up clear of the turret
   a.tanky = &sprites::TankyFire();
   for (int i = 1; i <= 4; ++i) {
     a.tankyLift = i == 2 ? 1 : 0;
