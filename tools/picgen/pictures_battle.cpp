@@ -400,7 +400,7 @@ Picture TurnScreen() {
   p.story =
       "The turn screen: a black panel with a gold rim, 38 columns by 13 rows, holds the hit "
       "points, the seven commands, the command line and the turn's message; below it the "
-      "horned monster on the right faces Laia and Tanky at the lower left.";
+      "horned monster on the right faces Laia, sword in hand, and Tanky at the lower left.";
   return p;
 }
 
@@ -885,35 +885,39 @@ std::vector<Picture> MakeBattle() {
   return {
       TurnScreen(),
       Animate("laiaatck.gif",
-              "Laia leans back with her sword raised, runs at the monster and cuts it; it "
-              "blinks white and staggers, the screen shakes; she hops back.",
+              "Laia winds up with her sword high over her head, runs at the monster and cuts "
+              "down across its body; it blinks white and staggers, the screen shakes; she "
+              "hops back.",
               LaiaAttack),
       Animate("tankyatc.gif",
-              "Tanky rolls up and fires: a muzzle flash, the recoil slides him back in "
-              "smoke, the shell climbs high over Laia and bursts on the monster, which is "
-              "knocked back; the screen shakes.",
+              "Tanky rolls forward and fires: a muzzle flash at the cannon's mouth, the "
+              "recoil throws him back in smoke, the shell climbs high over Laia and bursts on "
+              "the monster, which is knocked back; the screen shakes and the fire turns to "
+              "smoke.",
               TankyAttack),
       Animate("laiaspec.gif",
-              "Laia's special: a magic ring gathers at her feet, a violet orb "
-              "flies and bursts over the monster in a violet flash.",
+              "Laia's special: a magic ring gathers at her feet and a violet orb before her "
+              "hands; the orb flies and bursts over the monster in a violet flash.",
               LaiaSpecial),
       Animate("tankyspc.gif",
-              "Tanky's special: three rockets arc high and explode on the "
-              "monster, then one big blast.",
+              "Tanky's special: three rockets leave his hatch in flashes, arc high and "
+              "explode on the monster, then one big blast with a near-white flash.",
               TankySpecial),
       Animate("combatck.gif",
-              "The combo, the strongest and longest: Tanky's cannon charges while Laia "
-              "climbs on him and leaps high; he fires a white-cored beam, she comes down "
-              "over it slashing, the screen flashes white and shakes hard, and the monster "
-              "reels in bursts of fire and magic.",
+              "The combo, the strongest and longest: Laia runs back and jumps onto Tanky's "
+              "turret while his cannon charges, and springs off high; he fires a thick "
+              "white-cored beam, she comes down along it and cuts through the monster, one "
+              "frame flashes pure white, the screen shakes hard and the monster reels in "
+              "bursts of fire and magic.",
               Combo),
       Animate("enmatck.gif",
-              "The monster rears with burning eyes and rolls a wave of fire over "
-              "Laia and Tanky; they shake and the screen flashes red.",
+              "The monster rears with blazing eyes and claws raised and rolls a wave of "
+              "flames over the field onto Laia and Tanky; they shake and the screen flashes "
+              "red.",
               EnemyAttack),
       Animate("winbatle.gif",
-              "Victory: the monster blinks and melts into sparkles, Laia and "
-              "Tanky jump for joy and VICTORY! drops in.",
+              "Victory: the monster blinks and melts away into light from its head down, "
+              "Laia and Tanky jump for joy and VICTORY! drops in.",
               Victory),
   };
 }

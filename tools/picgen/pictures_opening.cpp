@@ -69,10 +69,10 @@ Scene CreditsScene(bool withPresents) {
 
 Picture MakeCredits() {
   Scene s = CreditsScene(true);
-  Picture p =
-      Still("mebrok1.gif", s, false,
-            "Credits: a starry night over the hills; Laia and Tanky watch a falling "
-            "star. \"THE LAIA AND TANKY TEAM PRESENTS\" in the sky, where the title lands next.");
+  Picture p = Still(
+      "mebrok1.gif", s, false,
+      "Credits: a starry night over the hills; Laia and Tanky turn to watch a "
+      "falling star. \"THE LAIA AND TANKY TEAM PRESENTS\" in the sky, where the title lands next.");
   p.comment = "Laia and Tanky: pictures drawn by picgen";
   return p;
 }
@@ -162,9 +162,9 @@ std::vector<Picture> MakeIntro() {
     RimLight(s, 120, 10, 175, 64, 160, 32, s.ramps.at("powerstone-halo").At(1), 1.0, 50);
     StoryCaption(s, "BUT ONE NIGHT A WIZARD STOLE THE POWERSTONE,", "AND THE TOWER WENT DARK.");
     out.push_back(Still("intro2.gif", s, true,
-                        "Night: the tower is dark; a wizard rides a black cloud away with the "
-                        "glowing Powerstone, its light on his robe; houses and tower in the "
-                        "night's colours. Caption: the powerball was lost."));
+                        "Night: the tower is dark; a wizard rides a black cloud away holding "
+                        "the glowing Powerstone up in his hand, its light on his robe; houses "
+                        "and tower in the night's colours. Caption: the powerball was lost."));
   }
   {  // 3: monsters come.
     Scene s;
@@ -205,8 +205,8 @@ std::vector<Picture> MakeIntro() {
                110);
     StoryCaption(s, "THEN MONSTERS CAME TO OUR PEACEFUL WORLD.", nullptr);
     out.push_back(Still("intro3.gif", s, true,
-                        "A red sky over burning villages: horned monsters stride in, their "
-                        "sides lit by the fires. "
+                        "A red sky over burning villages, flames on the roofs and smoke "
+                        "rolling up: horned monsters stride in, their sides lit by the fires. "
                         "Caption: monsters came to the peaceful world."));
   }
   {  // 4: Laia and Tanky.
@@ -227,11 +227,12 @@ std::vector<Picture> MakeIntro() {
     TimeOfDay(s, {40, 20, 44}, 0.26, 0.26);         // dusk
     StoryCaption(s, "LAIA AND HER FRIEND TANKY, A LITTLE TANK ROBOT,",
                  "WOULD NOT JUST SIT AND WAIT.");
-    out.push_back(Still("intro4.gif", s, true,
-                        "Dusk before Laia's home: Laia with her copper ponytail and teal tunic "
-                        "raises her sword beside Tanky, her little blue tank robot: they will "
-                        "not sit and wait; people, grass and house in the dusk's light, the "
-                        "windows lit."));
+    out.push_back(
+        Still("intro4.gif", s, true,
+              "Dusk before Laia's home: Laia with her copper ponytail and teal tunic "
+              "raises her sword in her fist beside Tanky, her little blue tank robot: they will "
+              "not sit and wait; people, grass and house in the dusk's light, the "
+              "windows lit."));
   }
   {  // 5: setting out.
     Scene s;
