@@ -88,10 +88,11 @@ void Field(Scene& s) {
   s.c.FillEllipse(200, 34, 7, 6, SpriteInk('a'));
   s.c.FillEllipse(202, 33, 6, 5.5, SkyAt(s, 33));
   Ramp hills = s.ramps.at("far-hills");
-  s.c.FillRect(150, 104, 157, 128, hills.At(0.6));
-  s.c.FillRect(148, 100, 159, 104, hills.At(0.6));
-  for (int x = 148; x <= 159; x += 3) s.c.FillRect(x, 97, x + 1, 99, hills.At(0.6));
-  s.c.Put(153, 110, SpriteInk('y'));
+  // The tower stands low enough that its battlements show below the turn screen's panel.
+  s.c.FillRect(150, 113, 157, 128, hills.At(0.6));
+  s.c.FillRect(148, 110, 159, 113, hills.At(0.6));
+  for (int x = 148; x <= 159; x += 3) s.c.FillRect(x, 108, x + 1, 109, hills.At(0.6));
+  s.c.Put(153, 117, SpriteInk('y'));
   for (int x = 0; x < kWidth; ++x) {
     double n = 0.6 * ValueNoise(x / 60.0, 0.5, 91) + 0.4 * ValueNoise(x / 22.0, 1.5, 91);
     int top = 124 + static_cast<int>((0.5 - n) * 20);
