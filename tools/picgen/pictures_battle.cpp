@@ -436,7 +436,7 @@ std::vector<Step> LaiaAttack(const Scene& s) {
   v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 14, kHitY - 8, 36, 1.0); }, MonsterFlash(s)});
   Hold(v, 2);
   Shake(v, {{3, 1}, {-2, -1}, {1, 0}});
-  a.monsterShift = 6;
+  a.monsterShift = 5;
   v.push_back({a,
                [](Scene& sc) {
                  Slash(sc, kHitX + 18, kHitY - 8, 38, 0.5);
@@ -504,7 +504,9 @@ std::vector<Step> TankyAttack(const Scene& s) {
   a.tankyX = kTankyX;
   int k = 0;
   for (double r : {12.0, 20.0, 26.0}) {
-    a.monsterShift = 2 + k * 2;
+    // The monster stands six pixels from the screen's right edge: its knock-back and the
+    // screen's shake together stay within five.
+    a.monsterShift = std::min(2, 1 + k);
     v.push_back({a, [=](Scene& sc) { Burst(sc, kHitX, kHitY, r, "fire"); },
                  k == 0 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
     if (k == 0) Hold(v, 1);
@@ -519,10 +521,10 @@ std::vector<Step> TankyAttack(const Scene& s) {
   a.monsterShift = 6;
   v.push_back(
       {a, [](Scene& sc) { Burst(sc, kHitX + 3, kHitY - 10, 30, "fire", 0.5); }, std::nullopt});
-  a.monsterShift = 6;
+  a.monsterShift = 4;
   v.push_back({a, [](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, 0.0); }, std::nullopt});
   for (int j = 1; j <= 3; ++j) {
-    a.monsterShift = 6 - j * 2;
+    a.monsterShift = 3 - j;
     v.push_back(
         {a, [=](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, j / 3.0); }, std::nullopt});
   }
@@ -733,8 +735,8 @@ std::vector<Step> Combo(const Scene& s) {
   auto cut = [=](Scene& sc) { Slash(sc, kHitX + 14, kHitY - 8, 40, 1.0); };
   v.push_back({a, cut, MonsterFlash(s)});
   v.push_back({a, cut, WhiteFlash(s.pal)});
-  a.laiaLift = 0;  // she lands in front of it, and the beam is spent
-  a.monsterShift = 5;
+  a.laiaLift = 0;      // she lands in front of it, and the beam is spent
+  a.monsterShift = 0;  // the whole screen shakes instead, within the edge
   a.behind = nullptr;
   v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 18, kHitY - 8, 42, 0.7); }, std::nullopt});
   // The cut fades while the screen shakes hard, and the hit catches fire.
@@ -746,7 +748,7 @@ std::vector<Step> Combo(const Scene& s) {
   });
   // The monster reels in bursts of fire and magic.
   for (int i = 0; i < 5; ++i) {
-    a.monsterShift = 4 + (i % 2) * 2;
+    a.monsterShift = 3 + (i % 2) * 2;
     a.monster.hurt = 0;
     v.push_back(
         {a,
