@@ -878,7 +878,7 @@ std::vector<Step> Victory(const Scene& s) {
                  Sparks(sc, 160, 62, 6, 70, 73);
                },
                std::nullopt});
-  Hold(v, 9);
+  Hold(v, 11);
   return v;
 }
 
