@@ -482,11 +482,20 @@ std::vector<Step> TankyAttack(const Scene& s) {
                },
                std::nullopt});
   a.tankyX = kTankyX - 2;
-  v.push_back({a, [=](Scene& sc) { Burst(sc, mx + 2, my - 5, 6, "smoke", 0.8); }, std::nullopt});
+  v.push_back({a,
+               [=](Scene& sc) {
+                 Burst(sc, mx + 2, my - 5, 6, "smoke", 0.8);
+                 // The shell just out of the muzzle, on its way up.
+                 const double t = 0.05, x = mx + (kHitX - mx) * t;
+                 const double y = my + (kHitY - my) * t - std::pow(std::sin(t * 3.14159), 0.6) * 84;
+                 Shot(sc, x, y, 4, -8, "fire", 4);
+               },
+               std::nullopt});
   // The shell climbs high over Laia's head and comes down on the monster.
   auto path = [=](double t) {
-    return std::pair<double, double>(mx + (kHitX - mx) * t,
-                                     my + (kHitY - my) * t - std::sin(t * 3.14159) * 84);
+    // Steep out of the muzzle, so it is over Laia's head by the time it reaches her.
+    return std::pair<double, double>(
+        mx + (kHitX - mx) * t, my + (kHitY - my) * t - std::pow(std::sin(t * 3.14159), 0.6) * 84);
   };
   for (int i = 0; i < 6; ++i) {
     double t = 0.26 + i * 0.13;
@@ -505,8 +514,8 @@ std::vector<Step> TankyAttack(const Scene& s) {
   int k = 0;
   for (double r : {12.0, 20.0, 26.0}) {
     // The monster stands six pixels from the screen's right edge: its knock-back and the
-    // screen's shake together stay within five.
-    a.monsterShift = std::min(2, 1 + k);
+    // screen's shake together stay within four.
+    a.monsterShift = 1;
     v.push_back({a, [=](Scene& sc) { Burst(sc, kHitX, kHitY, r, "fire"); },
                  k == 0 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
     if (k == 0) Hold(v, 1);
@@ -518,19 +527,23 @@ std::vector<Step> TankyAttack(const Scene& s) {
       Burst(sc, kHitX + j, kHitY - 3 * j, 28.0 + j * 2, "fire", 0.9 - j * 0.12);
     };
   });
-  a.monsterShift = 6;
+  a.monsterShift = 3;
   v.push_back(
       {a, [](Scene& sc) { Burst(sc, kHitX + 3, kHitY - 10, 30, "fire", 0.5); }, std::nullopt});
-  a.monsterShift = 4;
+  a.monsterShift = 3;
   v.push_back({a, [](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, 0.0); }, std::nullopt});
   for (int j = 1; j <= 3; ++j) {
     a.monsterShift = 3 - j;
     v.push_back(
         {a, [=](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, j / 3.0); }, std::nullopt});
   }
+  // The smoke thins out and drifts off in wisps before it is gone.
   a.monsterShift = 0;
+  v.push_back({a, [](Scene& sc) { SmokeCloud(sc, kHitX + 2, kHitY - 30, 11, 1.0); }, std::nullopt});
+  v.push_back(
+      {a, [](Scene& sc) { Burst(sc, kHitX + 6, kHitY - 44, 6, "smoke", 0.25); }, std::nullopt});
   v.push_back({a, nullptr, std::nullopt});
-  Hold(v, 3);
+  Hold(v, 1);
   return v;
 }
 
@@ -687,7 +700,7 @@ std::vector<Step> Combo(const Scene& s) {
   a.laiaFlip = false;
   a.laiaX = kTankyX + 1;
   a.laiaLift = 31;
-  a.sword = 70;  // ready, held up clear of the turret
+  a.sword = 35;  // ready, held up and forward, clear of the turret and her face
   a.tanky = &sprites::TankyFire();
   for (int i = 1; i <= 4; ++i) {
     a.tankyLift = i == 2 ? 1 : 0;
@@ -723,7 +736,12 @@ std::vector<Step> Combo(const Scene& s) {
     a.sword = fall[i][2];
     a.tankyX = kTankyX - (i < 2 ? 2 * (i + 1) : 4 - i);
     a.behind = [=](Scene& sc) { beam(sc, 2.0 + i * 0.7); };  // she comes down in front of it
-    v.push_back({a, nullptr, std::nullopt});
+    // Where the beam strikes the monster's side it flares.
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   Burst(sc, kMonsterX - 30, kHitY - 8, 5.0 + i * 1.5, "slash", 0.7 + i * 0.1);
+                 },
+                 std::nullopt});
   }
   // The cut goes through the monster's body: it blinks white, then the screen does.
   a.laiaX = 222;
@@ -740,7 +758,7 @@ std::vector<Step> Combo(const Scene& s) {
   a.behind = nullptr;
   v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 18, kHitY - 8, 42, 0.7); }, std::nullopt});
   // The cut fades while the screen shakes hard, and the hit catches fire.
-  ShakeWith(v, {{5, 2}, {-4, -2}, {4, 1}, {-3, 0}, {2, -1}, {-1, 0}}, [](int j) {
+  ShakeWith(v, {{-5, 2}, {4, -2}, {-4, 1}, {3, 0}, {-2, -1}, {1, 0}}, [](int j) {
     return [j](Scene& sc) {
       if (j < 4) Slash(sc, kHitX + 18 + j, kHitY - 8, 42, 0.55 - j * 0.12);
       if (j >= 2) Burst(sc, kHitX + 8, kHitY - 16, 8.0 + j * 3, "fire", 0.5 + j * 0.1);
@@ -748,15 +766,17 @@ std::vector<Step> Combo(const Scene& s) {
   });
   // The monster reels in bursts of fire and magic.
   for (int i = 0; i < 5; ++i) {
-    a.monsterShift = 3 + (i % 2) * 2;
+    a.monsterShift = 2 + (i % 2) * 2;
     a.monster.hurt = 0;
-    v.push_back(
-        {a,
-         [=](Scene& sc) {
-           Burst(sc, kHitX + 8, kHitY - 16, 22.0 + i * 8, i < 2 ? "fire" : "magic", 1.0 - i * 0.16);
-           Sparks(sc, kHitX + 8, kHitY - 20, 14, 30.0 + i * 10, static_cast<unsigned>(40 + i));
-         },
-         i == 1 || i == 3 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
+    v.push_back({a,
+                 [=](Scene& sc) {
+                   // Growing, then the magic sinks back before it goes.
+                   const double r[] = {22, 30, 38, 32, 22};
+                   Burst(sc, kHitX + 8, kHitY - 16, r[i], i < 2 ? "fire" : "magic", 1.0 - i * 0.16);
+                   Sparks(sc, kHitX + 8, kHitY - 20, 14, 30.0 + i * 10,
+                          static_cast<unsigned>(40 + i));
+                 },
+                 i == 1 || i == 3 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
   }
   Hold(v, 1, true);
   a.sword = -999;
@@ -766,7 +786,9 @@ std::vector<Step> Combo(const Scene& s) {
     a.laiaX = x;
     a.laiaLift = x == 162 ? 12 : (x == 128 ? 8 : 3);
     a.monsterShift = a.monsterShift > 1 ? a.monsterShift - 2 : 0;
-    v.push_back({a, nullptr, std::nullopt});
+    std::function<void(Scene&)> last;  // the magic's last glow as she turns away
+    if (x == 196) last = [](Scene& sc) { Burst(sc, kHitX + 8, kHitY - 20, 12, "magic", 0.3); };
+    v.push_back({a, last, std::nullopt});
   }
   v.push_back({Actors{}, nullptr, std::nullopt});
   Hold(v, 6);
