@@ -52,8 +52,8 @@ const std::vector<InkDef>& Inks() {
       {'A', {36, 36, 40}},  //   its shade
       {'l', {16, 24, 52}},  // the old man's blue robe
       {'L', {7, 11, 32}},   //   its shade
-      {'f', {40, 50, 54}},  // fish scales
-      {'F', {16, 26, 36}},  //   their shade
+      {'f', {44, 49, 51}},  // the fish's silver scales
+      {'F', {17, 24, 31}},  //   its dark back
       {'i', {46, 62, 63}},  // the diamond
       {'I', {16, 36, 60}},  //   its facets
       {'e', {5, 5, 12}},    // eyes
@@ -273,7 +273,9 @@ const Sprite& LaiaReach() {
     std::vector<std::string> rows = {"..............ss", "..............ss", "..............t."};
     const auto head = LaiaHead();
     for (std::size_t i = 0; i < head.size(); ++i) rows.push_back(head[i] + (i >= 1 ? "t." : ".."));
-    for (const auto& r : std::vector<std::string>{"....ttuutttt", "...tttuuttt.", "...tTtuuttt.",
+    // The arm comes down past her chin to the shoulder, so it joins the body.
+    rows.back()[13] = 't';
+    for (const auto& r : std::vector<std::string>{"....ttuutttttt", "...tttuuttt.", "...tTtuuttt.",
                                                   "...tTttuttt.", "...sTttttt.."})
       rows.push_back(r);
     for (const auto& r : kLaiaSkirt) rows.push_back(r);
@@ -453,6 +455,36 @@ const Sprite& Wizard() {
   return s;
 }
 
+// The wizard holding something up in his right hand, the arm raised out of its sleeve: the
+// hand at the grid's row 10, columns 16-17; his other hand hidden in the robe.
+const Sprite& WizardRaise() {
+  static const Sprite& s = Make({
+      ".......P..........",  //
+      "......PpP.........",  //
+      "......PpP.........",  //
+      ".....PppyP........",  //
+      ".....PpppP........",  //
+      "....PpyppppP......",  //
+      "....PppppypP......",  //
+      "..PPPPPPPPPPPP....",  //
+      "....SssssssS......",  //
+      "....srSssSrs......",  //
+      "....aaaaaaaa....ss",  //
+      "....aaAaaAaa...pSs",  //
+      "...ppaaaaaappppp..",  //
+      "..pppaaAaaapppp...",  //
+      "..ppppaaaapppp....",  //
+      ".pppppaaaappppP...",  //
+      ".PpppppaapppPPP...",  //
+      "..pppppppppppP....",  //
+      "..PppppyppppPP....",  //
+      "..PPpppppppPPP....",  //
+      "..PPPppppppPPP....",  //
+      ".PPPPPPPPPPPPPP...",  //
+  });
+  return s;
+}
+
 // The beaten wizard on his knees, seen from the front: the hat drooping over his bowed head,
 // eyes shut, his robe spread on the floor around his folded legs, both hands flat on the
 // floor.
@@ -479,18 +511,20 @@ const Sprite& WizardKneel() {
   return s;
 }
 
+// The big fish, head to the left: a dark blue-grey back, silver sides with a bright streak
+// of light along them, a pale belly, a dorsal and a belly fin, and a forked tail. About
+// half Laia's height long at the same scale.
 const Sprite& BigFish() {
   static const Sprite& s = Make({
-      "......FFFFFF............",  //
-      "....FFffffffFF......FF..",  //
-      "..FFfffffffffffF...FfF..",  //
-      ".FfwefffffffffffF.FffF..",  //
-      "FffeeffffffffffffFfffF..",  //
-      "FfffffffffffffffFFffF...",  //
-      ".FffffffffffffffF.FfF...",  //
-      "..FFfffffffffFF....FF...",  //
-      "....FFFfffFFF...........",  //
-      "......FFFF..............",  //
+      ".....FF.........",  //
+      "...FFMMFF.......",  //
+      ".FFffffffFF...FF",  //
+      "FfefwwwwffFF.FMF",  //
+      "FfffFffffffFFMF.",  //
+      "FFaaFaaaaffFFMF.",  //
+      ".FaaaaaaaaFF.FMF",  //
+      "..FFaaaaFF....FF",  //
+      ".....MM.........",  //
   });
   return s;
 }
