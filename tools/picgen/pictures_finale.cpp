@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit.h"
+#include "scenery.h"
 
 namespace laia::picgen {
 namespace {
@@ -14,7 +15,9 @@ Picture Interlaced(const std::string& name, const Scene& s, const std::string& s
 
 // The wizard's hall inside the new tower.
 void Hall(Scene& s) {
-  Ramp wall = s.Get("obsidian", 8, {{4, 2, 8}, {12, 6, 20}, {24, 12, 34}, {36, 22, 46}});
+  // Cool blue-grey stone, so the wizard's violet, the Powerstone's rose and the torches' fire
+  // stand out against it.
+  Ramp wall = s.Get("hall-stone", 8, {{3, 4, 7}, {9, 11, 17}, {18, 21, 29}, {30, 33, 41}});
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
       bool joint = y % 16 == 15 || (x + (y / 16 % 2) * 12) % 24 == 0;
@@ -30,7 +33,7 @@ void Hall(Scene& s) {
         s.c.RampPut(px + dx, y, wall.first, wall.count, 0.9 - 0.4 * (u + 1) - 0.3 * u * u);
       }
   }
-  Ramp floor = s.Get("hall-floor", 6, {{6, 2, 10}, {16, 8, 24}, {30, 18, 40}});
+  Ramp floor = s.Get("hall-floor", 6, {{4, 4, 8}, {12, 13, 20}, {24, 26, 34}});
   for (int y = 160; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
       s.c.RampPut(x, y, floor.first, floor.count,
@@ -82,25 +85,41 @@ std::vector<Picture> MakeFinale() {
   }
   {  // t2: the wizard with the stone.
     Scene s;
+    s.share = 2;  // a full table: its glows share near colours
     Hall(s);
-    Ramp step = s.Get("dais", 4, {{16, 8, 24}, {30, 18, 40}, {44, 30, 54}});
-    s.c.RampPolygon({{110, 160}, {210, 160}, {226, 176}, {94, 176}}, step.first, step.count, 160,
-                    176, true);
-    // He holds the Powerstone before his chest in both hands.
-    Powerstone(s, 160, 143, 6);  // its glow behind him on the wall
-    Actor(s, sprites::Wizard(), 144, 160 - 44, 2);
-    Powerstone(s, 160, 143, 6, 0.0);
-    Hand(s, 149, 144);
-    Hand(s, 167, 144);
-    Actor(s, sprites::TankyIdle(), 60, 196 - 36, 2);
-    Actor(s, sprites::LaiaStand(), 16, 198 - 52, 2);
+    // A dais of three steps lifts him over the two: each step a lit top seen from a little
+    // above and a front in shade.
+    Ramp step = s.Get("dais", 6, {{8, 9, 14}, {18, 20, 28}, {32, 34, 42}, {44, 46, 54}});
+    const int steps[][3] = {{172, 182, 82}, {163, 172, 64}, {154, 163, 46}};  // top, foot, half
+    for (const auto& st : steps) {
+      const int top = st[0], foot = st[1], half = st[2];
+      for (int y = top; y < foot; ++y)
+        for (int x = 160 - half; x <= 160 + half; ++x) {
+          const bool face = y >= top + 3;
+          double tone = face ? 0.3 - 0.15 * (y - top - 3) / (foot - top) : 0.85 - 0.1 * (y - top);
+          if (x == 160 - half || x == 160 + half) tone -= 0.15;
+          s.c.RampPut(x, y, step.first, step.count, tone + (Hash01(x, y, 3) - 0.5) * 0.06);
+        }
+    }
+    // He holds the Powerstone in both hands before him, below his beard.
+    const int wizX = 144, wizY = 154 - 2 * poses::WizardHold().Height(), stoneY = wizY + 42;
+    Powerstone(s, 160, stoneY, 5);  // its glow behind him on the wall
+    Actor(s, poses::WizardHold(), wizX, wizY, 2);
+    Powerstone(s, 160, stoneY, 5, 0.0);
+    Hand(s, 150, stoneY - 1);
+    Hand(s, 167, stoneY - 1);
+    Actor(s, sprites::TankyIdle(), 62, 196 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 18, 198 - 52, 2);
+    // The torches' warm light on everyone in the hall, and on the rims of the two below them.
+    CharacterLight(s, {63, 38, 14}, 0.12, 0.0);
     TorchLight(s);
-    RimLight(s, 120, 100, 200, 170, 160, 143, s.ramps.at("powerstone-halo").At(1), 0.8, 40);
+    RimLight(s, 120, 100, 200, 170, 160, stoneY, s.ramps.at("powerstone-halo").At(1), 0.8, 40);
     StoryCaption(s, "THE WIZARD! AND HE HAS THE POWERSTONE!", nullptr, true);
     out.push_back(Interlaced("t2.gif", s,
-                             "Inside: the wizard on his dais in a torch-lit hall, holding the "
-                             "glowing Powerstone before his chest in both hands, its light on "
-                             "his robe; Laia and Tanky face him, rimmed by the torches."));
+                             "Inside: the wizard on his stepped dais in a torch-lit hall of cold "
+                             "stone, holding the glowing Powerstone in both hands below his "
+                             "beard, its light on his robe; Laia and Tanky face him, warmed and "
+                             "rimmed by the torches."));
   }
   {  // t3: he calls his monster.
     Scene s;
@@ -172,8 +191,9 @@ std::vector<Picture> MakeFinale() {
     s.share = 2;  // a full table: its glows share near colours
     Ramp sky = s.Sky({{6, 8, 30}, {14, 20, 44}, {30, 34, 54}, {50, 48, 58}, {63, 58, 50}});
     s.c.VerticalRamp(0, 200, sky.first, sky.count);
-    Hills(s, 150, 10, 60, 72, "far-hills", {{10, 18, 30}, {18, 28, 36}, {26, 36, 42}});
-    Meadow(s, 176);
+    Hills(s, 128, 10, 60, 72, "far-hills", {{10, 18, 30}, {18, 28, 36}, {26, 36, 42}});
+    Hills(s, 146, 8, 40, 75, "mid-hills", {{10, 26, 10}, {18, 38, 12}, {30, 48, 18}});
+    Meadow(s, 162);
     Ramp ray = s.Get("ray", 4, {{50, 40, 56}, {60, 52, 63}, {63, 63, 63}});
     for (int y = 0; y < 200; ++y)  // light pours out over the land
       for (int x = 0; x < 320; ++x) {
@@ -182,10 +202,11 @@ std::vector<Picture> MakeFinale() {
         double d = std::hypot(x - 160.0, y - 44.0);
         if (d > 14) s.Light(x, y, ray.At(1), beam * 0.7 * std::max(0.0, 1 - d / 260));
       }
-    Tower(s, 160, 200, 60, 130, TowerKind::Stone, true, true);
-    Actor(s, sprites::LaiaCheer(), 174, 62 - 28, 1);
-    Actor(s, sprites::TankyCheer(), 124, 62 - 18, 1);
-    RimLight(s, 110, 20, 200, 70, 160, 50, s.ramps.at("powerstone-halo").At(1), 1.0, 60);
+    // Short enough that its lowest window stays clear of the caption.
+    Tower(s, 160, 200, 60, 124, TowerKind::Stone, true, true);
+    Actor(s, sprites::LaiaCheer(), 174, 68 - 28, 1);
+    Actor(s, sprites::TankyCheer(), 124, 68 - 18, 1);
+    RimLight(s, 110, 26, 200, 76, 160, 56, s.ramps.at("powerstone-halo").At(1), 1.0, 60);
     StoryCaption(s, "THE POWERSTONE SHINES ON ITS TOWER AGAIN!", nullptr);
     out.push_back(Interlaced("tt2.gif", s,
                              "Laia and Tanky on top of the old tower: the Powerstone is back "
@@ -204,8 +225,8 @@ std::vector<Picture> MakeFinale() {
     Meadow(s, 138);
     House(s, 20, 150, 40, 22, false);
     Tree(s, 230, 156, 26);
-    Actor(s, sprites::Villager(), 90, 190 - 52, 2, true);
-    Actor(s, sprites::OldMan(), 130, 190 - 48, 2, true);
+    Actor(s, poses::VillagerCheer(), 86, 190 - 52, 2, true);
+    Actor(s, poses::OldManCheer(), 128, 190 - 48, 2, true);
     Actor(s, sprites::LaiaCheer(), 196, 190 - 56, 2);
     Actor(s, sprites::TankyCheer(), 240, 190 - 36, 2);
     Heart(s, 112, 126);
@@ -241,9 +262,9 @@ std::vector<Picture> MakeFinale() {
         double d = std::hypot(x - 160.0, (y - 190.0) * 1.1);
         if (d >= 124 && d < 152) s.Light(x, y, rainbow.At((152 - d) / 28.0), 0.7);
       }
-    Sun(s, 160, 150, 18);
+    Sun(s, 232, 150, 18);  // low on the right, clear of the two
     Hills(s, 150, 10, 60, 73, "far-hills", {{16, 8, 20}, {26, 12, 26}, {36, 18, 30}});
-    Hills(s, 172, 8, 40, 74, "mid-hills", {{6, 10, 6}, {12, 18, 8}, {20, 26, 10}});
+    Hills(s, 172, 8, 40, 74, "mid-hills", {{8, 14, 14}, {14, 26, 16}, {28, 38, 18}});
     Actor(s, sprites::TankyCheer(), 110, 186 - 36, 2);
     Actor(s, sprites::LaiaCheer(), 156, 186 - 56, 2);
     Ramp gold = s.Get("title-gold", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kit.h"
+#include "scenery.h"
 
 namespace laia::picgen {
 namespace {
@@ -38,7 +39,7 @@ Picture Lakeside() {
   Scene s;
   LakeBackdrop(s);
   HeroesClose(s, 190);
-  Actor(s, sprites::OldMan(), 220, 156 - 48, 2, true);
+  Actor(s, sprites::OldMan(), kPierRight - 40, kPierStand - 48, 2, true);
   LateAfternoon(s);
   TalkBand(s);
   return Still("talk2.gif", s,
@@ -205,13 +206,13 @@ Picture TowerVisit() {
 void VillageBackdrop(Scene& s) {
   Ramp sky = s.Sky(DaySky());
   s.c.VerticalRamp(0, 130, sky.first, sky.count, -0.3, 1.0);
-  Cloud(s, 180, 26, 44, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
+  Cloud(s, 186, 44, 40, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
   Cloud(s, 70, 70, 50, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
   Cloud(s, 250, 64, 40, "cloud", {});
   Hills(s, 112, 10, 60, 61, "far-hills", {{20, 34, 44}, {28, 42, 48}, {36, 48, 52}});
   House(s, 150, 138, 44, 26, false);
   House(s, 246, 134, 52, 30, false);
-  Tree(s, 214, 140, 26);
+  Tree(s, 122, 140, 24);  // between the two, its trunk in the open
   Meadow(s, 136);
   // A dirt street through the village.
   Ramp road = s.Get("road", 5, {{30, 22, 12}, {44, 34, 20}, {58, 48, 30}});
@@ -227,22 +228,90 @@ void VillageBackdrop(Scene& s) {
 void LakeBackdrop(Scene& s) {
   Ramp sky = s.Sky({{20, 30, 54}, {34, 40, 58}, {54, 48, 52}, {63, 52, 40}});
   s.c.VerticalRamp(0, 120, sky.first, sky.count, -0.5, 1.0);
-  Sun(s, 270, 96, 10);
+  Sun(s, 116, 92, 10);
   Hills(s, 108, 8, 70, 71, "far-hills", {{22, 20, 40}, {30, 28, 46}, {40, 36, 50}});
-  Water(s, 112, 150);
-  // The shore and a wooden pier reaching into the lake.
+  // The lake fills the picture below its far shore; the sand comes in from the left.
+  Water(s, 112, kHeight - 1);
   Ramp sand = s.Get("sand", 5, {{36, 30, 16}, {50, 42, 24}, {60, 54, 36}});
-  for (int y = 150; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      s.c.RampPut(x, y, sand.first, sand.count,
-                  0.8 - 0.4 * (y - 150) / 50.0 + (ValueNoise(x / 5.0, y / 3.0, 9) - 0.5) * 0.4);
-  Meadow(s, 186);
-  Ramp plank = s.Get("plank", 4, {{20, 12, 6}, {34, 22, 10}, {48, 34, 18}});
-  for (int y = 138; y < 160; ++y)
-    for (int x = 180; x < 320; ++x)
-      s.c.RampPut(x, y, plank.first, plank.count, (x % 12 == 0 || y == 159) ? 0.1 : 0.75);
-  for (int x = 186; x < 320; x += 24) s.c.FillRect(x, 160, x + 2, 172, plank.first);
+  Ramp wet = s.Get("wet-sand", 3, {{26, 22, 14}, {34, 30, 20}});
+  const Canvas water = s.c;
+  for (int y = 146; y < kHeight; ++y) {
+    // The edge wanders a little, as a beach does.
+    const int edge = ShoreX(y) + static_cast<int>((ValueNoise(y / 6.0, 0.5, 17) - 0.5) * 8);
+    for (int x = 0; x < edge && x < kWidth; ++x) {
+      if (edge - x <= 5) {
+        s.c.RampPut(x, y, wet.first, wet.count, 0.3 + 0.1 * (edge - x));
+      } else {
+        s.c.RampPut(x, y, sand.first, sand.count,
+                    0.8 - 0.4 * (y - 146) / 54.0 + (ValueNoise(x / 5.0, y / 3.0, 9) - 0.5) * 0.4);
+      }
+    }
+    // The row where the far shore's sand meets the lake is a soft line, not a step.
+    if (y == 146)
+      for (int x = 0; x < edge; ++x) s.c.Put(x, y, wet.At(0.5));
+    // A line of foam where the water laps the sand.
+    for (int x = edge; x < edge + 2 && x < kWidth; ++x)
+      s.c.Put(x, y, Hash01(x, y, 4) < 0.7 ? ink::kWhite : water.At(x, y));
+  }
+  // Grass on the near bank, thinning out towards the water.
+  const Canvas beach = s.c;
+  Meadow(s, 184);
+  for (int y = 184; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (x > ShoreX(y) - 46 + static_cast<int>(ValueNoise(x / 4.0, y / 2.0, 23) * 14))
+        s.c.Put(x, y, beach.At(x, y));
   Tree(s, 24, 150, 22);
+
+  // The pier: a deck of planks laid across two stringers, on posts standing in the water.
+  Ramp plank = s.Get("plank", 6, {{16, 9, 4}, {30, 19, 9}, {44, 30, 15}, {56, 42, 24}});
+  Ramp post = s.Get("post", 4, {{10, 6, 3}, {22, 13, 6}, {36, 24, 12}});
+  // Under the deck the water lies in its shadow, thinning out towards us.
+  const int shade = s.ramps.at("water").first;
+  for (int y = kPierFront + 4; y < kPierFront + 13; ++y)
+    for (int x = kPierLeft; x <= kPierRight + (y - kPierFront) / 3; ++x)
+      if (x >= ShoreX(y) + 2) s.Light(x, y, shade, 0.75 - 0.07 * (y - kPierFront - 4));
+  // The posts: a back row, further off and so shorter, and a front row; each stands in a ring
+  // of ripples and shows its reflection below the water line.
+  auto postAt = [&](int x, int top, int waterLine, bool back) {
+    const bool inWater = x >= ShoreX(waterLine);
+    const int bottom = inWater ? waterLine : waterLine + 2;
+    for (int y = top; y <= bottom; ++y) {
+      s.c.Put(x, y, post.At(back ? 0.3 : 0.9));
+      s.c.Put(x + 1, y, post.At(back ? 0.15 : 0.6));
+      s.c.Put(x + 2, y, post.At(back ? 0.0 : 0.25));
+    }
+    if (!inWater) return;
+    for (int y = waterLine + 1; y <= waterLine + 4; ++y)  // the reflection, broken up
+      if (y % 2 == 1) s.c.Put(x + 1 + (y % 4 == 1 ? 1 : 0), y, post.At(0.15));
+    const Ramp w = s.ramps.at("water");
+    for (int dx = -3; dx <= 5; ++dx)  // the ripple ring
+      s.c.Put(x + dx, waterLine + (dx < 0 || dx > 2 ? 0 : 1), w.At(dx < -1 || dx > 3 ? 0.75 : 1));
+  };
+  for (int x = kPierLeft + 16; x < kPierRight; x += 28)
+    postAt(x + 8, kPierFront + 3, kPierFront + 9, true);
+  // The deck's top, seen from above: planks across it, each its own shade, dark gaps between.
+  for (int y = kPierBack; y <= kPierFront; ++y) {
+    const double depth = static_cast<double>(y - kPierBack) / (kPierFront - kPierBack);
+    // The far edge is a little shorter: the pier runs a touch away from us.
+    const int left = kPierLeft + static_cast<int>((1 - depth) * 4);
+    for (int x = left; x <= kPierRight; ++x) {
+      const int board = (x - kPierLeft) / 5;
+      const bool gap = (x - kPierLeft) % 5 == 4;
+      double tone = 0.62 + 0.16 * (Hash01(board, 1, 44) - 0.5) + 0.18 * depth;
+      if (gap) tone = 0.12;
+      if (!gap && y == kPierBack) tone += 0.15;  // the far edge catches the sun
+      if (!gap && (y == kPierBack + 2 || y == kPierFront - 2) && (x - kPierLeft) % 5 == 1)
+        tone = 0.25;  // nail heads over the stringers
+      s.c.RampPut(x, y, plank.first, plank.count, tone + (Hash01(x, y, 45) - 0.5) * 0.08);
+    }
+  }
+  // Its front beam, in shade, and the end of the deck.
+  for (int y = kPierFront + 1; y <= kPierFront + 3; ++y)
+    for (int x = kPierLeft; x <= kPierRight; ++x)
+      s.c.Put(x, y, plank.At(y == kPierFront + 1 ? 0.35 : 0.12));
+  for (int y = kPierBack; y <= kPierFront + 3; ++y) s.c.Put(kPierRight + 1, y, plank.At(0.0));
+  for (int x = kPierLeft + 2; x < kPierRight; x += 28)
+    postAt(x, kPierFront + 4, kPierFront + 16, false);
 }
 
 std::vector<Picture> MakePlaces() {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit.h"
+#include "scenery.h"
 
 namespace laia::picgen {
 namespace {
@@ -13,27 +14,50 @@ Picture Local(const std::string& name, const Scene& s, const std::string& story)
   return StillPicture(name, s, false, true, story);
 }
 
-void Rod(Scene& s, int hx, int hy, int tx, int ty, int wx, int wy, double sag) {
-  s.c.Line(hx, hy, tx, ty, SpriteInk('b'));
-  s.c.Line(hx + 1, hy, tx + 1, ty, SpriteInk('B'));
-  // The line hangs from the tip in a shallow curve.
-  for (int k = 0; k <= 60; ++k) {
-    double t = k / 60.0;
-    double x = tx + (wx - tx) * t;
-    double y = ty + (wy - ty) * t + std::sin(t * 3.14159) * sag;
-    s.c.Put(static_cast<int>(x), static_cast<int>(y), SpriteInk('a'));
+// A path of joined points, so a thin line has no gaps however it slants.
+template <typename F>
+void Trace(Scene& s, F at, int colour, int steps = 80) {
+  auto [px, py] = at(0.0);
+  for (int k = 1; k <= steps; ++k) {
+    auto [x, y] = at(k / static_cast<double>(steps));
+    s.c.Line(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)),
+             static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), colour);
+    px = x;
+    py = y;
   }
+}
+
+// The rod from the hand (hx, hy) to its tip, bowed down by `bend` pixels at its middle when
+// something pulls, and the line from the tip to (wx, wy), sagging by `sag` when slack.
+void Rod(Scene& s, int hx, int hy, int tx, int ty, int wx, int wy, double sag, double bend = 0) {
+  const double mx = (hx + tx) / 2.0, my = (hy + ty) / 2.0 + bend;
+  auto rod = [&](double t) {
+    return std::pair<double, double>((1 - t) * (1 - t) * hx + 2 * (1 - t) * t * mx + t * t * tx,
+                                     (1 - t) * (1 - t) * hy + 2 * (1 - t) * t * my + t * t * ty);
+  };
+  Trace(
+      s, [&](double t) { return std::pair<double, double>(rod(t).first + 1, rod(t).second); },
+      SpriteInk('B'));
+  Trace(s, rod, SpriteInk('b'));
+  Trace(
+      s,
+      [&](double t) {
+        return std::pair<double, double>(tx + (wx - tx) * t,
+                                         ty + (wy - ty) * t + std::sin(t * 3.14159) * sag);
+      },
+      SpriteInk('a'));
 }
 
 void Splash(Scene& s, int x, int y, int r) {
   for (int k = 1; k <= 3; ++k) {
-    double rr = r * k / 3.0;
-    for (int a = 0; a < 64; ++a) {
-      double an = a * 3.14159265 / 32;
-      s.c.Put(static_cast<int>(x + rr * std::cos(an)),
-              static_cast<int>(y + rr * 0.35 * std::sin(an)),
-              k == 3 ? SpriteInk('f') : ink::kWhite);
-    }
+    const double rr = r * k / 3.0;
+    Trace(
+        s,
+        [&](double t) {
+          return std::pair<double, double>(x + rr * std::cos(t * 6.2832),
+                                           y + rr * 0.35 * std::sin(t * 6.2832));
+        },
+        k == 3 ? s.ramps.at("water").At(0.8) : ink::kWhite, 96);
   }
   for (int i = 0; i < 8; ++i)  // drops
     s.c.FillEllipse(x - r + Hash01(i, 1, 5) * 2 * r, y - 4 - Hash01(i, 2, 5) * r * 0.8, 1, 1.4,
@@ -74,15 +98,20 @@ void FishBones(Scene& s, int x, int y) {
 
 std::vector<Picture> FishScene() {
   std::vector<Picture> out;
-  const int manX = 220, manY = 156 - 48;
+  // The fisherman stands at the end of his pier; his front hand (the grid's right one, drawn
+  // mirrored to face Laia) is where the rod starts.
+  const int manX = kPierRight - 40, manY = kPierStand - 48;
+  const int handX = manX + 3, handY = manY + 29;
+  const int bobX = 198, bobY = 128;  // the float, out on the lake behind the pier
   {
     Scene s;
     LakeBackdrop(s);
     Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
     Actor(s, sprites::LaiaStand(), 72, 190 - 52, 2);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);
-    Rod(s, manX + 6, manY + 30, manX - 30, manY - 18, 150, 126, 10);
-    s.c.FillEllipse(150, 127, 2, 1, SpriteInk('r'));
+    Rod(s, handX, handY, manX - 30, manY - 16, bobX, bobY, 10);
+    s.c.FillEllipse(bobX, bobY, 2, 1.4, SpriteInk('r'));
+    s.c.Put(bobX, bobY - 2, ink::kWhite);
     LateAfternoon(s);
     StoryCaption(s, "THE FISHERMAN TRIES HIS NEW FISHING ROD.", nullptr, true);
     out.push_back(Local("mouse1.gif", s,
@@ -94,8 +123,9 @@ std::vector<Picture> FishScene() {
     Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
     Actor(s, sprites::LaiaStand(), 72, 190 - 52, 2);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);
-    Rod(s, manX + 6, manY + 30, manX - 24, manY - 8, 150, 128, 0);
-    Splash(s, 150, 128, 16);
+    // Something pulls: the rod bows down towards the float and the line is taut.
+    Rod(s, handX, handY, manX - 26, manY - 2, bobX, bobY + 1, 0, 9);
+    Splash(s, bobX, bobY + 1, 16);
     Surprise(s, manX + 12, manY - 30);
     LateAfternoon(s);
     StoryCaption(s, "SOMETHING BIG BITES!", nullptr, true);
@@ -108,11 +138,21 @@ std::vector<Picture> FishScene() {
     Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
     Actor(s, sprites::LaiaCheer(), 68, 190 - 56, 2);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);
-    Rod(s, manX + 6, manY + 30, manX - 20, manY - 30, 110, 80, 0);
-    Splash(s, 150, 128, 22);
-    DrawSprite(s.c, sprites::BigFish(), 106, 72, 2);  // at the size of the others
-    for (int i = 0; i < 10; ++i)
-      s.c.FillEllipse(96 + Hash01(i, 1, 8) * 80, 104 + Hash01(i, 2, 8) * 20, 1.2, 1.8, ink::kWhite);
+    Splash(s, bobX, bobY + 2, 22);
+    // The fish leaps out of the water in an arc, head up, the line taut from its mouth.
+    const Sprite& fish = sprites::BigFish();
+    const double fx = 178, fy = 86, turn = 30;
+    const double a = turn * 3.14159265358979 / 180.0;
+    // Its mouth: the middle of the head's end of the grid, turned with the fish (drawn
+    // mirrored, so the head is on the right, towards the rod).
+    const double mouthX = fx + fish.Width() * std::cos(a) - 1,
+                 mouthY = fy - fish.Width() * std::sin(a) + 1;
+    Rod(s, handX, handY, manX - 22, manY - 24, static_cast<int>(mouthX), static_cast<int>(mouthY),
+        0, 7);
+    DrawTurned(s.c, fish, fx, fy, 2, turn, true);
+    for (int i = 0; i < 12; ++i)  // drops thrown off as it leaves the water
+      s.c.FillEllipse(150 + Hash01(i, 1, 8) * 80, 98 + Hash01(i, 2, 8) * 28, 1.0, 1.6,
+                      i % 3 ? ink::kWhite : s.ramps.at("water").At(1));
     LateAfternoon(s);
     StoryCaption(s, "AND OUT COMES A BIG FISH!", nullptr, true);
     out.push_back(Local("mouse3.gif", s, "A huge silver fish leaps out of the lake on the line."));
@@ -120,28 +160,37 @@ std::vector<Picture> FishScene() {
   {
     Scene s;
     LakeBackdrop(s);
-    Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
-    // He holds the fish out by its tail; Laia reaches for it with both hands.
-    Actor(s, sprites::OldMan(), 164, 190 - 48, 2, true);
-    Actor(s, sprites::LaiaCast(), 96, 190 - 52, 2);
-    DrawSprite(s.c, sprites::BigFish(), 118, 150, 2);
-    Hand(s, 119, 158);  // Laia's hands under its head
-    Hand(s, 123, 162);
-    Hand(s, 160, 160);  // his hand round the tail
+    Actor(s, sprites::TankyIdle(), 10, 190 - 36, 2);
+    // On the shore he holds the fish out by its tail, his arm stretched towards Laia; she
+    // takes it in both arms at her waist.
+    const Sprite& fish = sprites::BigFish();
+    const int fw = fish.Width() * 2;
+    const int fishX = 104, fishY = 161;
+    const int manHand = fishX + fw - 14;  // round the narrow of the tail
+    Actor(s, poses::OldManOffer(), manHand, 190 - 48, 2, true);
+    Actor(s, poses::LaiaCarry(), fishX - 22, 190 - 52, 2);
+    DrawSprite(s.c, fish, fishX, fishY, 2);
+    Hand(s, manHand - 1, fishY + 7);  // his fist round the tail
+    Hand(s, fishX + 4, fishY + 15);   // her hands under its belly
+    Hand(s, fishX + 12, fishY + 16);
     LateAfternoon(s);
     StoryCaption(s, "HERE IS A BIG FISH! PLEASE TAKE IT.", nullptr, true);
     out.push_back(
         Local("mouse4.gif", s,
               "On the shore the fisherman holds the big fish out by its tail and Laia takes "
-              "it in both hands."));
+              "it in both arms."));
   }
   {
     Scene s;
     LakeBackdrop(s);
-    Actor(s, sprites::OldMan(), 262, 156 - 48, 2, true);  // back on his pier
-    Actor(s, sprites::TankyCheer(), 60, 190 - 36, 2);
-    DrawSprite(s.c, sprites::BigFish(), 62, 190 - 36 - 14, 2);
-    Actor(s, sprites::LaiaWalk(), 130, 190 - 52, 2);
+    Actor(s, sprites::OldMan(), manX, manY, 2, true);  // back on his pier
+    // The fish rides on Tanky's turret, lashed on behind his dome; dome and aerial in front.
+    const int tankyX = 40, tankyY = 190 - 36;
+    DrawSprite(s.c, sprites::BigFish(), tankyX - 4, tankyY - 8, 2);
+    Actor(s, sprites::TankyCheer(), tankyX, tankyY, 2);
+    for (int k = 0; k < 2; ++k)  // the cord round it
+      s.c.Line(tankyX + 6 + k * 24, tankyY - 6, tankyX + 9 + k * 24, tankyY + 8, SpriteInk('b'));
+    Actor(s, sprites::LaiaWalk(), 118, 190 - 52, 2);
     LateAfternoon(s);
     StoryCaption(s, "LAIA AND TANKY CARRY THE FISH AWAY.", "WHO MIGHT NEED IT?", true);
     out.push_back(Local("mouse5.gif", s,
@@ -377,22 +426,40 @@ Picture MakeGameOver() {
       s.c.RampPut(x, y, cloud.first, cloud.count,
                   0.15 + 0.25 * (cover - 0.25) + 0.7 * lightUp * lightUp + (y - 32) * 0.004);
     }
-  Bolt(s, glow, boltX, 40, 88, -0.4, 2, 33);
-  // The far tower of the wizard, a silhouette on the right with one lit window.
+  // The far tower of the wizard on the right, with one lit window glowing in the rain.
   const int tx = 276;
+  Ramp farHill = s.Get("far-hill", 4, {{4, 3, 9}, {8, 6, 15}, {13, 11, 22}});
+  for (int x = 0; x < 320; ++x) {  // a farther ridge, dim under the clouds
+    const int crest = 74 + static_cast<int>(ValueNoise(x / 30.0, 8.5, 63) * 12);
+    for (int y = crest; y < 96; ++y)
+      s.c.RampPut(x, y, farHill.first, farHill.count, y == crest ? 0.9 : 0.35);
+  }
   s.c.FillRect(tx - 6, 58, tx + 6, 96, ink::kBlack);
   for (int x = tx - 8; x <= tx + 8; x += 4) s.c.FillRect(x, 54, x + 1, 58, ink::kBlack);
   s.c.FillPolygon({{tx - 9.0, 54.0}, {tx + 9.0, 54.0}, {tx + 0.0, 40.0}}, ink::kBlack);
-  s.c.FillRect(tx - 1, 66, tx, 69, window.At(1));
-  s.c.Put(tx - 1, 66, window.At(0));
-  LightPool(s, tx, 67.5, 9, window.At(1), 0.45);  // the lamp inside glows in the rain
-  // Black hills under the lower lines, their crests rimmed by the lightning's light.
-  for (int x = 0; x < 320; ++x) {
+  // The near hills: black from their crest down through the lower lines to the grave's
+  // ground, with trees standing on them against the storm.
+  std::vector<int> crest(kWidth);
+  for (int x = 0; x < kWidth; ++x) {
     double n = ValueNoise(x / 46.0, 3.5, 61) * 0.7 + ValueNoise(x / 15.0, 4.5, 62) * 0.3;
-    int crest = 80 + static_cast<int>(n * 16);
-    for (int y = crest; y < 150; ++y) s.c.Put(x, y, ink::kBlack);
-    double rim = std::max(0.0, 1 - std::abs(x - boltX) / 140.0);
-    if (rim > 0.1) s.c.Put(x, crest, cloud.At(0.2 + 0.5 * rim));
+    crest[static_cast<std::size_t>(x)] = 82 + static_cast<int>(n * 12);
+    for (int y = crest[static_cast<std::size_t>(x)]; y < 150; ++y) s.c.Put(x, y, ink::kBlack);
+  }
+  auto crestAt = [&](int x) {
+    return crest[static_cast<std::size_t>(std::clamp(x, 0, kWidth - 1))];
+  };
+  // Pines: stacked tiers narrowing to the top.
+  const int pines[][2] = {{112, 18}, {124, 12}, {186, 22}, {199, 15},
+                          {214, 11}, {240, 17}, {300, 14}};
+  for (const auto& p : pines) {
+    const int px = p[0], h = p[1], foot = crestAt(px) + 2;
+    s.c.FillRect(px, foot - 3, px + 1, foot, ink::kBlack);
+    for (int tier = 0; tier < 3; ++tier) {
+      const double top = foot - h + tier * h * 0.25, bottom = foot - 2 - (2 - tier) * h * 0.12;
+      const double half = h * (0.22 + 0.08 * tier);
+      s.c.FillPolygon({{px + 0.5, top}, {px + 0.5 + half, bottom}, {px + 0.5 - half, bottom}},
+                      ink::kBlack);
+    }
   }
   // A dead tree on the left hill, its bare branches against the storm.
   auto branch = [&](double x0, double y0, double x1, double y1, int w) {
@@ -407,22 +474,36 @@ Picture MakeGameOver() {
   branch(46, 52, 58, 44, 1);
   branch(34, 62, 36, 42, 2);
   branch(48, 50, 44, 40, 1);
-  // Rain, slanting in the wind, kept out of the text rows.
-  for (int i = 0; i < 220; ++i) {
-    int x = static_cast<int>(Hash01(i, 1, 71) * 340);
-    int y = static_cast<int>(Hash01(i, 2, 71) * 200);
-    int c = rain.At(Hash01(i, 3, 71));
-    for (int k = 0; k < 5; ++k) {
-      int px = x - k, py = y + k * 2;
-      bool inSky = py >= 32 && py < 96 && s.c.At(px, py) != ink::kBlack;
-      if (inSky || py >= 150) s.c.Put(px, py, c);
+  // The bolt strikes the crest between the trees.
+  const auto [hitX, hitY] =
+      JaggedBolt(s, glow, boltX, 38, crestAt(boltX - 6) + 1, -0.3, 33, 1.0, 2, 12);
+  (void)hitY;
+  // The flash catches the silhouettes' edges facing it, above the lower lines only: where
+  // the game prints, the hills stay black to the last pixel.
+  const Canvas lit = s.c;
+  for (int y = 36; y < 96; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      if (lit.At(x, y) != ink::kBlack) continue;
+      const double dx = hitX - x, dy = 40 - y, d = std::hypot(dx, dy);
+      const int nx = x + (dx > 0 ? 1 : -1), ny = y - 1;
+      const bool edge = lit.At(nx, y) != ink::kBlack || lit.At(x, ny) != ink::kBlack;
+      const double fall = std::clamp(1 - d / 170.0, 0.0, 1.0);
+      if (edge && fall > 0.05) s.c.Put(x, y, cloud.At(0.25 + 0.6 * fall));
     }
-  }
+  s.c.FillRect(tx - 1, 66, tx, 69, window.At(1));
+  s.c.Put(tx - 1, 66, window.At(0));
+  LightPool(s, tx, 67.5, 9, window.At(1), 0.45);  // the lamp inside glows in the rain
+  // Rain, slanting in the wind, over the sky and the ground; never in the text rows.
+  Rain(s, 170, 71, 0, 32, kWidth - 1, 95, rain.At(0), rain.At(1),
+       [](const Scene& sc, int x, int y) {
+         const int c = sc.c.At(x, y);  // not across the bolt itself
+         return c != ink::kWhite && c != sc.ramps.at("bolt").At(1);
+       });
   // The near ground below the lines, lit from the upper left by the flash.
   for (int y = 144; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
-      double crest = 146 + 4 * std::sin(x / 40.0);
-      if (y < crest) continue;
+      double ground = 146 + 4 * std::sin(x / 40.0);
+      if (y < ground) continue;
       double lightHere = 0.42 - std::abs(x - 150.0) / 420.0 - (y - 150) * 0.002;
       s.c.RampPut(x, y, earth.first, earth.count,
                   lightHere + (ValueNoise(x / 6.0, y / 3.0, 44) - 0.5) * 0.16);
@@ -446,12 +527,31 @@ Picture MakeGameOver() {
   s.c.FillRect(155, 157, 169, 158, SpriteInk('y'));  // the cross-guard
   s.c.FillRect(155, 159, 169, 159, SpriteInk('Y'));
   s.c.FillEllipse(162, 148, 2.2, 1.8, SpriteInk('y'));
-  for (int k = 0; k < 18; ++k) {  // the ribbon, blowing out to the right
-    int rx = 165 + k, ry = 152 + static_cast<int>(std::sin(k * 0.5) * 2.5 + k * 0.35);
-    s.c.Put(rx, ry, SpriteInk('h'));
-    s.c.Put(rx, ry + 1, SpriteInk(k < 10 ? 'h' : 'H'));
-    s.c.Put(rx, ry + 2, SpriteInk('H'));
+  // Her ribbon tied round the grip in a bow: two loops either side of the knot, and two tails
+  // fluttering out in the wind.
+  const int kx = 162, ky = 153;
+  for (int side : {-1, 1}) {
+    const double lx = kx + side * 5.5, ly = ky - 2;
+    s.c.FillEllipse(lx, ly, 5.2, 3.4, SpriteInk('k'));
+    s.c.FillEllipse(lx, ly, 4.2, 2.5, SpriteInk('h'));
+    s.c.FillEllipse(lx, ly + 1, 3.6, 1.2, SpriteInk('H'));  // the loop's inside, in shade
+    s.c.FillEllipse(lx + side * 0.8, ly, 1.6, 0.9, SpriteInk('k'));
+    s.c.Put(static_cast<int>(lx) - side * 2, static_cast<int>(ly) - 2, SpriteInk('j'));
   }
+  for (int t = 0; t < 2; ++t)  // the tails, blowing out to the right and down
+    for (int k = 0; k < 17 - t * 4; ++k) {
+      const int rx = kx + 1 + k + t,
+                ry = ky + 1 + t * 4 +
+                     static_cast<int>(std::lround(std::sin(k * 0.55 + t * 1.8) * 1.8 + k * 0.35));
+      s.c.Put(rx, ry - 1, SpriteInk('k'));
+      s.c.Put(rx, ry, SpriteInk(k % 5 == 2 ? 'j' : 'h'));
+      s.c.Put(rx, ry + 1, SpriteInk('H'));
+      s.c.Put(rx, ry + 2, SpriteInk('k'));
+    }
+  s.c.FillRect(kx - 2, ky - 4, kx + 2, ky + 1, SpriteInk('k'));  // the knot
+  s.c.FillRect(kx - 1, ky - 3, kx + 1, ky, SpriteInk('H'));
+  s.c.Put(kx, ky - 3, SpriteInk('h'));
+  Rain(s, 90, 72, 0, 144, kWidth - 1, kHeight - 1, rain.At(0), rain.At(1));
   // Grass tufts and a few flowers laid at the mound.
   for (int i = 0; i < 60; ++i) {
     int x = static_cast<int>(Hash01(i, 1, 81) * 320),
