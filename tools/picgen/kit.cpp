@@ -45,6 +45,10 @@ void Scene::Blend(int x, int y, int colour, double t) {
 
 void Scene::Glow(double cx, double cy, double radius, const Ramp& ramp, double strength) {
   const int over = ramp.At(0.75);  // the glow's own hue, not its white-hot core
+  const int steps = share > 0 ? 16 : 8;
+  // Where the glow covers what lies under it, it climbs its ramp to the core from the very
+  // colour the fade ends in, so no hard disc shows.
+  const double full = 1.0 / (2.2 * std::max(0.01, strength));
   for (int y = static_cast<int>(cy - radius); y <= static_cast<int>(cy + radius); ++y)
     for (int x = static_cast<int>(cx - radius); x <= static_cast<int>(cx + radius); ++x) {
       if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
@@ -52,19 +56,14 @@ void Scene::Glow(double cx, double cy, double radius, const Ramp& ramp, double s
       if (d >= 1) continue;
       double f = (1 - d) * (1 - d);
       double t = std::min(1.0, f * 2.2 * strength);
-      const int steps = share > 0 ? 16 : 8;
       int level = static_cast<int>(std::lround(t * steps));
       if (level <= 0) continue;
       if (level >= steps) {
-        c.Put(x, y, ramp.At(f * 1.3));
+        const double core = full < 1 ? std::clamp((f - full) / (1 - full), 0.0, 1.0) : 0.0;
+        c.Put(x, y, ramp.At(0.75 + 0.25 * core));
         continue;
       }
-      int m = MixFine(c.At(x, y), over, level * 16 / steps);
-      if (m >= 0) {
-        c.Put(x, y, m);
-      } else {
-        Blend(x, y, ramp.At(f * 1.3), t);
-      }
+      Light(x, y, over, static_cast<double>(level) / steps);
     }
 }
 
@@ -77,12 +76,34 @@ void Scene::Light(int x, int y, int colour, double t) {
     c.Put(x, y, colour);
     return;
   }
-  int m = MixFine(c.At(x, y), colour, level * 16 / steps);
-  if (m >= 0) {
-    c.Put(x, y, m);
-  } else {
-    Blend(x, y, colour, t);
+  const int under = c.At(x, y);
+  int m = MixFine(under, colour, level * 16 / steps);
+  if (m < 0) {
+    // The table is full: the nearest colour there is to the mix, never a pattern of dots.
+    const Rgb6 a = pal.entry[static_cast<std::size_t>(under)];
+    const Rgb6 b = pal.entry[static_cast<std::size_t>(colour)];
+    auto lerp = [&](int u, int v) {
+      return static_cast<int>(std::lround(u + (v - u) * static_cast<double>(level) / steps));
+    };
+    m = Closest({lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)});
   }
+  if (m >= 0) c.Put(x, y, m);
+}
+
+int Scene::Closest(Rgb6 colour) const {
+  int best = -1, off = 1 << 20;
+  auto consider = [&](int i) {
+    const Rgb6 e = pal.entry[static_cast<std::size_t>(i)];
+    const int d = (e.r - colour.r) * (e.r - colour.r) + (e.g - colour.g) * (e.g - colour.g) +
+                  (e.b - colour.b) * (e.b - colour.b);
+    if (d < off) {
+      best = i;
+      off = d;
+    }
+  };
+  for (int i = 16; i < 32; ++i) consider(i);
+  for (int i = ink::kFirstScene; i < next; ++i) consider(i);
+  return best;
 }
 
 int Scene::Mix(int under, int over, int level, int reserve) {
@@ -486,50 +507,92 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
   Ramp bone = s.Get("bone", 5, {{26, 22, 16}, {46, 42, 32}, {62, 60, 50}});
   s.Get("belly", 6, {{14, 8, 12}, {28, 16, 24}, {42, 28, 34}});  // kept for the flashes
   double lift = pose.raise * 26;
-  // A claw: a curved bone hook growing out of the hand or foot at (x, y), pointing `dir`.
-  auto claw = [&](double x, double y, double dx, double dy) {
-    double px = cx + x * k, py = base + y * k;
-    s.c.FillPolygon({{px - 1.4 * k, py}, {px + 1.4 * k, py}, {px + dx * k, py + dy * k}},
-                    bone.At(0.7));
-    s.c.Line(static_cast<int>(px - 1.0 * k), static_cast<int>(py), static_cast<int>(px + dx * k),
-             static_cast<int>(py + dy * k), bone.At(1));
+  const double step = pose.stride * 6;  // the near leg forward, the far one back
+  // A claw: a curved bone hook growing out of a finger or toe at (x, y), `dx, dy` long, bent
+  // by `curl` (a share of its length) to its left. Its root lies inside the finger, so the
+  // hook grows from it; an outline on its free part keeps it apart from the hide.
+  auto claw = [&](double fx, double fy, double dx, double dy, double curl) {
+    const double px = cx + fx * k, py = base + fy * k, tx = px + dx * k, ty = py + dy * k;
+    const double len = std::hypot(dx, dy) * k;
+    if (len < 0.5) return;
+    const double nx = -dy * k / len, ny = dx * k / len;  // to the claw's left
+    const double qx = (px + tx) / 2 + nx * curl * len, qy = (py + ty) / 2 + ny * curl * len;
+    const double root = std::max(1.1, 1.45 * k);  // half its width at the root, in pixels
+    constexpr int kSamples = 24;
+    auto nearest = [&](double x0, double y0, double& along, double& side) {
+      double best = 1e9;
+      for (int i = 0; i <= kSamples; ++i) {
+        const double u = static_cast<double>(i) / kSamples, v = 1 - u;
+        const double bx = v * v * px + 2 * u * v * qx + u * u * tx;
+        const double by = v * v * py + 2 * u * v * qy + u * u * ty;
+        const double r = root * (1 - u) + 0.3 * u;
+        const double d = std::hypot(x0 - bx, y0 - by) - r;
+        if (d < best) {
+          best = d;
+          along = u;
+          side = (x0 - bx) * nx + (y0 - by) * ny;
+        }
+      }
+      return best;
+    };
+    const int x0 = static_cast<int>(std::min({px, qx, tx}) - root - 2);
+    const int x1 = static_cast<int>(std::max({px, qx, tx}) + root + 2);
+    const int y0 = static_cast<int>(std::min({py, qy, ty}) - root - 2);
+    const int y1 = static_cast<int>(std::max({py, qy, ty}) + root + 2);
+    std::vector<std::tuple<int, int, int>> fill;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        double along = 0, side = 0;
+        const double d = nearest(x + 0.5, y + 0.5, along, side);
+        if (d <= 0) {
+          // Lit from the upper right: the side towards it pale, the root in the hide's shade.
+          const double lit = (side * (dy > 0 ? -1 : 1) > 0 ? 0.2 : -0.12) + 0.35 + 0.5 * along;
+          fill.emplace_back(x, y, bone.At(lit));
+        } else if (d <= 1.0 && along > 0.3) {
+          s.c.Put(x, y, SpriteInk('k'));
+        }
+      }
+    for (const auto& [x, y, c] : fill) s.c.Put(x, y, c);
   };
-  // The far arm, in the shadow of the body.
-  SolidForm(s, {{27, -50 - lift * 0.6, 8, 20}, {29, -30 - lift * 0.6, 6, 7}}, cx, base, k, skin,
-            0.05, nullptr);
-  for (int i = 0; i < 3; ++i) claw(25 + i * 3, -25 - lift * 0.6, -1 + i, 5);
+  // Three fingers (or toes) in a fan at the end of a limb, one claw from each.
+  const double hang = pose.raise > 0.5 ? -1 : 1;  // claws down, or up when the arm strikes
+  // The far arm, in the shadow of the body, its fingers at the end of the hand.
+  const double farY = -30 - lift * 0.6;
+  std::vector<Blob> farArm = {{27, -50 - lift * 0.6, 8, 20}, {29, farY, 6, 7}};
+  for (int i = 0; i < 3; ++i) farArm.push_back({25.5 + i * 3.5, farY + hang * 6.5, 2.1, 2.8});
+  SolidForm(s, farArm, cx, base, k, skin, 0.05, nullptr);
+  for (int i = 0; i < 3; ++i)
+    claw(25.5 + i * 3.5, farY + hang * 8, -1.2 + i * 0.8, hang * 5.5, 0.18 * hang);
   // The body: legs, hips, the broad hunched shoulders and the low head, as one form.
   const Blob belly{-6, -44, 15, 16};
   SolidForm(s,
-            {{-12, -16, 9, 16},
-             {12, -16, 9, 16},
-             {-17, -3, 11, 4},
-             {8, -3, 11, 4},
+            {{-12 - step, -16, 9, 16},
+             {12 + step * 0.6, -16, 9, 16},
+             {-17 - step * 1.3, -3, 11, 4},
+             {8 + step, -3, 11, 4},
              {0, -40, 22, 20},
              {3, -62, 30, 19},
              {-14, -72, 14, 12},
              {-19, -76, 13, 11},
              {-21, -68, 11, 6}},
             cx, base, k, skin, 0.3, &belly);
-  for (int t = 0; t < 3; ++t)  // toe claws
-    for (double fx : {-27.0, -2.0}) claw(fx + t * 3.5, -2, -2.5, 2.5);
+  for (int t = 0; t < 3; ++t)  // toe claws, hooking forward from the front of each foot
+    for (double fx : {-25.5 - step * 1.3, -0.5 + step})
+      claw(fx + t * 3.6, -2.2 + t * 0.4, -4.0, 1.6, -0.15);
   // Bony spikes along the back.
   for (int i = 0; i < 4; ++i) {
     double x = cx + (-4 + i * 9) * k, y = base + (-78 + i * 3) * k;
     s.c.RampPolygon({{x - 3.5 * k, y + 3 * k}, {x + 3.5 * k, y + 3 * k}, {x + 3 * k, y - 9 * k}},
                     bone.first, bone.count, y - 9 * k, y + 3 * k, true);
   }
-  // The near arm hangs long in front of the body, or rises to strike.
-  std::vector<Blob> arm = {
-      {-22, -62, 10, 10}, {-27, -52 - lift * 0.5, 8, 11}, {-29, -38 - lift, 7, 10}};
+  // The near arm hangs long in front of the body, or rises to strike; its hand ends in three
+  // thick fingers, and the claws grow from their tips.
+  const double handY = -38 - lift;
+  std::vector<Blob> arm = {{-22, -62, 10, 10}, {-27, -52 - lift * 0.5, 8, 11}, {-29, handY, 7, 10}};
+  for (int i = 0; i < 3; ++i) arm.push_back({-34 + i * 4.5, handY + hang * 9.5, 2.3, 3.0});
   SolidForm(s, arm, cx, base, k, skin, 0.42, nullptr);
-  for (int i = 0; i < 3; ++i) {
-    if (pose.raise > 0.5) {
-      claw(-34 + i * 4, -38 - lift - 8, -2, -8);
-    } else {
-      claw(-34 + i * 4, -29, -2, 7);
-    }
-  }
+  for (int i = 0; i < 3; ++i)
+    claw(-34 + i * 4.5, handY + hang * 11, -1.8 + i * 0.6, hang * 6.5, 0.2 * hang);
   // Horns.
   for (int side : {-1, 1}) {
     double hx = cx + (-19 + side * 8) * k, hy = base - 84 * k;
@@ -588,24 +651,47 @@ void Sparkle(Scene& s, int x, int y, int size, int colour) {
 }
 
 void Sword(Scene& s, int hx, int hy, double angle, int length) {
-  double a = angle * 3.14159265358979 / 180.0;
-  double dx = std::cos(a), dy = -std::sin(a);
-  // Cross-guard, then the blade with a bright and a dark edge.
-  for (int k = -2; k <= 2; ++k)
-    s.c.Put(static_cast<int>(std::lround(hx + 2 * dx - k * dy)),
-            static_cast<int>(std::lround(hy + 2 * dy + k * dx)), SpriteInk('y'));
-  for (int t = 3; t <= length; ++t) {
-    int x = static_cast<int>(std::lround(hx + t * dx));
-    int y = static_cast<int>(std::lround(hy + t * dy));
-    // Three pixels across: a white core between the lit and the shaded edge.
-    s.c.Put(x, y, t < length - 1 ? ink::kWhite : SpriteInk('m'));
-    s.c.Put(static_cast<int>(std::lround(hx + t * dx + dy)),
-            static_cast<int>(std::lround(hy + t * dy - dx)), SpriteInk('m'));
-    s.c.Put(static_cast<int>(std::lround(hx + t * dx - dy)),
-            static_cast<int>(std::lround(hy + t * dy + dx)), SpriteInk('M'));
-  }
-  s.c.Put(static_cast<int>(std::lround(hx - dx)), static_cast<int>(std::lround(hy - dy)),
-          SpriteInk('B'));
+  const double a = angle * 3.14159265358979 / 180.0;
+  const double dx = std::cos(a), dy = -std::sin(a);
+  // Every pixel by where its centre lies along the sword (`t` from the hand) and across it
+  // (`u`, to the blade's lit side): a blade three pixels across at any angle, a dark edge, a
+  // white core and a lit edge, in a one-pixel outline, the point narrowing over its last
+  // pixels; a cross-guard of gold and a leather grip that runs through the hand to a pommel.
+  auto part = [&](double t, double u) -> int {
+    const double au = std::abs(u);
+    if (t >= 6 && t <= length) {
+      const double half = 1.6 * std::min(1.0, (length - t) / 3.5 + 0.25);
+      if (au <= half) return u < -0.55 ? SpriteInk('M') : (u > 0.55 ? SpriteInk('m') : ink::kWhite);
+      if (au <= half + 1.0) return SpriteInk('k');
+      return -1;
+    }
+    if (t >= 4 && t < 6) {  // the cross-guard
+      if (au <= 4.6) return t < 5 ? SpriteInk('y') : SpriteInk('Y');
+      if (au <= 5.6) return SpriteInk('k');
+      return -1;
+    }
+    if (t >= -4 && t < 4) {  // the grip, and the pommel at its end
+      const bool pommel = t < -2.5;
+      if (au <= (pommel ? 1.6 : 1.0)) return pommel ? SpriteInk('y') : SpriteInk(u > 0 ? 'b' : 'B');
+      if (au <= (pommel ? 2.6 : 2.0)) return SpriteInk('k');
+    }
+    if (t >= 3 && t < 4 && au <= 5.6) return SpriteInk('k');
+    if (t >= -5 && t < -4 && au <= 2.6) return SpriteInk('k');
+    if (t > length && t <= length + 1 && au <= 1.0) return SpriteInk('k');
+    return -1;
+  };
+  const int reach = length + 3;
+  for (int y = hy - reach; y <= hy + reach; ++y)
+    for (int x = hx - reach; x <= hx + reach; ++x) {
+      const double px = x + 0.5 - (hx + 0.5), py = y + 0.5 - (hy + 0.5);
+      const double t = px * dx + py * dy, u = -(px * dy) + py * dx;
+      if (const int c = part(t, -u); c >= 0) s.c.Put(x, y, c);
+    }
+}
+
+void HeldSword(Scene& s, int hx, int hy, double angle, int length) {
+  Sword(s, hx, hy, angle, length);
+  Hand(s, hx - 2, hy - 2);  // the fist closed round the grip
 }
 
 namespace {
@@ -671,7 +757,9 @@ void RimLight(Scene& s, int x0, int y0, int x1, int y1, double lx, double ly, in
       if (c == ink::kOutline && n != ink::kOutline && !inside(n)) {
         light(x, y, 0.75 * fall);  // the silhouette's edge catches the light
       } else if (inside(c) && n == ink::kOutline) {
-        light(x, y, 0.45 * fall);  // and the colour just inside it
+        light(x, y, 0.55 * fall);  // and the colours just inside it, fading inwards
+      } else if (inside(c) && inside(n) && before.At(2 * nx - x, 2 * ny - y) == ink::kOutline) {
+        light(x, y, 0.3 * fall);
       }
     }
 }
@@ -770,19 +858,17 @@ void Heroes(Scene& s, int laiaX, int tankyX, int base, int scale) {
 
 // A dark band across the foot of the picture holding one or two caption lines.
 void StoryCaption(Scene& s, const char* line1, const char* line2, bool atTop) {
-  Ramp band = s.Get("caption-band", 4, {{0, 0, 0}, {4, 3, 8}, {8, 6, 14}});
+  // Darkest where the letters sit, a shade lighter towards the scene, then a clean edge: a
+  // line of dull gold and a dark line under it, like the frame of a panel.
+  Ramp band = s.Get("caption-band", 4, {{0, 0, 0}, {4, 3, 8}, {8, 6, 14}, {30, 22, 10}});
   const int lines = line2 != nullptr ? 2 : 1;
   const int height = lines == 2 ? 30 : 20;  // the solid part of the band
-  for (int y = 0; y < height + 6; ++y) {
-    int row = atTop ? y : kHeight - 1 - y;
-    for (int x = 0; x < kWidth; ++x) {
-      if (y >= height) {
-        s.Blend(x, row, band.At(0.6), 1.0 - (y - height) / 6.0);
-      } else {
-        double fromEdge = static_cast<double>(y) / height;
-        s.c.Put(x, row, band.At(0.6 * fromEdge));
-      }
-    }
+  for (int y = 0; y < height + 2; ++y) {
+    const int row = atTop ? y : kHeight - 1 - y;
+    const double fromEdge = static_cast<double>(y) / height;
+    const int colour =
+        y == height ? band.first + 3 : (y > height ? band.first + 1 : band.At(0.6 * fromEdge));
+    s.c.FillRect(0, row, kWidth - 1, row, colour);
   }
   int top = atTop ? 5 : kHeight - height + (lines == 2 ? 3 : 7);
   Ramp gold = s.Get("caption-gold", 3, {{63, 48, 20}, {63, 58, 36}, {63, 63, 52}});
@@ -818,6 +904,75 @@ void Bolt(Scene& s, const Ramp& glow, double x, double y, double yEnd, double dr
     y = ny;
     ++step;
   }
+}
+
+Ramp FlameRamp(Scene& s) {
+  return s.Lamp(
+      "flame", 12,
+      {{22, 2, 2}, {42, 6, 2}, {56, 16, 4}, {63, 32, 6}, {63, 48, 14}, {63, 60, 36}, {63, 63, 58}});
+}
+
+Ramp SmokeRamp(Scene& s) {
+  return s.Get("smoke-plume", 8, {{5, 3, 6}, {12, 8, 12}, {22, 17, 21}, {34, 29, 32}});
+}
+
+void Flame(Scene& s, const Ramp& ramp, double x, double base, double w, double h, unsigned seed,
+           double phase) {
+  const double half = w / 2;
+  for (int py = static_cast<int>(base - h) - 1; py <= static_cast<int>(base) + 1; ++py)
+    for (int px = static_cast<int>(x - half * 1.6); px <= static_cast<int>(x + half * 1.6); ++px) {
+      const double v = (base - (py + 0.5)) / h;  // 0 at the foot, 1 at the tip
+      if (v < 0 || v > 1) continue;
+      // The tongue sways more towards its tip.
+      const double sway = (std::sin(v * 5.5 + phase + seed * 1.7) * 0.28 +
+                           (ValueNoise(v * 3 + phase, seed, seed + 3) - 0.5) * 0.4) *
+                          v * half;
+      const double u = (px + 0.5 - x - sway) / half;
+      // Round at the foot, licking to a point at the tip.
+      const double width = std::pow(1 - v, 0.75) * std::min(1.0, (v + 0.06) / 0.22);
+      const double ragged =
+          (ValueNoise((px + 0.5) / 2.2, (py + 0.5) / 2.6 + phase * 2, seed) - 0.5);
+      const double edge = width * (1 + 0.45 * ragged * v);
+      if (std::abs(u) >= edge) continue;
+      // Hottest low in the middle: dark red at the rim, white in the core.
+      const double heat = (1 - std::abs(u) / edge) * 0.75 + (1 - v) * 0.45 - 0.2;
+      s.c.Put(px, py, ramp.At(heat));
+    }
+}
+
+void Smoke(Scene& s, const Ramp& ramp, double x, double y, double w, double h, double drift,
+           unsigned seed) {
+  auto centre = [&](double v) {
+    return x + drift * std::pow(v, 1.4) + std::sin(v * 4.5 + seed) * w * 0.12;
+  };
+  auto radius = [&](double v) { return w / 2 * (0.6 + 1.5 * v); };
+  auto billow = [&](double px, double py) {
+    return ValueNoise(px / 9.0, py / 7.0, seed) * 0.7 +
+           ValueNoise(px / 4.0, py / 3.5, seed + 1) * 0.3;
+  };
+  auto density = [&](double px, double py) {
+    const double v = (y - py) / h;
+    if (v < 0 || v > 1.15) return -1.0;
+    const double d = std::abs(px - centre(v)) / radius(v);
+    double dens = 1 - d * d + (billow(px, py) - 0.5) * 0.7;
+    dens -= std::max(0.0, v - 0.7) * 1.6;  // thinning out at the top
+    return dens;
+  };
+  const int x0 = static_cast<int>(std::min(x, x + drift) - w * 1.5);
+  const int x1 = static_cast<int>(std::max(x, x + drift) + w * 1.5);
+  for (int py = static_cast<int>(y - h * 1.15); py <= static_cast<int>(y); ++py)
+    for (int px = x0; px <= x1; ++px) {
+      const double cxp = px + 0.5, cyp = py + 0.5;
+      const double dens = density(cxp, cyp);
+      if (dens < 0.15) continue;
+      // Rolls of smoke lit from the upper right: brighter where the billows rise towards the
+      // light, darker in their folds and low in the column.
+      const double g = billow(cxp + 1.5, cyp - 1.5) - billow(cxp - 1.5, cyp + 1.5);
+      const double v = (y - cyp) / h;
+      const double lit = 0.25 + 0.3 * std::min(1.0, dens) + 1.3 * g +
+                         0.22 * (cxp - centre(v)) / radius(v) + 0.15 * v;
+      s.c.Put(px, py, ramp.At(lit));
+    }
 }
 
 void Heart(Scene& s, int x, int y) {

@@ -36,11 +36,11 @@ struct Scene {
   void Blend(int x, int y, int colour, double t);
   // A round glow of a ramp (centre bright) laid over the picture. The glow fades into what
   // lies under it in eight steps of colours mixed for it (sixteen where the picture shares
-  // its colours; dithered only once the table is full and nothing near is there), so a halo
-  // is smooth instead of a pattern of dots.
+  // its colours; the nearest colour there is once the table is full), so a halo is smooth
+  // instead of a pattern of dots, and climbs its ramp to the core without a hard edge.
   void Glow(double cx, double cy, double radius, const Ramp& ramp, double strength = 1.0);
   // Lays `colour` over what is there by a share `t`, in a mixed colour where the table has
-  // room (see Mix), dithered where it has none.
+  // room (see Mix), in the nearest colour there is where it has none.
   void Light(int x, int y, int colour, double t);
   // The entry for `level` eighths of colour `over` laid on colour `under`, claimed on first
   // use; -1 when the table is full. `reserve` entries are kept free for ramps drawn later.
@@ -56,6 +56,8 @@ struct Scene {
   int share = 0;
   // At most this many entries are kept free for the ramps drawn after a mix.
   int keep = 48;
+  // The sky or scene entry (16..31, 96 up, lamps too) nearest to `colour`.
+  int Closest(Rgb6 colour) const;
   // The scene entry (96 up, not a lamp's) nearest to `colour`, and how many steps off it is.
   std::pair<int, int> Nearest(Rgb6 colour) const;
 };
@@ -97,6 +99,7 @@ struct MonsterPose {
   double raise = 0;  // 0 arms down .. 1 claws raised
   double hurt = 0;   // 0 .. 1, pale flash
   bool eyesBright = false;
+  double stride = 0;  // 0 standing .. 1 mid-stride, the near foot forward
 };
 void Monster(Scene& s, int cx, int base, double scale, const MonsterPose& pose = {});
 
@@ -106,12 +109,31 @@ void Powerstone(Scene& s, int cx, int cy, int r, double glow = 1.0);
 // `width` pixels to each side, with two thinner forks (at depth 0).
 void Bolt(Scene& s, const Ramp& glow, double x, double y, double yEnd, double drift, int width,
           unsigned seed, int depth = 0);
+// Fire and smoke. FlameRamp is the fire's lamp ramp, dark red to white in twelve steps;
+// SmokeRamp a sooty grey in eight (a scene may pass a ramp of its own to either).
+Ramp FlameRamp(Scene& s);
+Ramp SmokeRamp(Scene& s);
+// A tongue of fire standing on (x, base), `w` wide and `h` tall, swaying and ragged towards
+// its tip by `seed` and `phase` (step the phase from frame to frame to make it flicker),
+// shaded along `ramp` from its rim to a white core low in its middle, one entry a step.
+void Flame(Scene& s, const Ramp& ramp, double x, double base, double w, double h, unsigned seed,
+           double phase = 0);
+// A column of smoke rising from (x, y) up `h` rows, `w` wide at its foot and widening as it
+// climbs, drifting `drift` pixels aside at the top: rolling billows lit from the upper right
+// along `ramp` (dark to light), thinning out at the top.
+void Smoke(Scene& s, const Ramp& ramp, double x, double y, double w, double h, double drift,
+           unsigned seed);
 // A small red heart.
 void Heart(Scene& s, int x, int y);
 // A four-pointed sparkle.
 void Sparkle(Scene& s, int x, int y, int size, int colour);
-// Laia's sword from her hand, pointing at `angle` degrees (0 = right, 90 = up).
+// Laia's sword with its grip at (hx, hy), pointing at `angle` degrees (0 = right, 90 = up):
+// a blade three pixels across with a white core and an outline, a gold cross-guard and a
+// grip with a pommel behind the hand.
 void Sword(Scene& s, int hx, int hy, double angle, int length);
+// The sword in a hand of a character drawn twice size: the grip at (hx, hy) with the fist
+// (see Hand) closed round it.
+void HeldSword(Scene& s, int hx, int hy, double angle, int length);
 
 // The light of the time of day over a finished scene: the characters' colours and every
 // scene colour claimed so far (entries 96 up; not the sky, nor the lamps) dimmed by `dim` and
@@ -129,8 +151,8 @@ inline void Night(Scene& s) {
   TimeOfDay(s, {8, 12, 30}, 0.24, 0.3);
 }
 // A light at (lx, ly) catching the characters (and the monster) inside a rectangle: their outline
-// and the edge of their colours on the side that faces it take on `colour`, by `strength` (0..1) at
-// the light and less further off (`reach` pixels away nothing is left).
+// and the two pixels of their colours inside it on the side that faces it take on `colour`, by
+// `strength` (0..1) at the light and less further off (`reach` pixels away nothing is left).
 void RimLight(Scene& s, int x0, int y0, int x1, int y1, double lx, double ly, int colour,
               double strength, double reach);
 // A light's colour laid softly over whatever lies round it (walls, floor, people), in mixed

@@ -122,9 +122,13 @@ void Draw(Scene& s, const Actors& a) {
   // Wider poses (arms up) stay centred where Laia stands, feet on the ground.
   DrawSprite(s.c, laia, a.laiaX - (laia.Width() - 14), kGround - laia.Height() * 2 - a.laiaLift, 2);
   if (a.sword > -900) {
-    int hx = a.laiaX + (a.laia == &sprites::LaiaSwing() ? 30 : 24);
-    int hy = kGround - 52 - a.laiaLift + (a.laia == &sprites::LaiaSwing() ? 24 : 26);
-    Sword(s, hx, hy, a.sword, 26);
+    // The grip in her hand: the stretched arm's hand at the grid's row 12, columns 13-14
+    // (the pose two cells wider, drawn two cells to the left), the lowered one at row 13,
+    // columns 11-12.
+    const bool swing = a.laia == &sprites::LaiaSwing();
+    const int hx = a.laiaX + 24;
+    const int hy = kGround - 52 - a.laiaLift + (swing ? 25 : 27);
+    HeldSword(s, hx, hy, a.sword, 26);
   }
   if (a.monsterLeft >= 1.0) {
     Monster(s, kMonsterX + a.monsterShift, kGround, kMonsterScale, a.monster);

@@ -146,37 +146,47 @@ std::vector<Picture> MakeIntro() {
   {  // 3: monsters come.
     Scene s;
     s.share = 2;  // a full table: its glows share near colours
-    Ramp sky = s.Sky(StormSky());
+    // The sky of a burning land: black smoke above, red and orange with fire low down.
+    Ramp sky = s.Sky({{4, 1, 3}, {14, 2, 4}, {30, 5, 4}, {46, 12, 4}, {60, 28, 8}});
     s.c.VerticalRamp(0, 150, sky.first, sky.count);
-    Ramp fire = s.Get("fire", 6, {{40, 6, 2}, {60, 24, 4}, {63, 50, 14}, {63, 62, 40}});
-    Hills(s, 120, 10, 60, 31, "far-hills", {{4, 1, 6}, {10, 3, 10}, {18, 6, 14}});
-    Ramp smoke = s.Get("smoke", 4, {{8, 4, 8}, {16, 10, 14}, {26, 18, 20}});
+    Ramp fire = FlameRamp(s);
+    Ramp smoke = SmokeRamp(s);
+    Hills(s, 120, 10, 60, 31, "far-hills", {{4, 1, 3}, {10, 3, 5}, {18, 6, 8}});
+    // Far off, more villages burn on the hills.
+    for (int i = 0; i < 3; ++i) {
+      const double fx = 214 + i * 38, fy = 123 + Hash01(i, 3, 8) * 4;
+      Smoke(s, smoke, fx, fy - 3, 5, 30, 10, 60 + i);
+      Flame(s, fire, fx, fy, 5, 9, 70 + i, i);
+    }
     for (int i = 0; i < 3; ++i) {
       int hx = 30 + i * 60, base = 150 - (i % 2) * 4;
       House(s, hx, base, 36, 20, true);
-      // The roofs burn; smoke rolls up into the red sky.
-      for (int k = 0; k < 4; ++k)
-        s.c.ShadedEllipse(hx + 22 + k * 7, base - 40 - k * 14, 7.0 + k * 3, 4.0 + k * 2,
-                          smoke.first, smoke.count, -0.3, -0.9);
-      for (int k = 0; k < 4; ++k) {
-        double fx = hx + 8 + k * 7, fy = base - 22 - (k % 2) * 3;
-        double h = 8 + Hash01(k, i, 5) * 8;
-        s.c.RampPolygon({{fx - 4, fy + 2}, {fx + 4, fy + 2}, {fx + (k % 2 ? 1 : -1), fy - h}},
-                        fire.first, fire.count, fy - h, fy + 2, true);
-      }
+      // The roof burns: smoke rolls up from it into the red sky, and the firelight falls
+      // on the walls below.
+      Smoke(s, smoke, hx + 18, base - 34, 16, 78 - (i % 2) * 10, 24, 40 + i);
+    }
+    for (int i = 0; i < 3; ++i) {
+      int hx = 30 + i * 60, base = 150 - (i % 2) * 4;
+      LightPool(s, hx + 18, base - 20, 34, fire.At(0.55), 0.55);
+      // Flames along the roof: the tallest on the ridge, lower ones licking up the slopes.
+      const int ridge = base - 20 - 36 * 6 / 10;
+      Flame(s, fire, hx + 18, ridge + 7, 9, 20 + Hash01(i, 1, 5) * 6, 11 * i, i);
+      Flame(s, fire, hx + 8, base - 22, 7, 12 + Hash01(i, 2, 5) * 4, 11 * i + 1, i + 1);
+      Flame(s, fire, hx + 28, base - 24, 7, 14 + Hash01(i, 3, 5) * 4, 11 * i + 2, i + 2);
     }
     Meadow(s, 150, true);
-    Monster(s, 250, 186, 1.3);
-    Monster(s, 180, 160, 0.6);
-    Monster(s, 40, 154, 0.4);
+    // Striding in, claws half raised.
+    Monster(s, 250, 175, 1.2, MonsterPose{0.3, 0, false, 1.0});
+    Monster(s, 180, 158, 0.6, MonsterPose{0.2, 0, false, 0.8});
+    Monster(s, 40, 154, 0.4, MonsterPose{0.3, 0, false, 1.0});
     // The burning roofs light the monsters' sides that face them.
     for (int i = 0; i < 3; ++i)
-      RimLight(s, 0, 60, 319, 199, 30 + i * 60 + 18, 150 - (i % 2) * 4 - 26, fire.At(0.7), 1.0,
+      RimLight(s, 0, 60, 319, 199, 30 + i * 60 + 18, 150 - (i % 2) * 4 - 26, fire.At(0.6), 1.0,
                110);
     StoryCaption(s, "THEN MONSTERS CAME TO OUR PEACEFUL WORLD.", nullptr);
     out.push_back(Still("intro3.gif", s, true,
-                        "A red storm sky over burning villages: horned monsters stride in, "
-                        "their sides lit by the fires. "
+                        "A red sky over burning villages: horned monsters stride in, their "
+                        "sides lit by the fires. "
                         "Caption: monsters came to the peaceful world."));
   }
   {  // 4: Laia and Tanky.
@@ -191,8 +201,8 @@ std::vector<Picture> MakeIntro() {
     // set out.
     Actor(s, sprites::TankyIdle(), 70, 162 - 36, 2);
     Actor(s, sprites::LaiaSwing(), 130, 162 - 52, 2);
-    Sword(s, 130 + 30, 162 - 52 + 24, 70, 26);
-    TimeOfDay(s, {40, 20, 44}, 0.26, 0.26);  // dusk
+    HeldSword(s, 130 + 28, 162 - 52 + 25, 70, 26);  // the grip in her hand
+    TimeOfDay(s, {40, 20, 44}, 0.26, 0.26);         // dusk
     StoryCaption(s, "LAIA AND HER FRIEND TANKY, A LITTLE TANK ROBOT,",
                  "WOULD NOT JUST SIT AND WAIT.");
     out.push_back(Still("intro4.gif", s, true,

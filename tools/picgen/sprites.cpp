@@ -52,8 +52,8 @@ const std::vector<InkDef>& Inks() {
       {'A', {36, 36, 40}},  //   its shade
       {'l', {16, 24, 52}},  // the old man's blue robe
       {'L', {7, 11, 32}},   //   its shade
-      {'f', {40, 50, 54}},  // fish scales
-      {'F', {16, 26, 36}},  //   their shade
+      {'f', {44, 49, 51}},  // the fish's silver scales
+      {'F', {17, 24, 31}},  //   its dark back
       {'i', {46, 62, 63}},  // the diamond
       {'I', {16, 36, 60}},  //   its facets
       {'e', {5, 5, 12}},    // eyes
@@ -479,18 +479,20 @@ const Sprite& WizardKneel() {
   return s;
 }
 
+// The big fish, head to the left: a dark blue-grey back, silver sides with a bright streak
+// of light along them, a pale belly, a dorsal and a belly fin, and a forked tail. About
+// half Laia's height long at the same scale.
 const Sprite& BigFish() {
   static const Sprite& s = Make({
-      "......FFFFFF............",  //
-      "....FFffffffFF......FF..",  //
-      "..FFfffffffffffF...FfF..",  //
-      ".FfwefffffffffffF.FffF..",  //
-      "FffeeffffffffffffFfffF..",  //
-      "FfffffffffffffffFFffF...",  //
-      ".FffffffffffffffF.FfF...",  //
-      "..FFfffffffffFF....FF...",  //
-      "....FFFfffFFF...........",  //
-      "......FFFF..............",  //
+      ".....FF.........",  //
+      "...FFMMFF.......",  //
+      ".FFffffffFF...FF",  //
+      "FfefwwwwffFF.FMF",  //
+      "FfffFffffffFFMF.",  //
+      "FFaaFaaaaffFFMF.",  //
+      ".FaaaaaaaaFF.FMF",  //
+      "..FFaaaaFF....FF",  //
+      ".....MM.........",  //
   });
   return s;
 }
