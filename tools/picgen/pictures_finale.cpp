@@ -139,7 +139,7 @@ std::vector<Picture> MakeFinale() {
     Powerstone(s, 262, 56, 4);
     Actor(s, sprites::TankyIdle(), 50, 196 - 36, 2);
     Actor(s, sprites::LaiaSwing(), 6, 198 - 52, 2);
-    Sword(s, 36, 198 - 52 + 24, 30, 26);
+    HeldSword(s, 36, 198 - 52 + 25, 30, 26);
     TorchLight(s);
     RimLight(s, 0, 100, 120, 199, 200, 175, magic.At(0.7), 0.8, 200);  // the circle's glow
     // The circle under the monster lights it from below, on both sides and in front.

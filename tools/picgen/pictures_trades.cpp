@@ -141,7 +141,7 @@ std::vector<Picture> FishScene() {
     Splash(s, bobX, bobY + 2, 22);
     // The fish leaps out of the water in an arc, head up, the line taut from its mouth.
     const Sprite& fish = sprites::BigFish();
-    const double fx = 178, fy = 86, turn = 30;
+    const double fx = 178, fy = 86, turn = 24;
     const double a = turn * 3.14159265358979 / 180.0;
     // Its mouth: the middle of the head's end of the grid, turned with the fish (drawn
     // mirrored, so the head is on the right, towards the rod).
@@ -166,7 +166,7 @@ std::vector<Picture> FishScene() {
     const Sprite& fish = sprites::BigFish();
     const int fw = fish.Width() * 2;
     const int fishX = 104, fishY = 161;
-    const int manHand = fishX + fw - 14;  // round the narrow of the tail
+    const int manHand = fishX + fw - 9;  // round the narrow of the tail
     Actor(s, poses::OldManOffer(), manHand, 190 - 48, 2, true);
     Actor(s, poses::LaiaCarry(), fishX - 22, 190 - 52, 2);
     DrawSprite(s.c, fish, fishX, fishY, 2);
@@ -521,12 +521,7 @@ Picture MakeGameOver() {
   for (int x = 206; x < 260; ++x)  // its shadow on the ground
     for (int y = 190; y < 196; ++y)
       if (Hash01(x, y, 9) < 0.7 - (x - 206) / 80.0) s.c.Put(x, y, earth.At(0.05));
-  for (int w = -1; w <= 1; ++w) Sword(s, 162 + w, 158, -90, 20);  // blade down into the earth
-  s.c.FillRect(160, 149, 164, 156, SpriteInk('b'));               // the grip
-  s.c.FillRect(161, 150, 161, 155, SpriteInk('B'));
-  s.c.FillRect(155, 157, 169, 158, SpriteInk('y'));  // the cross-guard
-  s.c.FillRect(155, 159, 169, 159, SpriteInk('Y'));
-  s.c.FillEllipse(162, 148, 2.2, 1.8, SpriteInk('y'));
+  Sword(s, 162, 153, -90, 28);  // its blade down in the earth, the grip in the rain
   // Her ribbon tied round the grip in a bow: two loops either side of the knot, and two tails
   // fluttering out in the wind.
   const int kx = 162, ky = 153;

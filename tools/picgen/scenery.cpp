@@ -42,7 +42,7 @@ void Set(std::vector<std::string>& rows, int row, int col, const std::string& ce
 }  // namespace
 
 const Sprite& OldManOffer() {
-  static const Sprite& s = [] () -> const Sprite& {
+  static const Sprite& s = []() -> const Sprite& {
     auto rows = Pad(sprites::OldMan(), 0, 8);
     // The front arm leaves the side and reaches forward from the shoulder at his waist.
     Set(rows, 13, 14, "lllllllll");
@@ -56,7 +56,7 @@ const Sprite& OldManOffer() {
 }
 
 const Sprite& OldManCheer() {
-  static const Sprite& s = [] () -> const Sprite& {
+  static const Sprite& s = []() -> const Sprite& {
     auto rows = Pad(sprites::OldMan(), 1, 1);
     // Both sleeves rise from the shoulders beside his head; the hands at the top.
     for (int r = 13; r <= 15; ++r) {
@@ -83,7 +83,7 @@ const Sprite& OldManCheer() {
 }
 
 const Sprite& VillagerCheer() {
-  static const Sprite& s = [] () -> const Sprite& {
+  static const Sprite& s = []() -> const Sprite& {
     auto rows = Pad(sprites::Villager(), 1, 1);
     // The arms leave his sides...
     for (int r = 14; r <= 19; ++r) {
@@ -113,7 +113,7 @@ const Sprite& VillagerCheer() {
 }
 
 const Sprite& LaiaCarry() {
-  static const Sprite& s = [] () -> const Sprite& {
+  static const Sprite& s = []() -> const Sprite& {
     auto rows = Pad(sprites::LaiaStand(), 0, 2);
     // Both forearms come forward at her waist, under what she carries.
     Set(rows, 13, 3, "tTtuuttt....");
@@ -125,7 +125,7 @@ const Sprite& LaiaCarry() {
 }
 
 const Sprite& WizardHold() {
-  static const Sprite& s = [] () -> const Sprite& {
+  static const Sprite& s = []() -> const Sprite& {
     // His hat, face and beard as always; below them the sleeves come together before him
     // to hold the stone, and his robe falls long to the dais.
     auto rows = sprites::Wizard().rows;
@@ -149,36 +149,36 @@ const Sprite& WizardHold() {
 
 }  // namespace poses
 
+Sprite Turned(const Sprite& sprite, double degrees, bool flip) {
+  // Turned cell by cell, so the turned grid is drawn at the same pixel size as the people.
+  const double a = degrees * 3.14159265358979 / 180.0, ca = std::cos(a), sa = std::sin(a);
+  const double w = sprite.Width(), h = sprite.Height();
+  const int n = static_cast<int>(std::ceil(std::hypot(w, h))) + 1;
+  Sprite out;
+  for (int y = 0; y < n; ++y) {
+    std::string row;
+    for (int x = 0; x < n; ++x) {
+      const double dx = x + 0.5 - n / 2.0, dy = y + 0.5 - n / 2.0;
+      const double gx = dx * ca - dy * sa + w / 2, gy = dx * sa + dy * ca + h / 2;
+      char cell = '.';
+      if (gx >= 0 && gy >= 0 && gx < w && gy < h) {
+        int col = static_cast<int>(gx);
+        if (flip) col = sprite.Width() - 1 - col;
+        cell = sprite.rows[static_cast<std::size_t>(gy)][static_cast<std::size_t>(col)];
+      }
+      row.push_back(cell);
+    }
+    out.rows.push_back(row);
+  }
+  return out;
+}
+
 void DrawTurned(Canvas& c, const Sprite& sprite, double cx, double cy, int scale, double degrees,
                 bool flip) {
-  const double a = degrees * 3.14159265358979 / 180.0, ca = std::cos(a), sa = std::sin(a);
-  const double w = sprite.Width() * scale, h = sprite.Height() * scale;
-  const int reach = static_cast<int>(std::hypot(w, h) / 2) + 2;
-  const int x0 = static_cast<int>(cx) - reach, y0 = static_cast<int>(cy) - reach;
-  const int n = 2 * reach + 1;
-  std::vector<int> ink(static_cast<std::size_t>(n * n), -1);
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      // Back from the screen into the grid: turn the other way about the centre.
-      const double dx = x0 + x + 0.5 - cx, dy = y0 + y + 0.5 - cy;
-      const double gx = (dx * ca - dy * sa + w / 2) / scale, gy = (dx * sa + dy * ca + h / 2) / scale;
-      if (gx < 0 || gy < 0 || gx >= sprite.Width() || gy >= sprite.Height()) continue;
-      int col = static_cast<int>(gx);
-      if (flip) col = sprite.Width() - 1 - col;
-      ink[static_cast<std::size_t>(y * n + x)] =
-          SpriteInk(sprite.rows[static_cast<std::size_t>(gy)][static_cast<std::size_t>(col)]);
-    }
-  auto at = [&](int x, int y) {
-    return x < 0 || y < 0 || x >= n || y >= n ? -1 : ink[static_cast<std::size_t>(y * n + x)];
-  };
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      if (at(x, y) >= 0) {
-        c.Put(x0 + x, y0 + y, at(x, y));
-      } else if (at(x - 1, y) >= 0 || at(x + 1, y) >= 0 || at(x, y - 1) >= 0 || at(x, y + 1) >= 0) {
-        c.Put(x0 + x, y0 + y, ink::kOutline);
-      }
-    }
+  const Sprite turned = Turned(sprite, degrees, flip);
+  const int size = turned.Width() * scale;
+  DrawSprite(c, turned, static_cast<int>(std::lround(cx - size / 2.0)),
+             static_cast<int>(std::lround(cy - size / 2.0)), scale);
 }
 
 namespace {
@@ -241,11 +241,13 @@ std::pair<int, int> JaggedBolt(Scene& s, const Ramp& body, double x, double y, d
       int shape = 0;  // 2 core, 1 body
       for (const auto& st : strokes)
         for (std::size_t k = 1; k < st.points.size(); ++k) {
-          const double d = SegmentDistance(px + 0.5, py + 0.5, st.points[k - 1].first,
-                                           st.points[k - 1].second, st.points[k].first,
-                                           st.points[k].second);
-          if (d <= st.core + 0.35) shape = 2;
-          else if (d <= st.core + 1.4 && shape < 2) shape = 1;
+          const double d =
+              SegmentDistance(px + 0.5, py + 0.5, st.points[k - 1].first, st.points[k - 1].second,
+                              st.points[k].first, st.points[k].second);
+          if (d <= st.core + 0.35)
+            shape = 2;
+          else if (d <= st.core + 1.4 && shape < 2)
+            shape = 1;
           const double reach = glowReach * (st.core >= core ? 1.0 : 0.6);
           if (d < reach) glow = std::max(glow, (1 - d / reach) * (st.core >= core ? 1.0 : 0.7));
         }

@@ -16,13 +16,15 @@ int ShoreX(int y);
 
 // People's poses drawn only here, from the same colour letters as their other grids.
 namespace poses {
-const Sprite& OldManOffer();   // one arm stretched out before him, the hand closed
-const Sprite& OldManCheer();   // both arms up
+const Sprite& OldManOffer();    // one arm stretched out before him, the hand closed
+const Sprite& OldManCheer();    // both arms up
 const Sprite& VillagerCheer();  // both arms up
-const Sprite& LaiaCarry();     // both forearms forward at her waist, to carry something
-const Sprite& WizardHold();    // both hands together before him, below the beard
+const Sprite& LaiaCarry();      // both forearms forward at her waist, to carry something
+const Sprite& WizardHold();     // both hands together before him, below the beard
 }  // namespace poses
 
+// The grid turned by `degrees` (counter-clockwise), mirrored first when `flip`.
+Sprite Turned(const Sprite& sprite, double degrees, bool flip = false);
 // A sprite turned by `degrees` (counter-clockwise) about its centre, which lands at (cx, cy),
 // `scale` pixels a cell, with the dark outline of DrawSprite round its silhouette.
 void DrawTurned(Canvas& c, const Sprite& sprite, double cx, double cy, int scale, double degrees,
