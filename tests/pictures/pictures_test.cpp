@@ -641,3 +641,132 @@ TEST(PictureKit, TheMonsterTakesRimLight) {
   }
   EXPECT_GT(lit, 30);
 }
+
+// The monster is one form: its claws grow from its fingers and toes at every pose, so
+// everything drawn of it touches the rest (no claw floats beside a hand).
+TEST(PictureKit, TheMonsterIsOnePieceAtEveryPose) {
+  using laia::picgen::Canvas;
+  using laia::picgen::kHeight;
+  using laia::picgen::kWidth;
+  using laia::picgen::MonsterPose;
+  struct Case {
+    const char* name;
+    double scale;
+    MonsterPose pose;
+  };
+  const Case cases[] = {{"standing", 0.85, {}},
+                        {"half raised", 0.85, {0.35, 0, false, 0}},
+                        {"raised", 0.85, {1.0, 0, true, 0}},
+                        {"striding", 1.2, {0.3, 0, false, 1.0}},
+                        {"small", 0.4, {0.3, 0, false, 1.0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    laia::picgen::Scene s;
+    laia::picgen::Monster(s, 160, 185, c.scale, c.pose);
+    // Flood the drawn pixels from the first one found; none may be left over.
+    std::vector<bool> seen(static_cast<std::size_t>(kWidth * kHeight), false);
+    std::vector<std::pair<int, int>> todo;
+    int drawn = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (s.c.At(x, y) != 0) {
+          ++drawn;
+          if (todo.empty() && !seen[static_cast<std::size_t>(y * kWidth + x)]) {
+            todo.push_back({x, y});
+            seen[static_cast<std::size_t>(y * kWidth + x)] = true;
+          }
+        }
+    int reached = 0;
+    while (!todo.empty()) {
+      auto [x, y] = todo.back();
+      todo.pop_back();
+      ++reached;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= kWidth || ny >= kHeight) continue;
+          const auto i = static_cast<std::size_t>(ny * kWidth + nx);
+          if (seen[i] || s.c.At(nx, ny) == 0) continue;
+          seen[i] = true;
+          todo.push_back({nx, ny});
+        }
+    }
+    EXPECT_GT(drawn, 500);
+    EXPECT_EQ(reached, drawn);
+  }
+}
+
+// Laia's sword is three pixels across at any angle, with a white core: a line across the
+// blade halfway along it meets steel, white and steel.
+TEST(PictureKit, TheSwordIsThreePixelsAcrossAtEveryAngle) {
+  const int white = laia::picgen::ink::kWhite;
+  const int lit = laia::picgen::SpriteInk('m'), shade = laia::picgen::SpriteInk('M');
+  for (double angle : {0.0, 30.0, 45.0, 70.0, 90.0, 120.0, 160.0, -40.0, -90.0}) {
+    SCOPED_TRACE(testing::Message() << angle << " degrees");
+    laia::picgen::Scene s;
+    const int hx = 160, hy = 100, length = 26;
+    laia::picgen::Sword(s, hx, hy, angle, length);
+    const double a = angle * 3.14159265358979 / 180.0;
+    const double dx = std::cos(a), dy = -std::sin(a);
+    const double mx = hx + 0.5 + dx * 16, my = hy + 0.5 + dy * 16;
+    int steel = 0, core = 0;
+    std::set<std::pair<int, int>> crossed;
+    for (double u = -4; u <= 4; u += 0.05)
+      crossed.insert(
+          {static_cast<int>(std::floor(mx - dy * u)), static_cast<int>(std::floor(my + dx * u))});
+    for (auto [x, y] : crossed) {
+      const int c = s.c.At(x, y);
+      if (c == white) ++core;
+      if (c == white || c == lit || c == shade) ++steel;
+    }
+    EXPECT_GE(steel, 3);
+    EXPECT_GE(core, 1);
+  }
+}
+
+// A glow fades smoothly even when the table is full: along a row from its centre outwards
+// the brightness never rises again (a rise is a dot of a dither pattern).
+TEST(PictureKit, AGlowFadesWithoutDotsEvenInAFullTable) {
+  using laia::picgen::Scene;
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full table" : "room in the table");
+    Scene s;
+    const int sky = s.Get("sky", 2, {{4, 6, 20}, {4, 6, 20}}).first;
+    s.c.FillRect(0, 0, laia::picgen::kWidth - 1, laia::picgen::kHeight - 1, sky);
+    const auto halo = s.Lamp("halo", 4, {{30, 20, 40}, {50, 40, 60}, {63, 63, 63}});
+    if (full)
+      for (int i = 0; s.next < 256; ++i)
+        s.Get("other" + std::to_string(i), 1, {{i % 64, (i * 7) % 64, (i * 13) % 64}});
+    s.Glow(160, 100, 40, halo);
+    auto luma = [&](int x, int y) {
+      const auto e = s.pal.entry[static_cast<std::size_t>(s.c.At(x, y))];
+      return 0.299 * e.r + 0.587 * e.g + 0.114 * e.b;
+    };
+    for (int y : {90, 100, 110}) {
+      for (int x = 161; x < 205; ++x) EXPECT_LE(luma(x, y), luma(x - 1, y) + 1e-9) << x << "," << y;
+      EXPECT_GT(luma(160, y), luma(210, y) + 10);
+    }
+  }
+}
+
+// The story caption's band ends in a clean edge: each of its rows is one colour from side
+// to side but where the letters are (no dithered fade into the scene).
+TEST(PictureKit, TheCaptionBandEndsInACleanEdge) {
+  using laia::picgen::kHeight;
+  using laia::picgen::kWidth;
+  for (bool top : {false, true}) {
+    SCOPED_TRACE(top ? "at the top" : "at the foot");
+    laia::picgen::Scene s;
+    const int grass = s.Get("grass", 2, {{10, 40, 10}, {30, 60, 20}}).first;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) s.c.Put(x, y, grass + (x + y) % 2);
+    laia::picgen::StoryCaption(s, "ONE LINE", nullptr, top);
+    // The band's solid part is 20 rows deep for one line, then its edge.
+    for (int k = 18; k < 22; ++k) {
+      const int y = top ? k : kHeight - 1 - k;
+      for (int x = 1; x < kWidth; ++x) EXPECT_EQ(s.c.At(x, y), s.c.At(0, y)) << x << "," << y;
+    }
+    const int scene = top ? 22 : kHeight - 23;
+    EXPECT_TRUE(s.c.At(0, scene) == grass || s.c.At(0, scene) == grass + 1);
+  }
+}

@@ -63,27 +63,30 @@ void Scene::Glow(double cx, double cy, double radius, const Ramp& ramp, double s
         c.Put(x, y, ramp.At(0.75 + 0.25 * core));
         continue;
       }
-      Light(x, y, over, static_cast<double>(level) / steps);
+      LightSixteenths(x, y, over, level);
     }
 }
 
 void Scene::Light(int x, int y, int colour, double t) {
-  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
   const int steps = share > 0 ? 16 : 8;
-  int level = static_cast<int>(std::lround(std::min(1.0, t) * steps));
-  if (level <= 0) return;
-  if (level >= steps) {
+  const int level = static_cast<int>(std::lround(std::min(1.0, t) * steps));
+  LightSixteenths(x, y, colour, level * 16 / steps);
+}
+
+void Scene::LightSixteenths(int x, int y, int colour, int sixteenths) {
+  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || sixteenths <= 0) return;
+  if (sixteenths >= 16) {
     c.Put(x, y, colour);
     return;
   }
   const int under = c.At(x, y);
-  int m = MixFine(under, colour, level * 16 / steps);
+  int m = MixFine(under, colour, sixteenths);
   if (m < 0) {
     // The table is full: the nearest colour there is to the mix, never a pattern of dots.
     const Rgb6 a = pal.entry[static_cast<std::size_t>(under)];
     const Rgb6 b = pal.entry[static_cast<std::size_t>(colour)];
     auto lerp = [&](int u, int v) {
-      return static_cast<int>(std::lround(u + (v - u) * static_cast<double>(level) / steps));
+      return static_cast<int>(std::lround(u + (v - u) * sixteenths / 16.0));
     };
     m = Closest({lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)});
   }
@@ -136,6 +139,7 @@ int Scene::MixFine(int under, int over, int sixteenths, int reserve) {
   int index = next++;
   pal.Set(index, mixed);
   mixes[key] = index;
+  ownMixes[index] = key;
   return index;
 }
 
@@ -511,13 +515,13 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
   // A claw: a curved bone hook growing out of a finger or toe at (x, y), `dx, dy` long, bent
   // by `curl` (a share of its length) to its left. Its root lies inside the finger, so the
   // hook grows from it; an outline on its free part keeps it apart from the hide.
-  auto claw = [&](double fx, double fy, double dx, double dy, double curl) {
+  auto claw = [&](double fx, double fy, double dx, double dy, double curl, double thick = 1.0) {
     const double px = cx + fx * k, py = base + fy * k, tx = px + dx * k, ty = py + dy * k;
     const double len = std::hypot(dx, dy) * k;
     if (len < 0.5) return;
     const double nx = -dy * k / len, ny = dx * k / len;  // to the claw's left
     const double qx = (px + tx) / 2 + nx * curl * len, qy = (py + ty) / 2 + ny * curl * len;
-    const double root = std::max(1.1, 1.45 * k);  // half its width at the root, in pixels
+    const double root = std::max(1.1, 1.45 * k) * thick;  // half its width at the root
     constexpr int kSamples = 24;
     auto nearest = [&](double x0, double y0, double& along, double& side) {
       double best = 1e9;
@@ -587,21 +591,16 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
   }
   // The near arm hangs long in front of the body, or rises to strike; its hand ends in three
   // thick fingers, and the claws grow from their tips.
-  const double handY = -38 - lift;
-  std::vector<Blob> arm = {{-22, -62, 10, 10}, {-27, -52 - lift * 0.5, 8, 11}, {-29, handY, 7, 10}};
-  for (int i = 0; i < 3; ++i) arm.push_back({-34 + i * 4.5, handY + hang * 9.5, 2.3, 3.0});
+  // Raised, the hand comes up in front of the face, the claws spread above it.
+  const double handY = -38 - lift, handX = -29 - lift * 0.55;
+  std::vector<Blob> arm = {
+      {-22, -62, 10, 10}, {-27 - lift * 0.3, -52 - lift * 0.5, 8, 11}, {handX, handY, 7, 10}};
+  for (int i = 0; i < 3; ++i) arm.push_back({handX - 5 + i * 4.5, handY + hang * 9.5, 2.3, 3.0});
   SolidForm(s, arm, cx, base, k, skin, 0.42, nullptr);
   for (int i = 0; i < 3; ++i)
-    claw(-34 + i * 4.5, handY + hang * 11, -1.8 + i * 0.6, hang * 6.5, 0.2 * hang);
-  // Horns.
-  for (int side : {-1, 1}) {
-    double hx = cx + (-19 + side * 8) * k, hy = base - 84 * k;
-    s.c.RampPolygon({{hx - 3 * k, hy + 2 * k},
-                     {hx + 3 * k, hy + 2 * k},
-                     {hx + side * 7 * k - 3 * k, hy - 14 * k},
-                     {hx + side * 6 * k - 1.5 * k, hy - 7 * k}},
-                    bone.first, bone.count, hy - 14 * k, hy + 2 * k, true);
-  }
+    claw(handX - 5 + i * 4.5, handY + hang * 11, -1.8 + i * 0.6, hang * 6.5, 0.2 * hang);
+  // Horns: thick curved bone, sweeping up and out from the crown.
+  for (int side : {-1, 1}) claw(-19 + side * 8, -82, side * 5.0, -13, 0.25 * side, 2.2);
   // Burning eyes looking left, and a toothy grin.
   int eye = pose.eyesBright ? ink::kWhite : SpriteInk('y');
   for (int e : {-27, -17}) {
@@ -719,8 +718,19 @@ void TimeOfDay(Scene& s, Rgb6 tint, double share, double dim) {
   }
   CharacterLight(s, tint, share, dim);
   for (int i = ink::kFirstScene; i < s.next; ++i)
-    if (!lamp[static_cast<std::size_t>(i)])
+    if (!lamp[static_cast<std::size_t>(i)] && !s.ownMixes.count(i))
       Grade(s.pal.entry[static_cast<std::size_t>(i)], tint, share, dim);
+  // A mixed colour lies between its two colours under the new light too: a glow of the sun
+  // over the sky (neither of them graded) stays as bright as both.
+  for (const auto& [index, key] : s.ownMixes) {
+    const auto [under, over, sixteenths] = key;
+    const Rgb6 a = s.pal.entry[static_cast<std::size_t>(under)];
+    const Rgb6 b = s.pal.entry[static_cast<std::size_t>(over)];
+    auto lerp = [&](int u, int v) {
+      return static_cast<int>(std::lround(u + (v - u) * sixteenths / 16.0));
+    };
+    s.pal.Set(index, {lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)});
+  }
 }
 
 void RimLight(Scene& s, int x0, int y0, int x1, int y1, double lx, double ly, int colour,
@@ -943,7 +953,7 @@ void Flame(Scene& s, const Ramp& ramp, double x, double base, double w, double h
 void Smoke(Scene& s, const Ramp& ramp, double x, double y, double w, double h, double drift,
            unsigned seed) {
   auto centre = [&](double v) {
-    return x + drift * std::pow(v, 1.4) + std::sin(v * 4.5 + seed) * w * 0.12;
+    return x + drift * std::pow(v, 1.4) + std::sin(v * 4.5 + seed) * w * 0.06;
   };
   auto radius = [&](double v) { return w / 2 * (0.6 + 1.5 * v); };
   auto billow = [&](double px, double py) {

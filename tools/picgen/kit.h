@@ -35,13 +35,15 @@ struct Scene {
   // Lays `colour` over what is there with a dithered share `t` (0 keeps, 1 covers).
   void Blend(int x, int y, int colour, double t);
   // A round glow of a ramp (centre bright) laid over the picture. The glow fades into what
-  // lies under it in eight steps of colours mixed for it (sixteen where the picture shares
-  // its colours; the nearest colour there is once the table is full), so a halo is smooth
+  // lies under it in sixteen steps of colours mixed for it (the nearest colour there is once
+  // the table is full), so a halo is smooth
   // instead of a pattern of dots, and climbs its ramp to the core without a hard edge.
   void Glow(double cx, double cy, double radius, const Ramp& ramp, double strength = 1.0);
   // Lays `colour` over what is there by a share `t`, in a mixed colour where the table has
   // room (see Mix), in the nearest colour there is where it has none.
   void Light(int x, int y, int colour, double t);
+  // The same with the share in sixteenths, whatever the picture's steps.
+  void LightSixteenths(int x, int y, int colour, int sixteenths);
   // The entry for `level` eighths of colour `over` laid on colour `under`, claimed on first
   // use; -1 when the table is full. `reserve` entries are kept free for ramps drawn later.
   int Mix(int under, int over, int level, int reserve = 48);
@@ -49,6 +51,8 @@ struct Scene {
   int MixFine(int under, int over, int sixteenths, int reserve = 48);
   // Keyed by the two colours and the share in sixteenths.
   std::map<std::tuple<int, int, int>, int> mixes;
+  // The entries claimed for a mix of their own, and the mix each holds.
+  std::map<int, std::tuple<int, int, int>> ownMixes;
   // A picture whose table is nearly full shares its mixed colours: a mix within `share`
   // steps (of 63) of a scene colour already there uses that entry instead of a new one, its
   // glows fade in sixteenths, and once the table is full a mix takes the nearest scene colour

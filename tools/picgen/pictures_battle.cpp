@@ -22,7 +22,8 @@ constexpr int kHitX = 266, kHitY = 152;  // where blows land on the monster
 struct Actors {
   int laiaX = kLaiaX, laiaLift = 0;
   const Sprite* laia = nullptr;
-  double sword = -999;  // angle in degrees, or none
+  bool laiaFlip = false;  // facing left, back towards Tanky
+  double sword = -999;    // angle in degrees, or none
   int tankyX = kTankyX, tankyLift = 0;
   const Sprite* tanky = nullptr;
   int monsterShift = 0;
@@ -120,7 +121,8 @@ void Draw(Scene& s, const Actors& a) {
     GroundShadow(s, kMonsterX - 30 + a.monsterShift, kMonsterX + 22 + a.monsterShift, kGround);
   DrawSprite(s.c, tanky, a.tankyX, kGround - 36 - a.tankyLift, 2);
   // Wider poses (arms up) stay centred where Laia stands, feet on the ground.
-  DrawSprite(s.c, laia, a.laiaX - (laia.Width() - 14), kGround - laia.Height() * 2 - a.laiaLift, 2);
+  DrawSprite(s.c, laia, a.laiaX - (laia.Width() - 14), kGround - laia.Height() * 2 - a.laiaLift, 2,
+             a.laiaFlip);
   if (a.sword > -900) {
     // The grip in her hand: the stretched arm's hand at the grid's row 12, columns 13-14
     // (the pose two cells wider, drawn two cells to the left), the lowered one at row 13,
@@ -182,12 +184,22 @@ void Burst(Scene& s, int cx, int cy, double r, const std::string& ramp, double s
     }
 }
 
-void Ring(Scene& s, int cx, int cy, double r, int colour) {
-  for (int k = 0; k < 96; ++k) {
-    double a = k * 3.14159265358979 / 48;
-    s.c.Put(static_cast<int>(cx + r * std::cos(a)), static_cast<int>(cy + r * std::sin(a) * 0.5),
-            colour);
-  }
+// A ring of magic on the ground round (cx, cy), seen from the side: a band three pixels
+// deep shaded along the magic's ramp, brightest at its front; its back half passes behind
+// whoever stands in it.
+void Ring(Scene& s, int cx, int cy, double r, double strength) {
+  Ramp m = s.ramps.at("magic");
+  for (int y = static_cast<int>(cy - r * 0.5 - 3); y <= static_cast<int>(cy + r * 0.5 + 3); ++y)
+    for (int x = static_cast<int>(cx - r - 3); x <= static_cast<int>(cx + r + 3); ++x) {
+      const double dx = x + 0.5 - cx, dy = (y + 0.5 - cy) * 2;
+      const double d = std::hypot(dx, dy) - r;
+      if (std::abs(d) > 1.8) continue;
+      const bool back = dy < 0;
+      const int there = s.c.At(x, y);
+      if (back && there >= ink::kOutline && there < ink::kOutline + ink::kCharacters) continue;
+      const double front = 0.5 + 0.5 * dy / std::max(1.0, std::hypot(dx, dy));
+      s.c.Put(x, y, m.At((1 - std::abs(d) / 2.2) * strength * (0.55 + 0.45 * front)));
+    }
 }
 
 void Sparks(Scene& s, int cx, int cy, int count, double spread, unsigned seed) {
@@ -199,18 +211,35 @@ void Sparks(Scene& s, int cx, int cy, int count, double spread, unsigned seed) {
   }
 }
 
-// The slash of a sword: a thick bright crescent across the monster.
+// The slash of a sword: a bright crescent cut down across the monster's body through
+// (cx, cy), from above its far shoulder to below its near hip, bowed towards the blow;
+// thickest in its middle, a white core inside the slash's blue, thinner and darker as it
+// fades.
 void Slash(Scene& s, int cx, int cy, double r, double fade) {
   Ramp f = s.ramps.at("slash");
-  for (double a = -0.9; a <= 0.9; a += 0.01) {
-    double thick = (1 - std::abs(a) / 0.9) * 4;
-    for (double t = -thick; t <= thick; t += 0.5) {
-      int x = static_cast<int>(cx + (r + t) * std::sin(a));
-      int y = static_cast<int>(cy - (r + t) * std::cos(a) * 0.9);
-      const double pos = (1 - std::abs(t) / 5) * fade;
-      if (pos > 0.2) s.c.Put(x, y, f.At(pos));  // fading, it darkens and narrows
+  const double x0 = cx + r * 0.55, y0 = cy - r * 0.85, x1 = cx - r * 0.6, y1 = cy + r * 0.8;
+  const double len = std::hypot(x1 - x0, y1 - y0);
+  const double nx = (y1 - y0) / len, ny = -(x1 - x0) / len;  // towards the upper left
+  const double qx = (x0 + x1) / 2 + nx * r * 0.3, qy = (y0 + y1) / 2 + ny * r * 0.3;
+  const double thick = 4.2 * (0.45 + 0.55 * fade);
+  for (int y = static_cast<int>(std::min(y0, qy) - 6); y <= static_cast<int>(y1 + 6); ++y)
+    for (int x = static_cast<int>(x1 - 6); x <= static_cast<int>(std::max(x0, qx) + 6); ++x) {
+      double best = 1e9, along = 0;
+      for (int i = 0; i <= 40; ++i) {
+        const double u = i / 40.0, v = 1 - u;
+        const double bx = v * v * x0 + 2 * u * v * qx + u * u * x1;
+        const double by = v * v * y0 + 2 * u * v * qy + u * u * y1;
+        const double d = std::hypot(x + 0.5 - bx, y + 0.5 - by);
+        if (d < best) {
+          best = d;
+          along = u;
+        }
+      }
+      const double width = thick * std::sin(3.14159265358979 * along);
+      if (best > width) continue;
+      const double pos = (1 - 0.8 * best / std::max(0.5, width)) * (0.35 + 0.65 * fade);
+      s.c.Put(x, y, pos > 0.8 ? ink::kWhite : f.At(pos));
     }
-  }
 }
 
 // A projectile with a fading tail.
@@ -333,13 +362,13 @@ std::vector<Step> LaiaAttack(const Scene& s) {
   }
   a.sword = -40;
   a.monsterShift = 3;
-  v.push_back({a, [](Scene& sc) { Slash(sc, kHitX, kHitY - 10, 34, 1.0); }, MonsterFlash(s)});
+  v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 14, kHitY - 8, 36, 1.0); }, MonsterFlash(s)});
   Hold(v, 2);
   Shake(v, {{3, 1}, {-2, -1}, {1, 0}});
   a.monsterShift = 6;
   v.push_back({a,
                [](Scene& sc) {
-                 Slash(sc, kHitX + 4, kHitY - 10, 36, 0.5);
+                 Slash(sc, kHitX + 18, kHitY - 8, 38, 0.5);
                  Sparks(sc, kHitX, kHitY - 10, 8, 22, 1);
                },
                std::nullopt});
@@ -363,22 +392,26 @@ std::vector<Step> TankyAttack(const Scene& s) {
   Actors a;
   v.push_back({a, nullptr, std::nullopt});
   Hold(v, 1);
-  // Wind-up: he rolls forward a little and raises the cannon.
-  a.tankyX = kTankyX + 2;
+  // Wind-up: he rolls forward and draws the cannon back, ready.
+  a.tankyX = kTankyX + 3;
   v.push_back({a, nullptr, std::nullopt});
+  a.tankyX = kTankyX + 6;
   a.tanky = &sprites::TankyFire();
   v.push_back({a, nullptr, std::nullopt});
   Hold(v, 2);
-  // The shot: a muzzle flash, and the recoil slides him back, smoke at the muzzle.
-  const int mx = kTankyX + 44, my = kGround - 36 + 15;
-  a.tankyX = kTankyX;
+  // The shot: a muzzle flash at the cannon's mouth, short of Laia, aimed up over her; the
+  // recoil throws him back past where he stood, in smoke.
+  const int mx = kTankyX + 6 + 38, my = kGround - 36 + 15;
+  a.tanky = &sprites::TankyIdle();
+  a.tankyX = kTankyX + 2;
   v.push_back({a,
                [=](Scene& sc) {
-                 Burst(sc, mx + 4, my, 11, "fire");
-                 Burst(sc, mx + 6, my, 5, "victory");
+                 Burst(sc, mx + 3, my - 3, 7, "fire");
+                 Burst(sc, mx + 3, my - 3, 3, "victory");
                },
                std::nullopt});
-  Hold(v, 1);
+  a.tankyX = kTankyX - 2;
+  v.push_back({a, [=](Scene& sc) { Burst(sc, mx + 2, my - 5, 6, "smoke", 0.8); }, std::nullopt});
   // The shell climbs high over Laia's head and comes down on the monster.
   auto path = [=](double t) {
     return std::pair<double, double>(mx + (kHitX - mx) * t,
@@ -386,12 +419,12 @@ std::vector<Step> TankyAttack(const Scene& s) {
   };
   for (int i = 0; i < 6; ++i) {
     double t = 0.26 + i * 0.13;
-    a.tankyX = kTankyX - (i < 2 ? 2 : (i < 4 ? 1 : 0));
+    a.tankyX = kTankyX - (i < 2 ? 4 - i : (i < 4 ? 1 : 0));
     auto [x, y] = path(t);
     auto [px, py] = path(t - 0.05);
     v.push_back({a,
                  [=](Scene& sc) {
-                   if (i < 3) Burst(sc, mx + 2 + i * 3, my - 4 - i * 5, 5.0 + i * 2, "smoke", 0.8);
+                   if (i < 3) Burst(sc, mx - 2 + i * 2, my - 8 - i * 6, 5.0 + i * 2, "smoke", 0.8);
                    Shot(sc, x, y, (x - px) / 3, (y - py) / 3, "fire", 4);
                  },
                  std::nullopt});
@@ -426,21 +459,22 @@ std::vector<Step> LaiaSpecial(const Scene& s) {
   Actors a;
   v.push_back({a, nullptr, std::nullopt});
   a.laia = &sprites::LaiaCast();
-  const int hx = kLaiaX + 26, hy = kGround - 52 + 20;
+  // Her raised hands at the grid's rows 11-12, columns 11-12; the orb gathers in front of
+  // them, clear of her face.
+  const int hx = kLaiaX + 26, hy = kGround - 52 + 24;
   for (int i = 1; i <= 6; ++i) {  // the magic gathers
     v.push_back({a,
                  [=](Scene& sc) {
-                   Ramp m = sc.ramps.at("magic");
-                   Ring(sc, kLaiaX + 14, kGround, 4.0 + i * 3.5, m.At(0.6));
-                   Ring(sc, kLaiaX + 14, kGround, 2.0 + i * 3, m.At(0.9));
-                   Burst(sc, hx + 4, hy - 2, 2 + i * 1.8, "magic");
+                   Ring(sc, kLaiaX + 14, kGround - 1, 8.0 + i * 3.2, 0.6 + i * 0.07);
+                   Ring(sc, kLaiaX + 14, kGround - 1, 3.0 + i * 2.2, 0.4 + i * 0.08);
+                   Burst(sc, hx + 12, hy - 1, 2 + i * 1.2, "magic");
                  },
                  std::nullopt});
   }
   Hold(v, 4);
   for (int i = 1; i <= 5; ++i) {  // the orb flies
     double t = i / 5.0;
-    double x = hx + (kHitX - hx) * t, y = hy + (kHitY - 20 - hy) * t;
+    double x = hx + 12 + (kHitX - hx - 12) * t, y = hy - 1 + (kHitY - 20 - hy + 1) * t;
     v.push_back({a,
                  [=](Scene& sc) {
                    Shot(sc, x, y, 10, 0, "magic", 7);
@@ -524,7 +558,7 @@ std::vector<Step> TankySpecial(const Scene& s) {
                    Burst(sc, kHitX, kHitY - 16, 36.0 - i * 3, i < 2 ? "fire" : "smoke",
                          1 - i * 0.15);
                  },
-                 i == 0 ? std::optional<Palette>(Tint(s.pal, {63, 50, 20}, 0.4)) : std::nullopt});
+                 i == 0 ? std::optional<Palette>(Tint(s.pal, {63, 60, 42}, 0.82)) : std::nullopt});
     if (i == 0) {
       Hold(v, 1);
       Shake(v, {{3, 2}, {-3, -1}, {2, 1}, {-1, 0}});
@@ -536,77 +570,109 @@ std::vector<Step> TankySpecial(const Scene& s) {
   return v;
 }
 
+// The whole screen white for one frame but the text's black: the flash of the combo.
+Palette WhiteFlash(const Palette& base) {
+  Palette p = base;
+  for (std::size_t i = 1; i < p.entry.size(); ++i) p.entry[i] = {63, 63, 63};
+  return p;
+}
+
 std::vector<Step> Combo(const Scene& s) {
   std::vector<Step> v;
   Actors a;
   v.push_back({a, nullptr, std::nullopt});
-  // Wind-up: Laia climbs onto Tanky and the cannon glows as it charges.
   Ramp beamRamp = s.ramps.at("slash");
+  // The cannon's mouth, and the charge gathering in it.
   const int bx = kTankyX + 42, by = kGround - 36 + 15;
-  a.laia = &sprites::LaiaCheer();
+  auto charge = [=](double r, double k) {
+    return [=](Scene& sc) { Burst(sc, bx + 2, by, r, "slash", k); };
+  };
+  // Laia turns and runs back to Tanky, and jumps up onto his turret.
+  a.laia = &sprites::LaiaWalk();
+  a.laiaFlip = true;
+  for (const auto& [x, lift] :
+       std::initializer_list<std::pair<int, int>>{{62, 0}, {44, 6}, {26, 24}}) {
+    a.laiaX = x;
+    a.laiaLift = lift;
+    v.push_back({a, nullptr, std::nullopt});
+  }
+  // On the turret's top, facing the monster; the cannon draws back and charges.
+  a.laia = &sprites::LaiaStand();
+  a.laiaFlip = false;
+  a.laiaX = kTankyX + 1;
+  a.laiaLift = 31;
   a.tanky = &sprites::TankyFire();
   for (int i = 1; i <= 4; ++i) {
-    a.tankyLift = i % 2 * 2;
-    v.push_back({a,
-                 [=](Scene& sc) { Burst(sc, bx + 2, by, 2.0 + i * 2.5, "slash", 0.4 + i * 0.15); },
-                 std::nullopt});
+    a.tankyLift = i == 2 ? 1 : 0;
+    v.push_back({a, charge(2.0 + i * 2.2, 0.4 + i * 0.15), std::nullopt});
   }
-  Hold(v, 1);
   a.tankyLift = 0;
-  // Laia leaps from Tanky's back high over the field...
-  const int jumps[][2] = {{30, 24}, {60, 52}, {90, 74}, {120, 86}, {150, 92}};
+  // She springs off high over the field, the sword raised...
   a.laia = &sprites::LaiaSwing();
-  for (const auto& j : jumps) {
-    a.laiaX = kLaiaX + j[0];
+  const int leap[][3] = {{40, 62, 110}, {72, 88, 100}, {104, 102, 90}, {136, 106, 80}};
+  for (const auto& j : leap) {
+    a.laiaX = j[0];
     a.laiaLift = j[1];
-    a.sword = 100;
-    v.push_back({a, [=](Scene& sc) { Burst(sc, bx + 2, by, 10, "slash", 0.8); }, std::nullopt});
+    a.sword = j[2];
+    v.push_back({a, charge(10, 0.9), std::nullopt});
   }
-  Hold(v, 3);  // she hangs at the top of the leap
-  // ...while Tanky fires a beam with a white core, and she comes down with her sword.
+  // ...and Tanky fires: a thick beam with a white core, and she comes down along it.
   auto beam = [=](Scene& sc, double width) {
-    for (int x = bx; x < kHitX; ++x) {
+    for (int x = bx; x < kHitX + 6; ++x) {
       double t = static_cast<double>(x - bx) / (kHitX - bx);
-      int y = static_cast<int>(by + (kHitY - by) * t);
-      for (int d = -static_cast<int>(width); d <= width; ++d)
-        sc.c.Put(
-            x, y + d,
-            std::abs(d) <= width / 3 ? ink::kWhite : beamRamp.At(1 - std::abs(d) / (width + 1)));
+      int y = static_cast<int>(std::lround(by + (kHitY - 6 - by) * t));
+      for (int d = -static_cast<int>(width) - 1; d <= width + 1; ++d) {
+        const double e = std::abs(d) / (width + 1);
+        sc.c.Put(x, y + d, e <= 0.4 ? ink::kWhite : beamRamp.At(1.15 - e));
+      }
     }
+    Burst(sc, bx + 3, by, width + 4, "slash");
   };
-  for (int i = 0; i < 3; ++i) {
-    a.laiaLift = 92 - i * 22;  // she comes down over the beam, the blade in the monster
-    a.laiaX = kLaiaX + 146 - i * 12;
-    a.sword = 40 - i * 50;
-    a.monsterShift = i == 2 ? 4 : 0;
-    v.push_back({a,
-                 [=](Scene& sc) {
-                   beam(sc, 2.5 + i * 1.5);
-                   if (i == 2) Slash(sc, kHitX, kHitY - 20, 40, 1.0);
-                 },
-                 i == 2 ? std::optional<Palette>(Tint(s.pal, {63, 63, 63}, 0.7)) : std::nullopt});
+  a.tanky = &sprites::TankyIdle();
+  const int fall[][3] = {{164, 98, 60}, {190, 80, 30}, {208, 56, 0}, {220, 30, -40}};
+  for (int i = 0; i < 4; ++i) {
+    a.laiaX = fall[i][0];
+    a.laiaLift = fall[i][1];
+    a.sword = fall[i][2];
+    a.tankyX = kTankyX - (i < 2 ? 2 * (i + 1) : 4 - i);
+    v.push_back({a, [=](Scene& sc) { beam(sc, 2.0 + i * 0.7); }, std::nullopt});
   }
-  Hold(v, 3);  // the white flash holds
+  // The cut goes through the monster's body: it blinks white, then the screen does.
+  a.laiaX = 222;
+  a.laiaLift = 10;
+  a.sword = -60;
+  a.monsterShift = 4;
+  a.tankyX = kTankyX;
+  auto cut = [=](Scene& sc) {
+    beam(sc, 4.5);
+    Slash(sc, kHitX + 14, kHitY - 8, 40, 1.0);
+  };
+  v.push_back({a, cut, MonsterFlash(s)});
+  v.push_back({a, cut, WhiteFlash(s.pal)});
+  a.laiaLift = 0;  // she lands in front of it
+  a.monsterShift = 7;
+  v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 18, kHitY - 8, 42, 0.6); }, std::nullopt});
   Shake(v, {{5, 2}, {-4, -2}, {4, 1}, {-3, 0}, {2, -1}, {-1, 0}});
-  a.monsterShift = 8;
-  a.laiaLift = 0;  // she lands
+  // The monster reels in bursts of fire and magic.
   for (int i = 0; i < 5; ++i) {
-    v.push_back({a,
-                 [=](Scene& sc) {
-                   Burst(sc, kHitX, kHitY - 16, 24.0 + i * 9, i < 2 ? "fire" : "magic",
-                         1.0 - i * 0.16);
-                   Sparks(sc, kHitX, kHitY - 20, 14, 30.0 + i * 10, static_cast<unsigned>(40 + i));
-                 },
-                 i == 1 || i == 3 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
+    a.monsterShift = 8 + (i % 2) * 3;
+    a.monster.hurt = 0;
+    v.push_back(
+        {a,
+         [=](Scene& sc) {
+           Burst(sc, kHitX + 8, kHitY - 16, 22.0 + i * 8, i < 2 ? "fire" : "magic", 1.0 - i * 0.16);
+           Sparks(sc, kHitX + 8, kHitY - 20, 14, 30.0 + i * 10, static_cast<unsigned>(40 + i));
+         },
+         i == 1 || i == 3 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
   }
-  Hold(v, 2, true);
-  a.tanky = nullptr;
+  Hold(v, 1, true);
   a.sword = -999;
   a.laia = &sprites::LaiaWalk();
-  for (int x : {190, 160, 130, 100}) {
+  a.laiaFlip = true;
+  for (int x : {196, 162, 128, 100}) {  // back to her place
     a.laiaX = x;
-    a.laiaLift = x == 160 ? 12 : (x == 130 ? 8 : 3);
-    a.monsterShift = a.monsterShift > 1 ? a.monsterShift - 2 : 0;
+    a.laiaLift = x == 162 ? 12 : (x == 128 ? 8 : 3);
+    a.monsterShift = a.monsterShift > 2 ? a.monsterShift - 3 : 0;
     v.push_back({a, nullptr, std::nullopt});
   }
   v.push_back({Actors{}, nullptr, std::nullopt});
@@ -625,18 +691,23 @@ std::vector<Step> EnemyAttack(const Scene& s) {
     v.push_back({a, nullptr, std::nullopt});
   }
   Hold(v, 5);
-  // A wave of fire rolls over the field towards Laia and Tanky.
+  // A wave of fire rolls over the field towards Laia and Tanky: a wall of flames, tallest
+  // at its front, lower and lower behind it, licking and swaying as it comes.
+  auto wave = [](Scene& sc, double front, int frame, double height) {
+    Ramp fire = sc.ramps.at("fire");
+    for (int j = 10; j >= 0; --j) {
+      const double fx = front + j * 6.5;
+      const double h =
+          height * (j == 0 ? 0.85 : 1.0 - j * 0.075) * (0.75 + 0.4 * Hash01(j, frame, 21));
+      Flame(sc, fire, fx, kGround + 2, 20 - j * 0.6, h, static_cast<unsigned>(j * 7 + 3),
+            frame * 1.3 + j);
+    }
+  };
   for (int i = 0; i < 6; ++i) {
     a.monster.raise = 1 - i * 0.2;
     a.monsterShift = 5 - i;
-    double x = 236 - i * 36;
-    v.push_back({a,
-                 [=](Scene& sc) {
-                   Burst(sc, static_cast<int>(x), 160, 18.0 + i * 3, "fire");
-                   Burst(sc, static_cast<int>(x) + 30, 172, 12.0 + i, "fire", 0.7);
-                   Burst(sc, static_cast<int>(x) + 52, 178, 8.0, "smoke", 0.5);
-                 },
-                 std::nullopt});
+    const double x = 220 - i * 30;
+    v.push_back({a, [=](Scene& sc) { wave(sc, x, i, 34 + i * 4); }, std::nullopt});
   }
   a.monster = MonsterPose{};
   a.monsterShift = 0;
@@ -647,10 +718,11 @@ std::vector<Step> EnemyAttack(const Scene& s) {
     a.tankyX = kTankyX + (i % 2 ? -3 : 3);
     v.push_back({a,
                  [=](Scene& sc) {
-                   if (i < 2)
-                     Burst(sc, 60, 168, 34.0 - i * 8, "fire", 0.8);
-                   else
+                   if (i < 2) {
+                     wave(sc, 24 - i * 12, 6 + i, 56 - i * 12);
+                   } else {
                      Burst(sc, 60, 160, 24, "smoke", 0.4);
+                   }
                  },
                  i % 2 == 0 ? std::optional<Palette>(i == 0 ? red : Tint(s.pal, {63, 0, 0}, 0.2))
                             : std::nullopt});

@@ -1,5 +1,6 @@
 // The opening: the credits picture with the title over it, and the five introduction
 // pictures, which tell the story in captions since the game prints nothing over them.
+#include <algorithm>
 #include <cmath>
 
 #include "kit.h"
@@ -27,20 +28,30 @@ Scene CreditsScene(bool withPresents) {
   Hills(s, 166, 10, 40, 12, "near-hills", {{1, 3, 4}, {3, 7, 8}, {6, 12, 12}});
   Tree(s, 40, 168, 26, true);
   Tree(s, 280, 170, 20, true);
-  // Laia and Tanky on the hill, watching the sky.
-  Heroes(s, 150, 128, 176);
-  // A falling star.
-  // A falling star: a white head with a pale glow, its tail thinning out behind it.
-  for (int k = 44; k >= 0; --k) {
-    double x = 58 + k * 1.6, y = 120 - k * 0.8, t = k / 44.0;
-    int half = t < 0.35 ? 1 : 0;
-    for (int d = -half - 1; d <= half + 1; ++d) {
-      bool edge = d < -half || d > half;
-      s.Blend(static_cast<int>(x), static_cast<int>(y) + d, edge ? SpriteInk('A') : ink::kWhite,
-              (1.0 - t) * (edge ? 0.6 : 1.1));
+  // A falling star over the left of the sky: a white-hot head with a pale glow, its tail a
+  // smooth streak thinning out behind it up to the right.
+  const double hx = 62, hy = 118, tx = 132, ty = 82;
+  const double len = std::hypot(tx - hx, ty - hy);
+  Ramp tail = s.Lamp("star-tail", 3, {{30, 34, 50}, {46, 50, 60}, {63, 63, 63}});
+  for (int y = static_cast<int>(ty) - 4; y <= static_cast<int>(hy) + 4; ++y)
+    for (int x = static_cast<int>(hx) - 4; x <= static_cast<int>(tx) + 4; ++x) {
+      const double px = x + 0.5 - hx, py = y + 0.5 - hy;
+      const double along = std::clamp((px * (tx - hx) + py * (ty - hy)) / (len * len), 0.0, 1.0);
+      const double across = std::hypot(px - along * (tx - hx), py - along * (ty - hy));
+      const double width = 2.4 * (1 - along) + 0.4;  // widest at the head
+      const double glow = std::clamp(1 - across / (width + 1.2), 0.0, 1.0) * (1 - along);
+      if (across <= width * 0.45 && along < 0.55) {
+        s.c.Put(x, y, ink::kWhite);
+      } else if (across <= width * 0.8 && along < 0.85) {
+        s.Light(x, y, tail.At(0.5 + 0.5 * (1 - along)), 0.4 + 0.6 * (1 - along));
+      } else if (glow > 0.05) {
+        s.Light(x, y, tail.first, glow * 0.9);
+      }
     }
-  }
-  Sparkle(s, 57, 121, 2, ink::kWhite);
+  Sparkle(s, static_cast<int>(hx), static_cast<int>(hy), 3, ink::kWhite);
+  // Laia and Tanky on the hill, turned to the falling star and watching it.
+  DrawSprite(s.c, sprites::TankyIdle(), 160, 176 - 18, 1, true);
+  DrawSprite(s.c, sprites::LaiaStand(), 144, 176 - 26, 1, true);
   // Claimed in both, so the title finds the line under it in the same colour.
   Ramp grey = s.Get("caption-grey", 1, {{36, 36, 40}});
   if (withPresents) {
@@ -75,7 +86,7 @@ Picture MakeTitle() {
   DrawRampCaption(s.c, "LAIA", 38, 26, title.first, title.count, SpriteInk('k'), 4);
   DrawRampCaption(s.c, "TANKY", 166, 26, title.first, title.count, SpriteInk('k'), 4);
   DrawCaption(s.c, "AND", 138, 46, teal.At(1), SpriteInk('k'), 1);
-  Powerstone(s, 148, 33, 4, 0.8);
+  Powerstone(s, 148, 32, 5, 0.8);
   DrawCaptionCentred(s.c, "AND THE LOST POWERSTONE", 72, teal.At(0.8), SpriteInk('k'));
   for (int x = 40; x < 280; ++x) {
     if (x < 152 || x > 168) s.c.Put(x, 66, title.At(0.6));
@@ -101,7 +112,7 @@ std::vector<Picture> MakeIntro() {
     s.c.VerticalRamp(0, 130, sky.first, sky.count);
     Sun(s, 60, 34, 12);
     Cloud(s, 150, 30, 60, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
-    Cloud(s, 250, 50, 44, "cloud", {});
+    Cloud(s, 196, 64, 38, "cloud", {});  // clear of the tower's top
     Hills(s, 100, 14, 70, 21, "far-hills", {{20, 34, 44}, {28, 42, 48}, {36, 48, 52}});
     Hills(s, 122, 12, 50, 22, "mid-hills", {{10, 28, 10}, {18, 38, 12}, {30, 48, 18}});
     Tower(s, 250, 132, 30, 76, TowerKind::Stone, true, true);
@@ -125,6 +136,9 @@ std::vector<Picture> MakeIntro() {
     Moon(s, 40, 30, 10);
     Hills(s, 110, 12, 70, 21, "far-hills", {{2, 3, 10}, {5, 7, 18}, {9, 11, 24}});
     Hills(s, 130, 10, 50, 22, "mid-hills", {{1, 4, 4}, {3, 8, 8}, {6, 13, 12}});
+    // The tower's stone in the night's own dark, darker than the lit houses' walls: its light
+    // has gone.
+    s.Get("stone", 8, {{5, 5, 8}, {11, 11, 15}, {18, 18, 22}, {26, 25, 28}});
     Tower(s, 250, 138, 30, 76, TowerKind::Stone, false, false, 0.0);
     Meadow(s, 142, true);
     House(s, 40, 154, 40, 22, false);
@@ -132,11 +146,21 @@ std::vector<Picture> MakeIntro() {
     // The wizard flies off on a dark cloud with the stolen stone.
     Cloud(s, 140, 60, 56, "storm-cloud", {{6, 4, 12}, {14, 10, 22}, {26, 20, 34}});
     DrawSprite(s.c, sprites::Wizard(), 126, 18, 2);
-    Powerstone(s, 166, 44, 5);
-    for (int k = 0; k < 40; ++k) s.Blend(176 + k * 2, 44 - k / 3, SpriteInk('x'), 0.9 - k / 45.0);
+    // The stone held up in his right hand (the grid's row 16, columns 13-14).
+    Powerstone(s, 156, 42, 5);
+    Hand(s, 152, 48);
+    // The stone's trail of magic behind them: a soft streak fading out, a few sparkles on it.
+    for (int k = 0; k < 80; ++k) {
+      const int x = 164 + k, y = 42 - k / 6;
+      const double fade = 1.0 - k / 84.0;
+      s.Light(x, y, SpriteInk('x'), 0.85 * fade);
+      s.Light(x, y - 1, SpriteInk('X'), 0.45 * fade);
+      s.Light(x, y + 1, SpriteInk('X'), 0.45 * fade);
+    }
+    for (int k : {14, 33, 55}) Sparkle(s, 164 + k, 42 - k / 6 - 3 + (k % 2) * 6, 1, SpriteInk('x'));
     Night(s);
-    KeepLit(s, 176, 28, 259, 48);  // the stone's trail of magic shines on its own
-    RimLight(s, 120, 10, 175, 60, 166, 44, s.ramps.at("powerstone-halo").At(1), 1.0, 50);
+    KeepLit(s, 166, 26, 249, 46);  // the stone's trail of magic shines on its own
+    RimLight(s, 120, 10, 175, 60, 156, 42, s.ramps.at("powerstone-halo").At(1), 1.0, 50);
     StoryCaption(s, "BUT ONE NIGHT A WIZARD STOLE THE POWERSTONE,", "AND THE TOWER WENT DARK.");
     out.push_back(Still("intro2.gif", s, true,
                         "Night: the tower is dark; a wizard rides a black cloud away with the "
@@ -150,7 +174,8 @@ std::vector<Picture> MakeIntro() {
     Ramp sky = s.Sky({{4, 1, 3}, {14, 2, 4}, {30, 5, 4}, {46, 12, 4}, {60, 28, 8}});
     s.c.VerticalRamp(0, 150, sky.first, sky.count);
     Ramp fire = FlameRamp(s);
-    Ramp smoke = SmokeRamp(s);
+    // Smoke over a fire at night: dark, reddened from below by the flames.
+    Ramp smoke = s.Get("smoke-plume", 8, {{5, 2, 3}, {12, 5, 6}, {22, 10, 9}, {34, 18, 14}});
     Hills(s, 120, 10, 60, 31, "far-hills", {{4, 1, 3}, {10, 3, 5}, {18, 6, 8}});
     // Far off, more villages burn on the hills.
     for (int i = 0; i < 3; ++i) {
@@ -163,7 +188,7 @@ std::vector<Picture> MakeIntro() {
       House(s, hx, base, 36, 20, true);
       // The roof burns: smoke rolls up from it into the red sky, and the firelight falls
       // on the walls below.
-      Smoke(s, smoke, hx + 18, base - 34, 16, 78 - (i % 2) * 10, 24, 40 + i);
+      Smoke(s, smoke, hx + 18, base - 34, 20, 84 - (i % 2) * 10, 34, 40 + i);
     }
     for (int i = 0; i < 3; ++i) {
       int hx = 30 + i * 60, base = 150 - (i % 2) * 4;
@@ -196,6 +221,8 @@ std::vector<Picture> MakeIntro() {
     Hills(s, 118, 14, 60, 41, "far-hills", {{10, 6, 20}, {18, 10, 28}, {28, 16, 34}});
     House(s, 216, 150, 70, 40, true);
     Meadow(s, 146);
+    // The tree in the dusk's own greens, blue and dim, not the day's.
+    s.Get("leaf", 8, {{4, 12, 9}, {10, 22, 14}, {18, 32, 18}, {30, 42, 24}});
     Tree(s, 22, 160, 34);
     // At the size of every other picture: Laia raises her sword, Tanky his cannon, ready to
     // set out.
@@ -219,12 +246,12 @@ std::vector<Picture> MakeIntro() {
     Hills(s, 104, 10, 70, 51, "far-hills", {{20, 14, 34}, {30, 20, 40}, {40, 28, 44}});
     // The Powerstone's tower and the big tower: the one stone design, flat tops behind
     // battlements.
-    Tower(s, 214, 108, 10, 34, TowerKind::Stone, false, false, 0.0);
-    Tower(s, 282, 106, 8, 28, TowerKind::Stone, false, false, 0.0);
+    Tower(s, 206, 110, 16, 44, TowerKind::Stone, false, false, 0.0);
+    Tower(s, 284, 108, 14, 36, TowerKind::Stone, false, false, 0.0);
     Meadow(s, 112);
     // The road runs off to the sunrise.
     Ramp road = s.Get("road", 5, {{30, 22, 12}, {44, 34, 20}, {58, 48, 30}});
-    s.c.RampPolygon({{0, 200}, {120, 200}, {250, 113}, {238, 113}}, road.first, road.count, 113,
+    s.c.RampPolygon({{-40, 200}, {210, 200}, {250, 113}, {238, 113}}, road.first, road.count, 113,
                     200, true);
     Tree(s, 290, 160, 36);
     Tree(s, 20, 140, 22);
