@@ -2,6 +2,7 @@
 // Powerstone won back, the world at peace and the end, whose rainbow colours 16..31 the
 // closing circles go on to use.
 #include <cmath>
+#include <initializer_list>
 
 #include "kit.h"
 #include "scenery.h"
@@ -13,8 +14,8 @@ Picture Interlaced(const std::string& name, const Scene& s, const std::string& s
   return StillPicture(name, s, true, false, story);
 }
 
-// The wizard's hall inside the new tower.
-void Hall(Scene& s) {
+// The wizard's hall inside the new tower, with a torch on each pillar named in `torches`.
+void Hall(Scene& s, std::initializer_list<int> torches = {40, 280}) {
   // Cool blue-grey stone, so the wizard's violet, the Powerstone's rose and the torches' fire
   // stand out against it.
   Ramp wall = s.Get("hall-stone", 8, {{3, 4, 7}, {9, 11, 17}, {18, 21, 29}, {30, 33, 41}});
@@ -38,20 +39,20 @@ void Hall(Scene& s) {
     for (int x = 0; x < 320; ++x)
       s.c.RampPut(x, y, floor.first, floor.count,
                   0.3 + 0.5 * (y - 160) / 40.0 + (((x / 20) + (y / 10)) % 2 ? 0.1 : -0.1));
-  // Torches on the pillars.
-  Ramp fire = s.Get("fire", 8, {{30, 4, 2}, {52, 14, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
-  for (int px : {40, 280}) {
-    s.Glow(px, 70, 30, fire, 0.6);
+  // Torches on the pillars: a bracket, a ragged flame, and its warm light on the stone.
+  const Ramp fire = FlameRamp(s);
+  for (int px : torches) {
+    s.Glow(px, 66, 30, fire, 0.45);
     s.c.FillRect(px - 2, 74, px + 2, 86, SpriteInk('B'));
-    s.c.RampPolygon({{px - 4.0, 74.0}, {px + 4.0, 74.0}, {px + 0.0, 60.0}}, fire.first, fire.count,
-                    60, 74, true);
+    s.c.FillRect(px - 3, 73, px + 3, 74, SpriteInk('k'));
+    Flame(s, fire, px, 74, 8, 16, static_cast<unsigned>(px), 0);
   }
 }
 
 // The torches on the pillars light the people in the hall from above on either side.
-void TorchLight(Scene& s) {
-  const int flame = s.ramps.at("fire").At(0.75);
-  for (int px : {40, 280}) {
+void TorchLight(Scene& s, std::initializer_list<int> torches = {40, 280}) {
+  const int flame = s.ramps.at("flame").At(0.75);
+  for (int px : torches) {
     RimLight(s, 0, 48, 319, 199, px, 66, flame, 0.9, 150);
   }
 }
@@ -69,10 +70,13 @@ std::vector<Picture> MakeFinale() {
       s.c.ShadedEllipse(20 + i * 60, 20 + (i % 3) * 8, 44, 12, cloud.first, cloud.count, -0.3,
                         -0.9);
     Ramp bolt = s.Get("bolt", 4, {{20, 22, 44}, {36, 38, 58}, {52, 54, 63}});
-    s.Glow(70, 36, 44, cloud, 0.8);  // the flash lights the clouds round the bolt
-    Bolt(s, bolt, 70, 30, 96, -0.3, 1, 12);
+    s.Glow(70, 40, 44, cloud, 0.8);  // the flash lights the clouds round the bolt
     Hills(s, 150, 8, 60, 71, "far-hills", {{3, 1, 6}, {8, 3, 12}, {14, 6, 18}});
-    Tower(s, 200, 180, 60, 110, TowerKind::Dark, false, true, 0.9);
+    // The bolt runs from the clouds down to the hills behind the tree, where it strikes.
+    JaggedBolt(s, bolt, 78, 34, 146, -0.5, 12, 1.0, 2, 10);
+    // Its roof's point clear of the caption above.
+    Tower(s, 200, 180, 60, 98, TowerKind::Dark, false, true, 0.7);
+    Battlements(s, 200, 180 - 98, 60, s.ramps.at("obsidian"));
     Meadow(s, 176, true);
     Tree(s, 40, 186, 30, true);
     Actor(s, sprites::TankyIdle(), 96, 196 - 18, 1);
@@ -108,11 +112,13 @@ std::vector<Picture> MakeFinale() {
     Powerstone(s, 160, stoneY, 5, 0.0);
     Hand(s, 150, stoneY - 1);
     Hand(s, 167, stoneY - 1);
-    Actor(s, sprites::TankyIdle(), 62, 196 - 36, 2);
-    Actor(s, sprites::LaiaStand(), 18, 198 - 52, 2);
+    s.Glow(46, 178, 64, s.ramps.at("flame"), 0.28);  // the torch's warm light on the floor
+    Actor(s, sprites::TankyIdle(), 78, 196 - 36, 2);
+    Actor(s, sprites::LaiaStand(), 32, 196 - 52, 2);
     // The torches' warm light on everyone in the hall, and on the rims of the two below them.
-    CharacterLight(s, {63, 38, 14}, 0.12, 0.0);
+    CharacterLight(s, {63, 38, 14}, 0.14, 0.0);
     TorchLight(s);
+    RimLight(s, 0, 120, 140, 199, 40, 70, s.ramps.at("flame").At(0.8), 1.0, 140);
     RimLight(s, 120, 100, 200, 170, 160, stoneY, s.ramps.at("powerstone-halo").At(1), 0.8, 40);
     StoryCaption(s, "THE WIZARD! AND HE HAS THE POWERSTONE!", nullptr, true);
     out.push_back(Interlaced("t2.gif", s,
@@ -123,8 +129,8 @@ std::vector<Picture> MakeFinale() {
   }
   {  // t3: he calls his monster.
     Scene s;
-    s.share = 2;  // a full table: its glows share near colours
-    Hall(s);
+    s.share = 2;    // a full table: its glows share near colours
+    Hall(s, {40});  // the wizard floats before the right pillar, where no torch burns
     Ramp magic =
         s.Get("magic", 8, {{20, 4, 30}, {40, 12, 54}, {56, 30, 63}, {63, 52, 63}, {63, 63, 63}});
     s.Glow(200, 170, 90, magic, 0.8);
@@ -140,7 +146,7 @@ std::vector<Picture> MakeFinale() {
     Actor(s, sprites::TankyIdle(), 50, 196 - 36, 2);
     Actor(s, sprites::LaiaSwing(), 6, 198 - 52, 2);
     HeldSword(s, 36, 198 - 52 + 25, 30, 26);
-    TorchLight(s);
+    TorchLight(s, {40});
     RimLight(s, 0, 100, 120, 199, 200, 175, magic.At(0.7), 0.8, 200);  // the circle's glow
     // The circle under the monster lights it from below, on both sides and in front.
     for (const auto& [lx, ly] : {std::pair{132.0, 178.0}, {268.0, 178.0}, {200.0, 199.0}})
@@ -162,7 +168,6 @@ std::vector<Picture> MakeFinale() {
       Sparkle(s, 190 + static_cast<int>((Hash01(i, 1, 3) - 0.5) * 120),
               66 + static_cast<int>(Hash01(i, 2, 3) * 40), 1 + i % 2, magic.At(0.35 + i % 3 * 0.1));
     // The wizard on his knees, head bowed, hands on the floor; a soft shadow under him.
-    s.c.FillEllipse(261, 178, 29, 3, s.ramps.at("hall-floor").first);
     Actor(s, sprites::WizardKneel(), 241, 178 - 34, 2, true);
     // The Powerstone has left his hands: a trail of sparkles arcs from him, up over the
     // hall and down to Laia's raised hand, where the stone floats.
@@ -204,9 +209,21 @@ std::vector<Picture> MakeFinale() {
       }
     // Short enough that its lowest window stays clear of the caption.
     Tower(s, 160, 200, 60, 124, TowerKind::Stone, true, true);
+    // A pedestal of stone on the tower's top, the stone resting on it.
+    {
+      const Ramp stone = s.ramps.at("stone");
+      for (int y = 63; y <= 68; ++y)
+        for (int x = 153; x <= 167; ++x) {
+          const double u = (x - 160) / 7.0;
+          const bool cap = y <= 64, foot = y >= 67;
+          if (!cap && !foot && std::abs(u) > 0.7) continue;
+          s.c.RampPut(x, y, stone.first, stone.count, (cap ? 0.9 : 0.7) - 0.35 * u);
+        }
+    }
+    Powerstone(s, 160, 56, 6, 0.0);
     Actor(s, sprites::LaiaCheer(), 174, 68 - 28, 1);
     Actor(s, sprites::TankyCheer(), 124, 68 - 18, 1);
-    RimLight(s, 110, 26, 200, 76, 160, 56, s.ramps.at("powerstone-halo").At(1), 1.0, 60);
+    RimLight(s, 110, 26, 200, 76, 160, 54, s.ramps.at("powerstone").At(0.9), 1.0, 50);
     StoryCaption(s, "THE POWERSTONE SHINES ON ITS TOWER AGAIN!", nullptr);
     out.push_back(Interlaced("tt2.gif", s,
                              "Laia and Tanky on top of the old tower: the Powerstone is back "
@@ -229,8 +246,6 @@ std::vector<Picture> MakeFinale() {
     Actor(s, poses::OldManCheer(), 128, 190 - 48, 2, true);
     Actor(s, sprites::LaiaCheer(), 196, 190 - 56, 2);
     Actor(s, sprites::TankyCheer(), 240, 190 - 36, 2);
-    Heart(s, 112, 126);
-    Heart(s, 226, 120);
     StoryCaption(s, "THE MONSTERS ARE GONE.", "PEACE HAS COME BACK TO OUR WORLD!", true);
     out.push_back(Interlaced("tt3.gif", s,
                              "The sunny valley again: the villager and the old man cheer with "
@@ -262,15 +277,30 @@ std::vector<Picture> MakeFinale() {
         double d = std::hypot(x - 160.0, (y - 190.0) * 1.1);
         if (d >= 124 && d < 152) s.Light(x, y, rainbow.At((152 - d) / 28.0), 0.7);
       }
+    TimeOfDay(s, {60, 30, 40}, 0.2, 0.16);  // sunset, on the characters and the rainbow
+    // The sun, the hills and the gold drawn after in their own evening colours: a lamp and
+    // what its glow mixes with keep their brightness.
     Sun(s, 232, 150, 18);  // low on the right, clear of the two
-    Hills(s, 150, 10, 60, 73, "far-hills", {{16, 8, 20}, {26, 12, 26}, {36, 18, 30}});
-    Hills(s, 172, 8, 40, 74, "mid-hills", {{8, 14, 14}, {14, 26, 16}, {28, 38, 18}});
+    Hills(s, 150, 10, 60, 73, "far-hills", {{14, 7, 20}, {24, 11, 26}, {36, 17, 30}});
+    // The green hill they stand on, its crest warm in the last light from the right.
+    Ramp grass = s.Get("hill-grass", 8,
+                       {{4, 8, 10}, {10, 18, 14}, {20, 30, 16}, {40, 40, 20}, {58, 44, 24}});
+    for (int y = 160; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const double u = (x - 150) / 200.0, v = (y - 244) / 60.0;
+        const double d = u * u + v * v;
+        if (d >= 1) continue;
+        const double edge = 1 - d;  // 0 at the crest line
+        double tone =
+            0.62 - 0.9 * edge + 0.25 * u + (ValueNoise(x / 6.0, y / 3.0, 91) - 0.5) * 0.18;
+        if (edge < 0.035) tone = 0.85 + 0.15 * u;  // the lit crest
+        s.c.RampPut(x, y, grass.first, grass.count, tone);
+      }
     Actor(s, sprites::TankyCheer(), 110, 186 - 36, 2);
     Actor(s, sprites::LaiaCheer(), 156, 186 - 56, 2);
     Ramp gold = s.Get("title-gold", 8, {{40, 16, 2}, {60, 34, 6}, {63, 52, 18}, {63, 63, 48}});
     DrawRampCaption(s.c, "THE END", (kWidth - CaptionWidth("THE END", 5)) / 2, 24, gold.first,
                     gold.count, SpriteInk('k'), 5);
-    TimeOfDay(s, {60, 30, 40}, 0.2, 0.16);  // sunset
     Picture p = Interlaced("tt4.gif", s,
                            "The end: Laia and Tanky on a hill at sunset under a rainbow, THE "
                            "END in gold. Entries 16-31 hold the evening glow, violet to warm "

@@ -1,6 +1,8 @@
 // The places of the world map: two conversation pictures, the cave and the tower. The game
 // prints up to six rows of lines over the top 48 pixels, so those stay dark and calm.
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "kit.h"
 #include "scenery.h"
@@ -41,6 +43,7 @@ Picture Lakeside() {
   HeroesClose(s, 190);
   Actor(s, sprites::OldMan(), kPierRight - 40, kPierStand - 48, 2, true);
   LateAfternoon(s);
+  LakeSun(s);
   TalkBand(s);
   return Still("talk2.gif", s,
                "A lake in the late afternoon: an old bearded man in a blue robe on the pier, "
@@ -106,7 +109,7 @@ Picture Cave() {
                     {50, 63, 63}});
   Ramp rock = s.Get("rock", 6, {{1, 1, 1}, {5, 4, 5}, {10, 9, 9}, {17, 15, 14}, {26, 23, 21}});
   Ramp crystal = s.Get("crystal", 6, {{6, 8, 24}, {14, 22, 44}, {30, 44, 60}, {52, 62, 63}});
-  const double ex = 93, ey = 169;         // Tanky's lens
+  const double ex = 98, ey = 167;         // the front of Tanky's lens, his eye
   const double poolX = 214, poolY = 182;  // where its light falls on the floor
   for (int y = 48; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
@@ -118,8 +121,9 @@ Picture Cave() {
       // The beam from the lens, brighter in its core, spreading to the right and down.
       double along = x - ex;
       if (along > 2) {
-        double aim = (y - ey) / along - 0.09;  // the beam points a little downwards
-        double spread = std::abs(aim) / 0.17;
+        // The beam points down from the lens to the pool, above his cannon.
+        double aim = (y - ey) / along - (poolY - ey) / (poolX - ex);
+        double spread = std::abs(aim) / (0.03 + 0.12 * std::min(1.0, along / 60.0));
         if (spread < 1)
           light = std::max(light, 0.2 + 0.4 * std::sqrt(1 - spread) * (1 - along / 320.0));
       }
@@ -141,10 +145,12 @@ Picture Cave() {
     double near = std::max(0.3, 1 - std::abs(x - 180) / 200.0);
     Stalactite(s, rock, x, 50, 8 + Hash01(i, 3, 8) * 5, len, near);
   }
-  // Crystal clusters in the walls, the nearer one catching the lamp.
-  Crystals(s, crystal, 292, 150, 26, 5);
-  Crystals(s, crystal, 246, 112, 16, 6);
-  Crystals(s, crystal, 30, 126, 14, 7);
+  // Crystal clusters grown from rocks on the cave's floor, the nearer ones catching the lamp.
+  for (const auto& [cx, cy, size, seed] :
+       {std::tuple{292.0, 188.0, 26.0, 5u}, {254.0, 171.0, 15.0, 6u}, {10.0, 188.0, 16.0, 7u}}) {
+    s.c.ShadedEllipse(cx, cy + 1, size * 0.55, size * 0.22, rock.first, rock.count, 0.3, -0.9);
+    Crystals(s, crystal, cx, cy - 1, size, seed);
+  }
   // The mirror lies in the pool of light: a gold rim, a handle, the blue of the reflection
   // with a pale streak across it, and a glint.
   Ramp gold = s.Get("mirror-gold", 4, {{30, 18, 4}, {48, 34, 8}, {63, 52, 20}, {63, 62, 44}});
@@ -161,19 +167,49 @@ Picture Cave() {
     s.c.Put(static_cast<int>(mx + k), static_cast<int>(my - k * 0.6), glass.At(1));
   s.c.Put(static_cast<int>(mx + 1), static_cast<int>(my - 1), glass.At(1));
   Sparkle(s, static_cast<int>(mx - 6), static_cast<int>(my - 4), 3, ink::kWhite);
-  // Laia and Tanky at the mouth, his lens shining.
+  // Laia and Tanky at the mouth, his lens shining. Only the lens lights the cave: the two
+  // stand in its dark, the sides of them that face the lens caught by its cyan.
   Actor(s, sprites::LaiaStand(), 26, 190 - 52, 2);
   Actor(s, sprites::TankyIdle(), 70, 194 - 36, 2);
-  s.c.Put(static_cast<int>(ex), static_cast<int>(ey), ink::kWhite);
-  s.c.Put(static_cast<int>(ex) + 1, static_cast<int>(ey), lit.At(1));
-  // The lens lights Laia's side that faces it, and the mirror's rim.
-  RimLight(s, 0, 120, 319, 199, ex + 4, ey - 2, lit.At(1), 1.0, 220);
+  CharacterLight(s, {2, 6, 8}, 0.2, 0.32);
+  KeepLit(s, 88, 164, 98, 170);  // the lens gives the light, it is not lit by it
+  s.c.Put(static_cast<int>(ex) - 1, static_cast<int>(ey), ink::kWhite);
+  s.c.Put(static_cast<int>(ex), static_cast<int>(ey), lit.At(1));
+  const int cyan = s.Lamp("lens-light", 1, {{18, 58, 63}}).first;
+  RimLight(s, 0, 120, 86, 199, ex - 4, ey - 2, cyan, 1.0, 80);
   s.c.FillRect(0, 0, 319, 47, ink::kBlack);
   return Still("ecave.gif", s,
                "The old cave: black above for the lines, near-black rock walls, three-tone "
                "stalactites and faceted crystals; Tanky's lens throws a cyan beam into a lit "
                "pool on the floor, where the mirror lies: gold rim and handle, blue glass, a "
                "glint; the lens's light catches Laia's edge.");
+}
+
+// The stone of a round tower drawn by Tower, made to read round: its courses of bricks
+// narrow towards the edges as the wall turns away, and the light falls off round it, the
+// side away from the sky's glow deep in shade. Only the stone's own pixels change (windows
+// and door stay).
+void RoundStone(Scene& s, int cx, int w, int top, int base) {
+  const Ramp stone = s.ramps.at("stone");
+  const int x0 = cx - w / 2 - 4, x1 = cx + w / 2 + 4;  // the battlements stand out a little
+  for (int y = top; y <= base; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const int c = s.c.At(x, y);
+      if (c < stone.first || c >= stone.first + stone.count) continue;
+      const bool ring = y < top + 8;
+      const double half = ring ? w / 2.0 + 4 : w / 2.0;
+      const double u = std::clamp((x + 0.5 - cx) / half, -0.999, 0.999);
+      const double turn = std::asin(u);  // where round the tower this column faces
+      double lit = 0.78 * std::cos(turn - 0.5) + 0.12 - 0.25 * std::max(0.0, u);
+      const int row = y - top - (ring ? 0 : 8);
+      const int course = row / 6;
+      const double around = (turn / 1.5708 + 1) * 6 + (course % 2) * 0.5;
+      const bool joint = !ring && (row % 6 == 5 || std::abs(around - std::round(around)) <
+                                                       0.09 / std::max(0.25, std::cos(turn)));
+      if (joint) lit -= 0.3;
+      lit += (Hash01(x, y, 5) - 0.5) * 0.1;
+      s.c.RampPut(x, y, stone.first, stone.count, lit);
+    }
 }
 
 Picture TowerVisit() {
@@ -186,6 +222,7 @@ Picture TowerVisit() {
   s.c.Stars(54, 110, 30, 21, SpriteInk('A'), ink::kWhite);
   Hills(s, 150, 8, 60, 81, "far-hills", {{4, 3, 10}, {8, 6, 16}, {14, 10, 22}});
   Tower(s, 160, 180, 50, 110, TowerKind::Stone, false, true, 0.0);
+  RoundStone(s, 160, 50, 180 - 110 - 8, 180);
   Meadow(s, 176, true);
   Tree(s, 40, 184, 30, true);
   Tree(s, 284, 186, 26, true);
@@ -193,8 +230,7 @@ Picture TowerVisit() {
   Actor(s, sprites::LaiaStand(), 108, 197 - 26, 1);
   Night(s);
   // Lamplight from the windows on the stone round them.
-  for (int wy : {80, 110, 140})
-    LightPool(s, 154, wy + 6, 16, s.ramps.at("window-glow").At(0.6), 0.4);
+  for (int wy : {80, 110, 140}) s.Glow(154, wy + 6, 15, s.ramps.at("window-glow"), 0.35);
   return Still("etower1.gif", s,
                "A great stone tower at nightfall, its lit windows glowing on the stone: a "
                "wizard lives there now; Laia and Tanky small and moonlit at its foot. The "
@@ -206,7 +242,7 @@ Picture TowerVisit() {
 void VillageBackdrop(Scene& s) {
   Ramp sky = s.Sky(DaySky());
   s.c.VerticalRamp(0, 130, sky.first, sky.count, -0.3, 1.0);
-  Cloud(s, 186, 44, 40, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
+  Cloud(s, 176, 64, 36, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
   Cloud(s, 70, 70, 50, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
   Cloud(s, 250, 64, 40, "cloud", {});
   Hills(s, 112, 10, 60, 61, "far-hills", {{20, 34, 44}, {28, 42, 48}, {36, 48, 52}});
@@ -225,10 +261,15 @@ void VillageBackdrop(Scene& s) {
   }
 }
 
+// The low sun over the lake, drawn after the light of the hour is laid over the scene: a
+// lamp keeps its brightness, and so do the colours its glow mixes with the sky.
+void LakeSun(Scene& s) {
+  Sun(s, 116, 92, 10);
+}
+
 void LakeBackdrop(Scene& s) {
   Ramp sky = s.Sky({{20, 30, 54}, {34, 40, 58}, {54, 48, 52}, {63, 52, 40}});
   s.c.VerticalRamp(0, 120, sky.first, sky.count, -0.5, 1.0);
-  Sun(s, 116, 92, 10);
   Hills(s, 108, 8, 70, 71, "far-hills", {{22, 20, 40}, {30, 28, 46}, {40, 36, 50}});
   // The lake fills the picture below its far shore; the sand comes in from the left.
   Water(s, 112, kHeight - 1);

@@ -70,18 +70,15 @@ void Surprise(Scene& s, int x, int y) {
 }
 
 void Campfire(Scene& s, int x, int base) {
-  Ramp fire = s.Get("fire", 8, {{30, 4, 2}, {52, 14, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
-  s.Glow(x, base - 8, 46, fire, 0.5);
-  s.c.FillRect(x - 12, base - 3, x + 12, base, SpriteInk('B'));
-  s.c.Line(x - 12, base - 6, x + 12, base, SpriteInk('b'));
-  s.c.Line(x + 12, base - 6, x - 12, base, SpriteInk('b'));
-  for (int k = 0; k < 5; ++k) {  // tongues of flame
-    double fx = x - 8 + k * 4;
-    double h = 10 + Hash01(k, 1, 3) * 12;
-    s.c.RampPolygon(
-        {{fx - 4, base - 3.0}, {fx + 4, base - 3.0}, {fx + (k % 2 ? 1 : -1), base - 3 - h}},
-        fire.first, fire.count, base - 3 - h, base - 3, true);
+  const Ramp fire = FlameRamp(s);
+  s.Glow(x, base - 8, 40, fire, 0.4);  // its light on the street round it
+  for (int k = 0; k < 3; ++k) {        // the logs, crossed
+    s.c.Line(x - 12, base - 5 + k, x + 12, base - 1 + k, SpriteInk(k == 0 ? 'b' : 'B'));
+    s.c.Line(x + 12, base - 5 + k, x - 12, base - 1 + k, SpriteInk(k == 0 ? 'b' : 'B'));
   }
+  Flame(s, fire, x - 5, base - 3, 8, 14, 3, 0);
+  Flame(s, fire, x + 5, base - 3, 8, 13, 5, 1);
+  Flame(s, fire, x, base - 2, 11, 21, 4, 2);
 }
 
 void FishBones(Scene& s, int x, int y) {
@@ -113,6 +110,7 @@ std::vector<Picture> FishScene() {
     s.c.FillEllipse(bobX, bobY, 2, 1.4, SpriteInk('r'));
     s.c.Put(bobX, bobY - 2, ink::kWhite);
     LateAfternoon(s);
+    LakeSun(s);
     StoryCaption(s, "THE FISHERMAN TRIES HIS NEW FISHING ROD.", nullptr, true);
     out.push_back(Local("mouse1.gif", s,
                         "The fisherman casts the new rod from the pier; Laia and Tanky watch."));
@@ -124,10 +122,11 @@ std::vector<Picture> FishScene() {
     Actor(s, sprites::LaiaStand(), 72, 190 - 52, 2);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);
     // Something pulls: the rod bows down towards the float and the line is taut.
-    Rod(s, handX, handY, manX - 26, manY - 2, bobX, bobY + 1, 0, 9);
+    Rod(s, handX, handY, manX - 24, manY + 6, bobX, bobY + 1, 0, 15);
     Splash(s, bobX, bobY + 1, 16);
     Surprise(s, manX + 12, manY - 30);
     LateAfternoon(s);
+    LakeSun(s);
     StoryCaption(s, "SOMETHING BIG BITES!", nullptr, true);
     out.push_back(
         Local("mouse2.gif", s, "A bite: the rod bends, the water splashes, the old man starts."));
@@ -139,21 +138,22 @@ std::vector<Picture> FishScene() {
     Actor(s, sprites::LaiaCheer(), 68, 190 - 56, 2);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);
     Splash(s, bobX, bobY + 2, 22);
-    // The fish leaps out of the water in an arc, head up, the line taut from its mouth.
-    const Sprite& fish = sprites::BigFish();
-    const double fx = 178, fy = 86, turn = 24;
-    const double a = turn * 3.14159265358979 / 180.0;
-    // Its mouth: the middle of the head's end of the grid, turned with the fish (drawn
-    // mirrored, so the head is on the right, towards the rod).
-    const double mouthX = fx + fish.Width() * std::cos(a) - 1,
-                 mouthY = fy - fish.Width() * std::sin(a) + 1;
-    Rod(s, handX, handY, manX - 22, manY - 24, static_cast<int>(mouthX), static_cast<int>(mouthY),
-        0, 7);
-    DrawTurned(s.c, fish, fx, fy, 2, turn, true);
+    // The fish leaps out of the water in an arc, head up, the line taut from its mouth and
+    // the rod bowed hard under its weight.
+    const Sprite fish = Turned(poses::LongFish(), 22, true);
+    const int fx = 156, fy = 66;
+    DrawSprite(s.c, fish, fx, fy, 2);
+    // Its mouth: the grid's head end, turned with it (mirrored, the head is on the right).
+    const double a = 22 * 3.14159265358979 / 180.0, half = poses::LongFish().Width();
+    const double cx = fx + fish.Width(), cy = fy + fish.Height();
+    const int mouthX = static_cast<int>(cx + half * std::cos(a)),
+              mouthY = static_cast<int>(cy - half * std::sin(a));
+    Rod(s, handX, handY, manX - 20, manY - 20, mouthX + 1, mouthY, 3, 14);
     for (int i = 0; i < 12; ++i)  // drops thrown off as it leaves the water
       s.c.FillEllipse(150 + Hash01(i, 1, 8) * 80, 98 + Hash01(i, 2, 8) * 28, 1.0, 1.6,
                       i % 3 ? ink::kWhite : s.ramps.at("water").At(1));
     LateAfternoon(s);
+    LakeSun(s);
     StoryCaption(s, "AND OUT COMES A BIG FISH!", nullptr, true);
     out.push_back(Local("mouse3.gif", s, "A huge silver fish leaps out of the lake on the line."));
   }
@@ -162,18 +162,27 @@ std::vector<Picture> FishScene() {
     LakeBackdrop(s);
     Actor(s, sprites::TankyIdle(), 10, 190 - 36, 2);
     // On the shore he holds the fish out by its tail, his arm stretched towards Laia; she
-    // takes it in both arms at her waist.
-    const Sprite& fish = sprites::BigFish();
+    // takes it in both arms at her waist, her forearms round it.
+    const Sprite& fish = poses::LongFish();
     const int fw = fish.Width() * 2;
-    const int fishX = 104, fishY = 161;
-    const int manHand = fishX + fw - 9;  // round the narrow of the tail
-    Actor(s, poses::OldManOffer(), manHand, 190 - 48, 2, true);
-    Actor(s, poses::LaiaCarry(), fishX - 22, 190 - 52, 2);
+    const int fishX = 104, fishY = 159;
+    const int laiaX = fishX - 24, laiaY = 190 - 52;
+    Actor(s, poses::LaiaCarry(), laiaX, laiaY, 2);
     DrawSprite(s.c, fish, fishX, fishY, 2);
-    Hand(s, manHand - 1, fishY + 7);  // his fist round the tail
-    Hand(s, fishX + 4, fishY + 15);   // her hands under its belly
-    Hand(s, fishX + 12, fishY + 16);
+    // Her forearms in front of it: the grid's arm rows drawn again over the fish.
+    Sprite arms;
+    for (int r = 0; r < 26; ++r)
+      arms.rows.push_back(r >= 16 && r <= 17
+                              ? poses::LaiaCarry().rows[static_cast<std::size_t>(r)].substr(0, 16)
+                              : std::string(16, '.'));
+    for (auto& r : arms.rows)
+      for (std::size_t k = 0; k < 8; ++k) r[k] = '.';
+    DrawSprite(s.c, arms, laiaX, laiaY, 2);
+    // His fist round the narrow of the tail, the tail fin behind his sleeve.
+    const int fistX = fishX + fw - 12;  // over the narrow before the tail fin
+    Actor(s, poses::OldManOffer(), fistX, fishY + 6 - 28, 2, true);
     LateAfternoon(s);
+    LakeSun(s);
     StoryCaption(s, "HERE IS A BIG FISH! PLEASE TAKE IT.", nullptr, true);
     out.push_back(
         Local("mouse4.gif", s,
@@ -184,14 +193,14 @@ std::vector<Picture> FishScene() {
     Scene s;
     LakeBackdrop(s);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);  // back on his pier
-    // The fish rides on Tanky's turret, lashed on behind his dome; dome and aerial in front.
-    const int tankyX = 40, tankyY = 190 - 36;
-    DrawSprite(s.c, sprites::BigFish(), tankyX - 4, tankyY - 8, 2);
-    Actor(s, sprites::TankyCheer(), tankyX, tankyY, 2);
-    for (int k = 0; k < 2; ++k)  // the cord round it
-      s.c.Line(tankyX + 6 + k * 24, tankyY - 6, tankyX + 9 + k * 24, tankyY + 8, SpriteInk('b'));
-    Actor(s, sprites::LaiaWalk(), 118, 190 - 52, 2);
+    // They go off to the left, away from the pier: Laia in front, Tanky behind her with the
+    // fish lying on his hull behind the dome, dome and aerial in front of it.
+    const int tankyX = 92, tankyY = 190 - 36;
+    DrawSprite(s.c, poses::LongFish(), tankyX + 6, tankyY - 2, 2);
+    Actor(s, sprites::TankyCheer(), tankyX, tankyY, 2, true);
+    Actor(s, sprites::LaiaWalk(), 36, 190 - 52, 2, true);
     LateAfternoon(s);
+    LakeSun(s);
     StoryCaption(s, "LAIA AND TANKY CARRY THE FISH AWAY.", "WHO MIGHT NEED IT?", true);
     out.push_back(Local("mouse5.gif", s,
                         "Laia walks on, the big fish riding on Tanky's turret; the fisherman "
@@ -236,7 +245,7 @@ std::vector<Picture> DiamondScene() {
     Actor(s, sprites::LaiaStand(), 72, 186 - 52, 2);
     // He holds the big fish across his chest in both hands, amazed at its size.
     Actor(s, sprites::Villager(), manX, manY, 2, true);
-    DrawSprite(s.c, sprites::BigFish(), manX - 8, manY + 24, 2, true);
+    DrawSprite(s.c, poses::LongFish(), manX - 6, manY + 24, 2, true);
     Hand(s, manX + 3, manY + 34);
     Hand(s, manX + 25, manY + 34);
     Surprise(s, manX + 12, manY - 28);
@@ -251,20 +260,34 @@ std::vector<Picture> DiamondScene() {
     VillageBackdrop(s);
     Actor(s, sprites::TankyIdle(), 14, 186 - 36, 2);
     Actor(s, sprites::LaiaStand(), 72, 186 - 52, 2);
-    Campfire(s, 160, 186);
-    // The fish roasts on a spit between two forked sticks.
-    DrawSprite(s.c, sprites::BigFish(), 137, 151, 2);
-    for (int sx : {136, 184}) {
-      s.c.Line(sx, 186, sx, 160, SpriteInk('B'));
-      s.c.Line(sx, 162, sx - 3, 157, SpriteInk('B'));
-      s.c.Line(sx, 162, sx + 3, 157, SpriteInk('B'));
+    Campfire(s, 150, 186);
+    // The fish roasts on a spit between two forked sticks; he turns it by its crank.
+    const Sprite& fish = poses::LongFish();
+    DrawSprite(s.c, fish, 150 - fish.Width(), 147, 2);
+    for (int sx : {126, 174}) {
+      s.c.Line(sx, 186, sx, 158, SpriteInk('B'));
+      s.c.Line(sx + 1, 186, sx + 1, 158, SpriteInk('b'));
+      s.c.Line(sx, 159, sx - 3, 154, SpriteInk('B'));
+      s.c.Line(sx + 1, 159, sx + 4, 154, SpriteInk('B'));
     }
-    s.c.Line(132, 161, 190, 161, SpriteInk('b'));
-    Ramp smoke = s.Get("smoke", 4, {{24, 22, 24}, {36, 34, 36}, {48, 46, 48}});
-    for (int i = 0; i < 4; ++i)
-      s.c.ShadedEllipse(162 + i * 6, 140 - i * 15, 5.0 + i * 2, 3.5 + i, smoke.first, smoke.count);
-    Actor(s, sprites::Villager(), 214, manY, 2, true);
-    RimLight(s, 100, 100, 240, 199, 160, 172, s.ramps.at("fire").At(0.8), 1.0, 70);
+    s.c.Line(120, 156, 182, 156, SpriteInk('b'));
+    s.c.Line(120, 157, 182, 157, SpriteInk('B'));
+    s.c.Line(182, 156, 182, 163, SpriteInk('b'));  // the crank
+    s.c.Line(182, 163, 186, 163, SpriteInk('b'));
+    // A thin wisp of smoke curling up from the fire behind the fish, fading as it climbs.
+    const int haze = s.Get("campfire-smoke", 1, {{54, 56, 60}}).first;
+    for (int k = 0; k < 44; ++k) {
+      const double wx = 151 + std::sin(k * 0.16) * 4 + k * 0.35, wy = 143 - k;
+      const double r = 1.6 + k * 0.09, strength = 0.55 * (1 - k / 44.0);
+      for (int py = static_cast<int>(wy - r); py <= static_cast<int>(wy + r); ++py)
+        for (int px = static_cast<int>(wx - r); px <= static_cast<int>(wx + r); ++px) {
+          const double d = std::hypot(px + 0.5 - wx, py + 0.5 - wy) / r;
+          if (d < 1 && py < 145) s.Light(px, py, haze, strength * (1 - d * d));
+        }
+    }
+    Actor(s, poses::VillagerTend(), 184, manY, 2, true);
+    Hand(s, 183, 161);  // on the crank
+    RimLight(s, 60, 100, 260, 199, 150, 172, FlameRamp(s).At(0.8), 1.0, 80);
     StoryCaption(s, "HE COOKS IT OVER A FIRE...", nullptr, true);
     out.push_back(Local("mouse22.gif", s, "He roasts the fish on a stick over a campfire."));
   }
@@ -299,10 +322,10 @@ std::vector<Picture> DiamondScene() {
     s.c.FillEllipse(178, 186, 14, 2.5, plate.At(1));
     FishBones(s, 164, 185);
     // The villager, full and happy, a hand on his belly; hearts rise over his head.
-    Actor(s, sprites::VillagerFull(), manX + 8, manY, 2, true);
-    Heart(s, 236, 122);
-    Heart(s, 222, 108);
-    Heart(s, 242, 96);
+    Actor(s, poses::VillagerFed(), manX + 8, manY, 2, true);
+    DrawSprite(s.c, poses::Heart(), 230, 116, 2);
+    DrawSprite(s.c, poses::Heart(), 214, 100, 2);
+    DrawSprite(s.c, poses::Heart(), 238, 84, 2);
     StoryCaption(s, "...AND EATS IT ALL UP!", nullptr, true);
     out.push_back(
         Local("mouse23.gif", s,
@@ -364,26 +387,30 @@ std::vector<Picture> DiamondScene() {
     s.c.VerticalRamp(0, 150, sky.first, sky.count);
     s.c.Stars(0, 120, 80, 61, SpriteInk('A'), ink::kWhite);
     Hills(s, 132, 8, 70, 62, "far-hills", {{2, 3, 10}, {5, 7, 18}, {9, 11, 24}});
-    Tower(s, 262, 138, 14, 50, TowerKind::Dark, false, true, 0.9);  // the new tower, as in t1
+    Tower(s, 262, 140, 22, 60, TowerKind::Dark, false, true, 0.9);  // the new tower, as in t1
+    Battlements(s, 262, 140 - 60, 22, s.ramps.at("obsidian"));
     Meadow(s, 150, true);
     Tree(s, 30, 170, 30, true);
     // The diamond's beam points the way across the land.
     Ramp beam = s.Get("beam", 3, {{30, 44, 60}, {46, 58, 63}, {63, 63, 63}});
-    const double bx = 129, by = 126;
-    for (int x = 134; x < 258; ++x) {
-      double t = (x - bx) / (258 - bx);
-      int y = static_cast<int>(by + (100 - by) * t);
+    const int laiaX = 96, laiaY = 192 - 2 * poses::LaiaRaise().Height();
+    const int gemX = laiaX + 30 - 9, gemY = laiaY - 13;  // the diamond on her raised fist
+    const double bx = gemX + 9, by = gemY + 6, ex = 258, ey = 104;
+    for (int x = static_cast<int>(bx) + 8; x < ex; ++x) {
+      double t = (x - bx) / (ex - bx);
+      int y = static_cast<int>(by + (ey - by) * t);
       for (int d = -2; d <= 2; ++d)
         s.Light(x, y + d, beam.At(1 - std::abs(d) / 3.0), 1 - std::abs(d) * 0.3);
     }
-    s.Glow(262, 100, 24, beam, 0.7);
+    s.Glow(ex, ey, 12, beam, 0.6);  // where it falls on the tower's wall
     Actor(s, sprites::TankyIdle(), 40, 190 - 36, 2);
-    Actor(s, sprites::LaiaReach(), 96, 192 - 56, 2);
-    DrawSprite(s.c, sprites::Diamond(), 120, 120, 2);  // held high in her hand
-    Hand(s, 124, 134);
+    Actor(s, poses::LaiaRaise(), laiaX, laiaY, 2);
+    DrawSprite(s.c, sprites::Diamond(), gemX, gemY, 2);  // held high in her hand
+    Hand(s, laiaX + 28, laiaY - 1);
     Moonlight(s);
-    KeepLit(s, 120, 120, 137, 132);  // the diamond shines in the night, it is the light
-    RimLight(s, 30, 110, 140, 199, 128, 126, beam.At(1), 1.0, 70);
+    KeepLit(s, gemX, gemY, gemX + 18,
+            gemY + 13);  // the diamond shines in the night, it is the light
+    RimLight(s, 30, 110, 140, 199, bx, by, beam.At(1), 1.0, 70);
     StoryCaption(s, "THE DIAMOND'S LIGHT SHOWS A NEW TOWER!", nullptr, true);
     out.push_back(Local("mouse25.gif", s,
                         "Night: Laia holds the diamond high in one hand; its beam points to "
@@ -434,15 +461,19 @@ Picture MakeGameOver() {
     for (int y = crest; y < 96; ++y)
       s.c.RampPut(x, y, farHill.first, farHill.count, y == crest ? 0.9 : 0.35);
   }
-  s.c.FillRect(tx - 6, 58, tx + 6, 96, ink::kBlack);
-  for (int x = tx - 8; x <= tx + 8; x += 4) s.c.FillRect(x, 54, x + 1, 58, ink::kBlack);
-  s.c.FillPolygon({{tx - 9.0, 54.0}, {tx + 9.0, 54.0}, {tx + 0.0, 40.0}}, ink::kBlack);
+  s.c.FillRect(tx - 6, 50, tx + 6, 96, ink::kBlack);
+  for (int x = tx - 8; x <= tx + 8; x += 4) s.c.FillRect(x, 46, x + 1, 50, ink::kBlack);
+  s.c.FillRect(tx - 8, 49, tx + 8, 50, ink::kBlack);
+  s.c.FillPolygon({{tx - 9.0, 46.0}, {tx + 9.0, 46.0}, {tx + 0.0, 33.0}}, ink::kBlack);
   // The near hills: black from their crest down through the lower lines to the grave's
   // ground, with trees standing on them against the storm.
   std::vector<int> crest(kWidth);
   for (int x = 0; x < kWidth; ++x) {
     double n = ValueNoise(x / 46.0, 3.5, 61) * 0.7 + ValueNoise(x / 15.0, 4.5, 62) * 0.3;
-    crest[static_cast<std::size_t>(x)] = 82 + static_cast<int>(n * 12);
+    // A long hill rises on the right to where the tower stands; a saddle lies on the left.
+    const double hill = 26 * std::exp(-std::pow((x - 268) / 70.0, 2)) +
+                        10 * std::exp(-std::pow((x - 30) / 50.0, 2));
+    crest[static_cast<std::size_t>(x)] = 90 + static_cast<int>(n * 8 - hill);
     for (int y = crest[static_cast<std::size_t>(x)]; y < 150; ++y) s.c.Put(x, y, ink::kBlack);
   }
   auto crestAt = [&](int x) {
@@ -490,9 +521,9 @@ Picture MakeGameOver() {
       const double fall = std::clamp(1 - d / 170.0, 0.0, 1.0);
       if (edge && fall > 0.05) s.c.Put(x, y, cloud.At(0.25 + 0.6 * fall));
     }
-  s.c.FillRect(tx - 1, 66, tx, 69, window.At(1));
-  s.c.Put(tx - 1, 66, window.At(0));
-  LightPool(s, tx, 67.5, 9, window.At(1), 0.45);  // the lamp inside glows in the rain
+  s.c.FillRect(tx - 1, 58, tx, 61, window.At(1));
+  s.c.Put(tx - 1, 58, window.At(0));
+  LightPool(s, tx, 59.5, 9, window.At(1), 0.45);  // the lamp inside glows in the rain
   // Rain, slanting in the wind, over the sky and the ground; never in the text rows.
   Rain(s, 170, 71, 0, 32, kWidth - 1, 95, rain.At(0), rain.At(1),
        [](const Scene& sc, int x, int y) {
@@ -510,21 +541,41 @@ Picture MakeGameOver() {
     }
   // The grave: a mound of fresh earth, the light on its left shoulder, a soft shadow to
   // the right; Laia's sword stands in it with her ribbon tied to the hilt.
-  for (int y = 166; y < 200; ++y)
-    for (int x = 96; x < 236; ++x) {
-      double u = (x - 162.0) / 62.0, v = (y - 192.0) / 22.0;
-      double d = u * u + v * v;
-      if (d > 1 || y > 194) continue;
-      double shade = 0.95 - 0.45 * (u + 1) - 0.25 * (v + 1) + (Hash01(x, y, 6) - 0.5) * 0.12;
-      s.c.RampPut(x, y, earth.first, earth.count, shade);
+  Ramp clay =
+      s.Get("grave-earth", 8, {{3, 2, 3}, {7, 5, 6}, {12, 9, 9}, {20, 15, 13}, {30, 22, 18}});
+  const double mx = 162, my = 198, mrx = 66, mry = 28;
+  auto lightOf = [&](double x, double y) {
+    // The mound as a dome: its slope faces the flash up on the left.
+    const double u = (x - mx) / mrx, v = (y - my) / mry, d = u * u + v * v;
+    if (d >= 1) return -1.0;
+    const double h = std::sqrt(1 - d);
+    const double nx = u, ny = v, nz = h * 0.8;
+    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    return std::max(0.0, (-0.55 * nx - 0.6 * ny + 0.58 * nz) / len);
+  };
+  for (int y = 168; y < 200; ++y)
+    for (int x = 94; x < 232; ++x) {
+      const double l = lightOf(x + 0.5, y + 0.5);
+      if (l < 0) continue;
+      s.c.RampPut(x, y, clay.first, clay.count,
+                  0.1 + 0.85 * l + (ValueNoise(x / 3.0, y / 2.0, 66) - 0.5) * 0.22);
     }
+  for (int i = 0; i < 46; ++i) {  // clods of fresh earth, lit on top, shaded below
+    const double cx = mx + (Hash01(i, 1, 67) - 0.5) * 2 * mrx * 0.85;
+    const double cy = 176 + Hash01(i, 2, 67) * 22;
+    const double l = lightOf(cx, cy);
+    if (l < 0) continue;
+    const double r = 1.2 + Hash01(i, 3, 67) * 1.4;
+    s.c.FillEllipse(cx, cy + 0.6, r, r * 0.7, clay.At(0.05 + 0.5 * l));
+    s.c.FillEllipse(cx - 0.4, cy - 0.2, r * 0.7, r * 0.45, clay.At(0.25 + 0.8 * l));
+  }
   for (int x = 206; x < 260; ++x)  // its shadow on the ground
     for (int y = 190; y < 196; ++y)
       if (Hash01(x, y, 9) < 0.7 - (x - 206) / 80.0) s.c.Put(x, y, earth.At(0.05));
   Sword(s, 162, 153, -90, 28);  // its blade down in the earth, the grip in the rain
   // Her ribbon tied round the grip in a bow: two loops either side of the knot, and two tails
   // fluttering out in the wind.
-  const int kx = 162, ky = 153;
+  const int kx = 162, ky = 156;
   for (int side : {-1, 1}) {
     const double lx = kx + side * 5.5, ly = ky - 2;
     s.c.FillEllipse(lx, ly, 5.2, 3.4, SpriteInk('k'));
@@ -536,16 +587,16 @@ Picture MakeGameOver() {
   for (int t = 0; t < 2; ++t)  // the tails, blowing out to the right and down
     for (int k = 0; k < 17 - t * 4; ++k) {
       const int rx = kx + 1 + k + t,
-                ry = ky + 1 + t * 4 +
-                     static_cast<int>(std::lround(std::sin(k * 0.55 + t * 1.8) * 1.8 + k * 0.35));
+                ry = ky + 1 + t * 3 +
+                     static_cast<int>(std::lround(std::sin(k * 0.3 + t * 1.8) * 1.2 + k * 0.45));
       s.c.Put(rx, ry - 1, SpriteInk('k'));
       s.c.Put(rx, ry, SpriteInk(k % 5 == 2 ? 'j' : 'h'));
       s.c.Put(rx, ry + 1, SpriteInk('H'));
       s.c.Put(rx, ry + 2, SpriteInk('k'));
     }
-  s.c.FillRect(kx - 2, ky - 4, kx + 2, ky + 1, SpriteInk('k'));  // the knot
-  s.c.FillRect(kx - 1, ky - 3, kx + 1, ky, SpriteInk('H'));
-  s.c.Put(kx, ky - 3, SpriteInk('h'));
+  s.c.FillRect(kx - 2, ky - 3, kx + 2, ky + 1, SpriteInk('k'));  // the knot
+  s.c.FillRect(kx - 1, ky - 2, kx + 1, ky, SpriteInk('H'));
+  s.c.Put(kx, ky - 2, SpriteInk('h'));
   Rain(s, 90, 72, 0, 144, kWidth - 1, kHeight - 1, rain.At(0), rain.At(1));
   // Grass tufts and a few flowers laid at the mound.
   for (int i = 0; i < 60; ++i) {

@@ -117,8 +117,9 @@ const Sprite& LaiaCarry() {
     auto rows = Pad(sprites::LaiaStand(), 0, 2);
     // Both forearms come forward at her waist, under what she carries.
     Set(rows, 13, 3, "tTtuuttt....");
-    Set(rows, 14, 3, "tTttutttttss");
-    Set(rows, 15, 3, ".Tttttttttss");
+    Set(rows, 15, 3, "TTtttttt....");
+    Set(rows, 16, 3, "TTttttttttss");
+    Set(rows, 17, 3, ".Tttttttttss");
     return Keep(rows);
   }();
   return s;
@@ -144,6 +145,94 @@ const Sprite& WizardHold() {
       rows.emplace_back(r);
     return Keep(rows);
   }();
+  return s;
+}
+
+const Sprite& VillagerTend() {
+  static const Sprite& s = []() -> const Sprite& {
+    auto rows = Pad(sprites::Villager(), 0, 6);
+    // The front arm (the grid's right) leaves his side and reaches forward at his waist.
+    for (int r = 14; r <= 19; ++r) Set(rows, r, 12, "..");
+    Set(rows, 14, 12, "oooooo");
+    Set(rows, 15, 12, "OOOOOO");
+    Set(rows, 14, 18, "ss");
+    Set(rows, 15, 18, "sS");
+    Set(rows, 14, 11, "o");
+    Set(rows, 15, 11, "o");
+    return Keep(rows);
+  }();
+  return s;
+}
+
+const Sprite& LaiaRaise() {
+  static const Sprite& s = []() -> const Sprite& {
+    const auto& stand = sprites::LaiaStand().rows;
+    std::vector<std::string> rows = {"..............ss", "..............sS", "..............uT"};
+    // Her arm goes up straight from the shoulder beside her head, a full sleeve wide.
+    for (int i = 0; i < 11; ++i) rows.push_back(stand[static_cast<std::size_t>(i)] + "tT");
+    rows.emplace_back("....ttuutttttttT");
+    for (std::size_t i = 12; i < stand.size(); ++i) rows.push_back(stand[i] + "..");
+    Set(rows, 16, 11, "..");  // that hand no longer rests at her side
+    return Keep(rows);
+  }();
+  return s;
+}
+
+const Sprite& VillagerFed() {
+  static const Sprite& s = Keep({
+      ".....NNNNNN.....",  //
+      "....NnnnnnnN....",  //
+      "....NnnnnnnN....",  //
+      "....NNNNNNNN....",  //
+      ".NNNNnnnnnnNNNN.",  //
+      "....SssssssS....",  //
+      "....seessees....",  //
+      "....sssSSsss....",  //
+      "....sBBBBBBs....",  //
+      "....SRssssRS....",  //
+      ".....SRRRRS.....",  //
+      "......SssS......",  //
+      "...oonnoonnoo...",  //
+      "..oonnoooonnoo..",  //
+      ".oOnnoooooonnOo.",  //
+      ".oOnoooooooooOo.",  //
+      ".oOnoooooossOOo.",  //
+      ".oOnnooooooooon.",  //
+      "..ssnnoooooonn..",  //
+      "..SS.nnnnnnnn...",  //
+      ".....bbbybbb....",  //
+      ".....BBB.BBB....",  //
+      ".....BBB.BBB....",  //
+      ".....BBB.BBB....",  //
+      ".....ddd.ddd....",  //
+      "....dddd.dddd...",  //
+  });
+  return s;
+}
+
+const Sprite& LongFish() {
+  static const Sprite& s = Keep({
+      "......FFF...........",  //
+      "...FFFMMMFFFF.....FF",  //
+      ".FFfffffffffFFF..FMF",  //
+      "FfefwwwwwwffffFFFMF.",  //
+      "FfffffffffffffFFFMF.",  //
+      ".FaaaaaaaaaaaFF..FMF",  //
+      "..FFaaaaaaaFFF....FF",  //
+      ".....FMMF...........",  //
+  });
+  return s;
+}
+
+const Sprite& Heart() {
+  static const Sprite& s = Keep({
+      ".RR.RR.",  //
+      "RrwRrrR",  //
+      "RwrrrrR",  //
+      ".RrrrR.",  //
+      "..RrR..",  //
+      "...R...",  //
+  });
   return s;
 }
 
@@ -260,6 +349,21 @@ std::pair<int, int> JaggedBolt(Scene& s, const Ramp& body, double x, double y, d
       }
     }
   return {static_cast<int>(main.points.back().first), static_cast<int>(main.points.back().second)};
+}
+
+void Battlements(Scene& s, int cx, int top, int w, const Ramp& stone) {
+  const int bw = w + 8, bx = cx - bw / 2;
+  const int merlon = std::max(3, bw / 8);
+  for (int y = top - 9; y < top; ++y)
+    for (int x = bx; x < bx + bw; ++x) {
+      const double u = 2.0 * (x + 0.5 - bx) / bw - 1;
+      const bool gap = y < top - 5 && ((x - bx) / merlon) % 2 == 1;
+      if (gap) continue;
+      double lit = 0.95 - 0.35 * (u + 1) - 0.3 * u * u;
+      if (y == top - 9 || (y == top - 5 && ((x - bx) / merlon) % 2 == 1)) lit += 0.15;
+      if (y >= top - 1) lit = 0.05;
+      s.c.RampPut(x, y, stone.first, stone.count, lit);
+    }
 }
 
 void Rain(Scene& s, int count, unsigned seed, int x0, int y0, int x1, int y1, int colourDim,

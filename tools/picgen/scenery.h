@@ -11,6 +11,8 @@ namespace laia::picgen {
 inline constexpr int kPierLeft = 108, kPierRight = 304;  // the deck's ends
 inline constexpr int kPierBack = 143, kPierFront = 156;  // the deck's top, far and near edge
 inline constexpr int kPierStand = 153;  // where someone standing on the deck has his feet
+// The sun over the lake, laid on after the hour's light (LateAfternoon).
+void LakeSun(Scene& s);
 // The first column of water on a row of the shore (sand to its left).
 int ShoreX(int y);
 
@@ -21,6 +23,14 @@ const Sprite& OldManCheer();    // both arms up
 const Sprite& VillagerCheer();  // both arms up
 const Sprite& LaiaCarry();      // both forearms forward at her waist, to carry something
 const Sprite& WizardHold();     // both hands together before him, below the beard
+const Sprite& VillagerTend();   // the front arm reaching forward at his waist, to turn a spit
+const Sprite& LaiaRaise();      // one arm held straight up, the hand closed round something
+const Sprite& VillagerFed();    // after his meal: eyes shut, laughing, a hand on a round belly
+// The big fish of the trades: long and slim, silver with a bright streak, a dark back,
+// fins and a forked tail, head to the left (one grid for every picture it is in).
+const Sprite& LongFish();
+// A small red heart with a cleft and an outline, drawn at the people's size.
+const Sprite& Heart();
 }  // namespace poses
 
 // The grid turned by `degrees` (counter-clockwise), mirrored first when `flip`.
@@ -36,6 +46,10 @@ void DrawTurned(Canvas& c, const Sprite& sprite, double cx, double cy, int scale
 std::pair<int, int> JaggedBolt(Scene& s, const Ramp& body, double x, double y, double yEnd,
                                double drift, unsigned seed, double core = 1.0, int forks = 2,
                                double glowReach = 9);
+
+// The battlements of a roofed tower drawn by Tower (centre cx, body `w` wide, its body's top
+// at `top`), laid again in front of the foot of its roof so they show round it.
+void Battlements(Scene& s, int cx, int top, int w, const Ramp& stone);
 
 // Slanting rain: streaks two pixels long a step, kept off the pixels `keep` refuses.
 void Rain(Scene& s, int count, unsigned seed, int x0, int y0, int x1, int y1, int colourDim,
