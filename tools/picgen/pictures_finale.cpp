@@ -141,8 +141,14 @@ std::vector<Picture> MakeFinale() {
                 static_cast<int>(180 + r * 0.3 * std::sin(an)), magic.At(0.8));
       }
     Monster(s, 204, 182, 1.3, MonsterPose{0.8, 0, true});
-    DrawSprite(s.c, sprites::Wizard(), 270, 60, 2, true);
-    Powerstone(s, 262, 56, 4);
+    // He floats above the floor before the right pillar, the stone in his hands.
+    const int wizX = 264, wizY = 52, stoneY = wizY + 42;
+    Powerstone(s, wizX + 16, stoneY, 5);
+    s.Glow(wizX + 16, wizY + 58, 16, magic, 0.7);  // the magic that holds him up
+    DrawSprite(s.c, poses::WizardHold(), wizX, wizY, 2, true);
+    Powerstone(s, wizX + 16, stoneY, 5, 0.0);
+    Hand(s, wizX + 6, stoneY - 1);
+    Hand(s, wizX + 23, stoneY - 1);
     Actor(s, sprites::TankyIdle(), 50, 196 - 36, 2);
     Actor(s, sprites::LaiaSwing(), 6, 198 - 52, 2);
     HeldSword(s, 36, 198 - 52 + 25, 30, 26);
