@@ -209,30 +209,111 @@ std::vector<Picture> FishScene() {
   return out;
 }
 
-// The diamond seen close, drawn at the picture's own pixel size: a brilliant cut with a
-// table on top, four crown facets and four pavilion facets down to the point, each facet a
-// tone of its own with bright edges, and white fire at the girdle.
+// The diamond seen close, drawn at the picture's own pixel size: a brilliant cut seen from a
+// little above, the table a thin band on top, a crown of star, kite and girdle facets, a thin
+// bright girdle and a pavilion of eight facets down to the point, each facet a tone of its
+// own lit from the upper left, bright edges between them and sparks of colour in the fire.
 void Gem(Scene& s, double cx, double top, double width, double height) {
-  Ramp gem = s.Get("gem", 6, {{8, 20, 46}, {18, 36, 58}, {32, 52, 63}, {48, 62, 63}, {63, 63, 63}});
-  const double girdle = top + height * 0.3, point = top + height;
-  const double table = width * 0.5;
-  const double crownTones[] = {0.95, 0.7, 0.5, 0.3};
-  const double pavilionTones[] = {0.55, 0.25, 0.8, 0.15};
+  Ramp gem =
+      s.Get("gem", 10,
+            {{4, 10, 30}, {10, 24, 48}, {20, 40, 60}, {36, 54, 63}, {52, 62, 63}, {63, 63, 63}});
+  Ramp fire = s.Get("gem-fire", 4, {{63, 20, 24}, {63, 44, 12}, {30, 60, 30}, {44, 26, 63}});
+  const double gw = width / 2, tw = width * 0.27;
+  const double girdle = top + height * 0.3, culet = top + height;
+  auto tone = [&](double midX, double shade) {  // lit from the upper left
+    return gem.At(std::clamp(shade - 0.25 * (midX - cx) / gw, 0.0, 1.0));
+  };
+  // The table: a thin band, brightest.
+  s.c.FillPolygon({{cx - tw, top}, {cx + tw, top}, {cx + tw - 3, top - 4}, {cx - tw + 3, top - 4}},
+                  gem.At(0.8));
+  s.c.Line(static_cast<int>(cx - tw + 3), static_cast<int>(top - 4), static_cast<int>(cx + tw - 3),
+           static_cast<int>(top - 4), ink::kWhite);
+  // The crown: between the table's edge (4 parts) and the girdle (8 parts).
+  std::vector<double> t(5), g(9);
+  for (int i = 0; i <= 4; ++i) t[static_cast<std::size_t>(i)] = cx - tw + 2 * tw * i / 4;
+  for (int j = 0; j <= 8; ++j) g[static_cast<std::size_t>(j)] = cx - gw + 2 * gw * j / 8;
+  const double crownShade[] = {0.85, 0.6, 0.75, 0.45};
   for (int i = 0; i < 4; ++i) {
-    double g0 = cx - width / 2 + width * i / 4, g1 = cx - width / 2 + width * (i + 1) / 4;
-    double t0 = cx - table / 2 + table * i / 4, t1 = cx - table / 2 + table * (i + 1) / 4;
-    s.c.FillPolygon({{g0, girdle}, {t0, top}, {t1, top}, {g1, girdle}}, gem.At(crownTones[i]));
-    s.c.FillPolygon({{g0, girdle}, {g1, girdle}, {cx, point}}, gem.At(pavilionTones[i]));
-    s.c.Line(static_cast<int>(t0), static_cast<int>(top), static_cast<int>(g0),
-             static_cast<int>(girdle), gem.At(1));
-    s.c.Line(static_cast<int>(g0), static_cast<int>(girdle), static_cast<int>(cx),
-             static_cast<int>(point), gem.At(0.85));
+    const auto ti = t[static_cast<std::size_t>(i)], ti1 = t[static_cast<std::size_t>(i + 1)];
+    const auto g0 = g[static_cast<std::size_t>(2 * i)], g1 = g[static_cast<std::size_t>(2 * i + 1)],
+               g2 = g[static_cast<std::size_t>(2 * i + 2)];
+    const double mid = (ti + ti1) / 2;
+    s.c.FillPolygon({{ti, top}, {g0, girdle}, {g1, girdle}}, tone(g0, crownShade[i] - 0.15));
+    s.c.FillPolygon({{ti1, top}, {g1, girdle}, {g2, girdle}},
+                    tone(g2, crownShade[(i + 1) % 4] - 0.2));
+    s.c.FillPolygon({{ti, top}, {ti1, top}, {g1, girdle}}, tone(mid, crownShade[i] + 0.1));
   }
-  s.c.Line(static_cast<int>(cx - table / 2), static_cast<int>(top),
-           static_cast<int>(cx + table / 2), static_cast<int>(top), gem.At(1));
-  s.c.Line(static_cast<int>(cx - width / 2), static_cast<int>(girdle),
-           static_cast<int>(cx + width / 2), static_cast<int>(girdle), ink::kWhite);
-  Sparkle(s, static_cast<int>(cx - table / 4), static_cast<int>(top + 4), 4, ink::kWhite);
+  // The pavilion: eight facets from the girdle to the point.
+  const double pavShade[] = {0.55, 0.3, 0.7, 0.2, 0.6, 0.15, 0.45, 0.1};
+  for (int j = 0; j < 8; ++j) {
+    const auto a = g[static_cast<std::size_t>(j)], b = g[static_cast<std::size_t>(j + 1)];
+    s.c.FillPolygon({{a, girdle + 1}, {b, girdle + 1}, {cx, culet}},
+                    tone((a + b) / 2, pavShade[j]));
+  }
+  // The edges between the facets catch the light.
+  for (int i = 0; i <= 4; ++i) {
+    s.c.Line(static_cast<int>(t[static_cast<std::size_t>(i)]), static_cast<int>(top),
+             static_cast<int>(g[static_cast<std::size_t>(2 * i)]), static_cast<int>(girdle),
+             gem.At(0.9));
+    if (i < 4)
+      s.c.Line(static_cast<int>(t[static_cast<std::size_t>(i)]), static_cast<int>(top),
+               static_cast<int>(g[static_cast<std::size_t>(2 * i + 1)]), static_cast<int>(girdle),
+               gem.At(0.75));
+    if (i > 0)
+      s.c.Line(static_cast<int>(t[static_cast<std::size_t>(i)]), static_cast<int>(top),
+               static_cast<int>(g[static_cast<std::size_t>(2 * i - 1)]), static_cast<int>(girdle),
+               gem.At(0.75));
+  }
+  for (int j = 0; j <= 8; ++j)
+    s.c.Line(static_cast<int>(g[static_cast<std::size_t>(j)]), static_cast<int>(girdle) + 1,
+             static_cast<int>(cx), static_cast<int>(culet), gem.At(j % 2 ? 0.55 : 0.8));
+  s.c.Line(static_cast<int>(cx - tw), static_cast<int>(top), static_cast<int>(cx + tw),
+           static_cast<int>(top), gem.At(1));
+  for (int k = 0; k <= 1; ++k)  // the girdle
+    s.c.Line(static_cast<int>(cx - gw), static_cast<int>(girdle) + k, static_cast<int>(cx + gw),
+             static_cast<int>(girdle) + k, k == 0 ? ink::kWhite : gem.At(0.7));
+  // Sparks of colour where the light splits in it.
+  const int sparks[][3] = {{-20, 12, 0}, {14, 20, 1}, {-6, 30, 2},
+                           {24, 8, 3},   {-30, 4, 1}, {4, 14, 3}};
+  for (const auto& sp : sparks) {
+    const int x = static_cast<int>(cx) + sp[0], y = static_cast<int>(top) + sp[1];
+    s.c.Put(x, y, fire.first + sp[2]);
+    s.c.Put(x + 1, y, fire.first + sp[2]);
+  }
+  Sparkle(s, static_cast<int>(cx - tw / 2), static_cast<int>(top - 2), 5, ink::kWhite);
+}
+
+// One joint of a finger or a thumb seen close: a rounded, tapering limb shaded across its
+// width (lit on the left), with a crease where it bends, or the nail when it is the tip.
+void Finger(Scene& s, const Ramp& skin, const Ramp& nail, double x0, double y0, double x1,
+            double y1, double r0, double r1, bool tip) {
+  const double vx = x1 - x0, vy = y1 - y0, len = std::hypot(vx, vy);
+  const double ux = vx / len, uy = vy / len;
+  for (int py = static_cast<int>(std::min(y0, y1) - r0 - 2);
+       py <= static_cast<int>(std::max(y0, y1) + r0 + 2); ++py)
+    for (int px = static_cast<int>(std::min(x0, x1) - r0 - 2);
+         px <= static_cast<int>(std::max(x0, x1) + r0 + 2); ++px) {
+      const double dx = px + 0.5 - x0, dy = py + 0.5 - y0;
+      const double along = std::clamp((dx * ux + dy * uy) / len, 0.0, 1.0);
+      const double across = dx * -uy + dy * ux;  // to the limb's left (negative) or right
+      const double r = r0 + (r1 - r0) * along;
+      const double ex = dx - along * vx, ey = dy - along * vy;
+      const double d = std::hypot(ex, ey);
+      if (d > r + 1) continue;
+      if (d > r) {
+        s.c.Put(px, py, skin.first);  // the outline, in the skin's darkest shade
+        continue;
+      }
+      const double u = std::clamp(across / r, -1.0, 1.0);
+      double lit = 0.78 - 0.4 * u - 0.3 * u * u;
+      if (!tip && along > 0.92) lit -= 0.25;  // the crease at the joint
+      const bool onNail = tip && along > 0.72 && std::abs(u) < 0.55 && d < r * 0.8;
+      if (onNail) {
+        s.c.RampPut(px, py, nail.first, nail.count, 0.9 - 0.4 * u);
+      } else {
+        s.c.RampPut(px, py, skin.first, skin.count, lit);
+      }
+    }
 }
 
 std::vector<Picture> DiamondScene() {
@@ -350,30 +431,58 @@ std::vector<Picture> DiamondScene() {
       }
     Ramp halo = s.Get("diamond-halo", 3, {{30, 44, 60}, {46, 58, 63}, {63, 63, 63}});
     s.Glow(160, 112, 60, halo, 0.9);
-    // Laia's hands cupped under the stone, her teal sleeves coming in from below.
-    Ramp skin = s.Get("hands", 5, {{30, 18, 12}, {48, 32, 24}, {62, 46, 34}, {63, 56, 46}});
-    Ramp sleeve = s.Get("sleeve", 4, {{3, 25, 25}, {8, 42, 36}, {26, 58, 46}});
-    s.c.RampPolygon({{70, 200}, {112, 200}, {132, 160}, {104, 150}}, sleeve.first, sleeve.count,
-                    150, 200, true);
-    s.c.RampPolygon({{250, 200}, {208, 200}, {188, 160}, {216, 150}}, sleeve.first, sleeve.count,
-                    150, 200, true);
+    // Laia's hands cupped under the stone, her teal sleeves coming in from below: cuffs,
+    // folds, palms shaded as a bowl, fingers curling up round the stone in front of it.
+    Ramp skin =
+        s.Get("hands", 6, {{24, 12, 8}, {40, 24, 16}, {54, 36, 26}, {62, 47, 35}, {63, 56, 46}});
+    Ramp nail = s.Get("nails", 2, {{60, 44, 40}, {63, 58, 54}});
+    Ramp sleeve = s.Get("sleeve", 6, {{2, 14, 16}, {3, 25, 25}, {8, 42, 36}, {26, 58, 46}});
     for (int side : {-1, 1}) {
-      double px = 160 + side * 24;
-      s.c.ShadedEllipse(px, 150, 26, 12, skin.first, skin.count, -0.2 * side, -0.8);
-      s.c.ShadedEllipse(px + side * 20, 142, 4, 8, skin.first, skin.count, -0.3, -0.7);  // thumb
+      // The forearm in its sleeve, from the corner up to the wrist, rounded and folded.
+      const double wx = 160 + side * 46, wy = 162, bx = 160 + side * 96, by = 210;
+      for (int py = 150; py < 200; ++py)
+        for (int px = 0; px < kWidth; ++px) {
+          const double vx = bx - wx, vy = by - wy, len = std::hypot(vx, vy);
+          const double dx = px + 0.5 - wx, dy = py + 0.5 - wy;
+          const double along = (dx * vx + dy * vy) / (len * len);
+          if (along < 0 || along > 1) continue;
+          const double across = (dx * -vy + dy * vx) / len * side;  // outer side positive
+          const double r = 13 + 8 * along;
+          if (std::abs(across) > r + 1) continue;
+          if (std::abs(across) > r) {
+            s.c.Put(px, py, sleeve.first);
+            continue;
+          }
+          const double u = across / r;
+          double lit = 0.75 + 0.35 * u * side * -1 - 0.35 * u * u;
+          const double fold = std::sin(along * 11 + u * 2.5);
+          if (fold > 0.86) lit -= 0.35;  // the folds of the sleeve
+          if (along < 0.1) lit += 0.2;   // its cuff
+          s.c.RampPut(px, py, sleeve.first, sleeve.count, lit);
+        }
+      // The palm, a shallow bowl under the stone.
+      s.c.ShadedEllipse(160 + side * 22, 152, 28, 13, skin.first, skin.count, -0.3 * side, -0.7);
+      s.c.FillEllipse(160 + side * 16, 148, 14, 4, skin.At(0.35));  // the hollow, in shade
     }
-    Gem(s, 160, 97, 54, 42);
+    Gem(s, 160, 92, 84, 62);
     for (int side : {-1, 1}) {
-      double px = 160 + side * 24;
-      for (int f = 0; f < 4; ++f) {  // fingers curling up around the stone
-        double fx = px - side * (4 + f * 6.5);
-        s.c.ShadedEllipse(fx, 138 + f * 1.5, 3.4, 7, skin.first, skin.count, -0.3, -0.7);
-        s.c.Put(static_cast<int>(fx), static_cast<int>(132 + f * 1.5), skin.At(1));
+      // Four fingers each side curl up in front of the stone's lower half; the thumbs rest
+      // on the outside.
+      for (int f = 0; f < 4; ++f) {
+        // From the palm's edge up, bending at the middle joint towards the stone.
+        const double rootX = 160 + side * (43 - f * 8), rootY = 160 + f * 0.5;
+        const double midX = rootX - side * 3, midY = 148 - f * 0.5;
+        const double tipX = rootX - side * 9, tipY = 141 + f * 0.8;
+        Finger(s, skin, nail, rootX, rootY, midX, midY, 4.0, 3.7, false);
+        Finger(s, skin, nail, midX, midY, tipX, tipY, 3.7, 3.0, true);
       }
+      Finger(s, skin, nail, 160 + side * 52, 158, 160 + side * 50, 142, 4.6, 4.0,
+             false);  // the thumb
+      Finger(s, skin, nail, 160 + side * 50, 142, 160 + side * 45, 133, 4.0, 3.4, true);
     }
-    Sparkle(s, 130, 96, 5, ink::kWhite);
-    Sparkle(s, 194, 108, 4, ink::kWhite);
-    Sparkle(s, 150, 70, 3, ink::kWhite);
+    Sparkle(s, 112, 90, 5, ink::kWhite);
+    Sparkle(s, 206, 104, 4, ink::kWhite);
+    Sparkle(s, 150, 66, 3, ink::kWhite);
     StoryCaption(s, "OH THANKS, HERE, TAKE THIS DIAMOND.", "I DON'T NEED IT!", true);
     out.push_back(Local("mouse24.gif", s,
                         "Close up: the diamond, a brilliant cut drawn at the picture's own size, "
