@@ -160,9 +160,9 @@ std::vector<Picture> MakeFinale() {
     StoryCaption(s, "HE CALLS HIS STRONGEST MONSTER.", "THE LAST BATTLE BEGINS!", true);
     out.push_back(
         Interlaced("t3.gif", s,
-                   "The wizard floats up and calls a huge monster out of a violet "
-                   "magic circle that lights its hide from below; Laia draws her sword, lit "
-                   "violet by the circle."));
+                   "The wizard floats up, borne by his magic, the stone in his hands, and calls a "
+                   "huge monster out of a violet magic circle that lights its hide from below; "
+                   "Laia draws her sword, lit violet by the circle."));
   }
   {  // tt1: the stone falls free.
     Scene s;
@@ -177,7 +177,7 @@ std::vector<Picture> MakeFinale() {
     Actor(s, sprites::WizardKneel(), 241, 178 - 34, 2, true);
     // The Powerstone has left his hands: a trail of sparkles arcs from him, up over the
     // hall and down to Laia's raised hand, where the stone floats.
-    const double x0 = 244, y0 = 150, cx = 196, cy = 52, x1 = 143, y1 = 130;
+    const double x0 = 244, y0 = 150, cx = 196, cy = 52, x1 = 142, y1 = 126;
     for (int k = 0; k <= 40; ++k) {
       double t = k / 40.0;
       double x = (1 - t) * (1 - t) * x0 + 2 * (1 - t) * t * cx + t * t * x1;
@@ -185,17 +185,17 @@ std::vector<Picture> MakeFinale() {
       s.Glow(x, y, 3 + 4 * t, magic, 0.5 + 0.4 * t);
       if (k % 4 == 2) Sparkle(s, static_cast<int>(x), static_cast<int>(y), 1 + k / 14, ink::kWhite);
     }
-    Powerstone(s, 143, 128, 6);
+    Powerstone(s, 142, 126, 6);
     Actor(s, sprites::TankyCheer(), 50, 196 - 36, 2);
-    Actor(s, sprites::LaiaReach(), 112, 198 - 56, 2);
+    Actor(s, poses::LaiaRaise(), 112, 198 - 2 * poses::LaiaRaise().Height(), 2);
     TorchLight(s);
-    RimLight(s, 90, 120, 180, 199, 143, 128, s.ramps.at("powerstone-halo").At(1), 1.0, 70);
+    RimLight(s, 90, 120, 180, 199, 142, 126, s.ramps.at("powerstone-halo").At(1), 1.0, 70);
     StoryCaption(s, "THE MONSTER IS GONE AND THE WIZARD", "LETS GO OF THE POWERSTONE!", true);
     out.push_back(Interlaced("tt1.gif", s,
                              "After the battle: the monster's last sparkles fade, the beaten "
                              "wizard kneels with bowed head, eyes shut and hands on the floor, "
                              "and a trail of sparkles carries the Powerstone from him down to "
-                             "Laia's raised hand."));
+                             "Laia's raised fist."));
   }
   {  // tt2: back on its tower.
     Scene s;
@@ -233,7 +233,8 @@ std::vector<Picture> MakeFinale() {
     StoryCaption(s, "THE POWERSTONE SHINES ON ITS TOWER AGAIN!", nullptr);
     out.push_back(Interlaced("tt2.gif", s,
                              "Laia and Tanky on top of the old tower: the Powerstone is back "
-                             "and its light pours out over the land and rims the two of them."));
+                             "on its pedestal and its light pours out over the hills and "
+                             "rims the two of them."));
   }
   {  // tt3: peace again.
     Scene s;
@@ -308,7 +309,7 @@ std::vector<Picture> MakeFinale() {
     DrawRampCaption(s.c, "THE END", (kWidth - CaptionWidth("THE END", 5)) / 2, 24, gold.first,
                     gold.count, SpriteInk('k'), 5);
     Picture p = Interlaced("tt4.gif", s,
-                           "The end: Laia and Tanky on a hill at sunset under a rainbow, THE "
+                           "The end: Laia and Tanky on a green hill at sunset under a rainbow, THE "
                            "END in gold. Entries 16-31 hold the evening glow, violet to warm "
                            "white and back, that the closing circles ripple through.");
     p.comment = "The end. Thanks for playing Laia and Tanky.";

@@ -45,10 +45,13 @@ Picture Lakeside() {
   LateAfternoon(s);
   LakeSun(s);
   TalkBand(s);
-  return Still("talk2.gif", s,
-               "A lake in the late afternoon: an old bearded man in a blue robe on the pier, "
-               "Laia and Tanky on the shore. Used for the fisherman, the spike warner, the "
-               "greeter, the man by the towers and the man who mourns the powerball.");
+  return Still(
+      "talk2.gif", s,
+      "A lake in the late afternoon: an old bearded man in a blue robe stands at the end of "
+      "his pier, a deck of planks seen from a little above that runs out over the water "
+      "on posts standing in it; Laia and Tanky on the shore. Used for the fisherman, "
+      "the spike warner, the greeter, the man by the towers and the man who mourns the "
+      "powerball.");
 }
 
 // A stalactite as a tapering cone in three tones: lit on the side facing Tanky's lamp (the
@@ -179,10 +182,11 @@ Picture Cave() {
   RimLight(s, 0, 120, 86, 199, ex - 4, ey - 2, cyan, 1.0, 80);
   s.c.FillRect(0, 0, 319, 47, ink::kBlack);
   return Still("ecave.gif", s,
-               "The old cave: black above for the lines, near-black rock walls, three-tone "
-               "stalactites and faceted crystals; Tanky's lens throws a cyan beam into a lit "
-               "pool on the floor, where the mirror lies: gold rim and handle, blue glass, a "
-               "glint; the lens's light catches Laia's edge.");
+               "The old cave: black above for the lines, near-black rock, three-tone stalactites "
+               "and crystals grown from rocks on the floor; only Tanky's lens lights it, a cyan "
+               "beam from his eye into a lit pool on the floor, where the mirror lies: gold rim "
+               "and handle, blue glass, a glint; Laia stands in the dark, her side towards the "
+               "lens caught by its cyan.");
 }
 
 // The stone of a round tower drawn by Tower, made to read round: its courses of bricks
@@ -232,9 +236,10 @@ Picture TowerVisit() {
   // Lamplight from the windows on the stone round them.
   for (int wy : {80, 110, 140}) s.Glow(154, wy + 6, 15, s.ramps.at("window-glow"), 0.35);
   return Still("etower1.gif", s,
-               "A great stone tower at nightfall, its lit windows glowing on the stone: a "
-               "wizard lives there now; Laia and Tanky small and moonlit at its foot. The "
-               "dark sky holds the lines.");
+               "A great round stone tower with battlements at nightfall, its courses of stone "
+               "turning away round it and its lit windows glowing softly on the stone: a wizard "
+               "lives there now; Laia and Tanky small and moonlit at its foot. The dark sky "
+               "holds the lines.");
 }
 
 }  // namespace

@@ -155,7 +155,10 @@ std::vector<Picture> FishScene() {
     LateAfternoon(s);
     LakeSun(s);
     StoryCaption(s, "AND OUT COMES A BIG FISH!", nullptr, true);
-    out.push_back(Local("mouse3.gif", s, "A huge silver fish leaps out of the lake on the line."));
+    out.push_back(
+        Local("mouse3.gif", s,
+              "A big silver fish leaps out of the lake, the line taut from its mouth and the "
+              "rod bowed under it; Laia cheers."));
   }
   {
     Scene s;
@@ -186,8 +189,8 @@ std::vector<Picture> FishScene() {
     StoryCaption(s, "HERE IS A BIG FISH! PLEASE TAKE IT.", nullptr, true);
     out.push_back(
         Local("mouse4.gif", s,
-              "On the shore the fisherman holds the big fish out by its tail and Laia takes "
-              "it in both arms."));
+              "On the shore the fisherman's arm reaches out holding the long silver fish by "
+              "the narrow of its tail; Laia takes it in both arms at her waist."));
   }
   {
     Scene s;
@@ -202,9 +205,10 @@ std::vector<Picture> FishScene() {
     LateAfternoon(s);
     LakeSun(s);
     StoryCaption(s, "LAIA AND TANKY CARRY THE FISH AWAY.", "WHO MIGHT NEED IT?", true);
-    out.push_back(Local("mouse5.gif", s,
-                        "Laia walks on, the big fish riding on Tanky's turret; the fisherman "
-                        "stays on his pier."));
+    out.push_back(
+        Local("mouse5.gif", s,
+              "Laia walks on, away from the pier, the big fish riding on Tanky's hull behind "
+              "his dome; the fisherman stays on his pier."));
   }
   return out;
 }
@@ -370,7 +374,9 @@ std::vector<Picture> DiamondScene() {
     Hand(s, 183, 161);  // on the crank
     RimLight(s, 60, 100, 260, 199, 150, 172, FlameRamp(s).At(0.8), 1.0, 80);
     StoryCaption(s, "HE COOKS IT OVER A FIRE...", nullptr, true);
-    out.push_back(Local("mouse22.gif", s, "He roasts the fish on a stick over a campfire."));
+    out.push_back(Local("mouse22.gif", s,
+                        "He roasts the fish on a spit over a crackling campfire, turning it by its "
+                        "crank; a thin wisp of smoke curls up."));
   }
   {
     Scene s;
@@ -521,10 +527,11 @@ std::vector<Picture> DiamondScene() {
             gemY + 13);  // the diamond shines in the night, it is the light
     RimLight(s, 30, 110, 140, 199, bx, by, beam.At(1), 1.0, 70);
     StoryCaption(s, "THE DIAMOND'S LIGHT SHOWS A NEW TOWER!", nullptr, true);
-    out.push_back(Local("mouse25.gif", s,
-                        "Night: Laia holds the diamond high in one hand; its beam points to "
-                        "the new dark tower that has risen on the horizon, and its light rims "
-                        "her in the moonlit dark."));
+    out.push_back(
+        Local("mouse25.gif", s,
+              "Night: Laia holds the diamond high in her raised fist; its beam points to the "
+              "new dark tower with its battlements, runes and pointed roof on the horizon, "
+              "and its light rims her in the moonlit dark."));
   }
   return out;
 }
@@ -726,10 +733,11 @@ Picture MakeGameOver() {
   s.c.FillRect(0, 0, 319, 31, ink::kBlack);
   s.c.FillRect(0, 96, 319, 143, ink::kBlack);
   return Local("gm1.gif", s,
-               "Game over: a storm at night; a branching bolt lights the low clouds over black "
-               "hills and a dead tree, the wizard's tower far off with one lit window; below, "
-               "lit by the flash, Laia's sword stands in a fresh grave mound with her ribbon "
-               "and a few flowers. Rows 1 to 4 and 13 to 18 are black for the lines.");
+               "Game over: a storm at night; a jagged white-cored bolt lights the low clouds "
+               "over black hills and pines, the wizard's tower far off on its hill with one "
+               "lit window, slanting rain; below, lit by the flash, Laia's sword stands in a "
+               "fresh mound of earth with her ribbon tied round its grip in a bow and a few "
+               "flowers. Rows 1 to 4 and 13 to 18 are black for the lines.");
 }
 
 }  // namespace laia::picgen
