@@ -270,6 +270,19 @@ void VillageBackdrop(Scene& s) {
 // lamp keeps its brightness, and so do the colours its glow mixes with the sky.
 void LakeSun(Scene& s) {
   Sun(s, 116, 92, 10);
+  // Its path of glints on the water below it, breaking up as it comes nearer.
+  const Ramp water = s.ramps.at("water"), sun = s.ramps.at("sun");
+  for (int y = 113; y < 146; y += 2)
+    for (int k = 0; k < 3; ++k) {
+      const double spread = 3 + (y - 112) * 0.5;
+      const int len = 2 + static_cast<int>(Hash01(y, k, 81) * 5);
+      const int x0 = 116 + static_cast<int>((Hash01(y, k + 3, 81) - 0.5) * 2 * spread) - len / 2;
+      for (int x = x0; x < x0 + len; ++x) {
+        const int c = s.c.At(x, y);
+        if (c >= water.first && c < water.first + water.count)
+          s.c.Put(x, y, sun.At(y < 124 ? 0.9 : 0.6));
+      }
+    }
 }
 
 void LakeBackdrop(Scene& s) {
