@@ -43,9 +43,23 @@ void Hall(Scene& s, std::initializer_list<int> torches = {40, 280}) {
   const Ramp fire = FlameRamp(s);
   for (int px : torches) {
     s.Glow(px, 66, 30, fire, 0.45);
-    s.c.FillRect(px - 2, 74, px + 2, 86, SpriteInk('B'));
-    s.c.FillRect(px - 3, 73, px + 3, 74, SpriteInk('k'));
-    Flame(s, fire, px, 74, 8, 16, static_cast<unsigned>(px), 0);
+    // An iron plate on the pillar, a ring round the torch's stick, and a brass cup on top.
+    s.c.FillRect(px - 4, 81, px + 4, 89, SpriteInk('k'));
+    s.c.FillRect(px - 3, 82, px + 3, 88, SpriteInk('d'));
+    s.c.FillRect(px - 3, 82, px + 3, 82, SpriteInk('D'));
+    for (int y = 74; y <= 92; ++y) {
+      s.c.Put(px - 2, y, SpriteInk('k'));
+      s.c.Put(px - 1, y, SpriteInk('b'));
+      s.c.Put(px, y, SpriteInk('b'));
+      s.c.Put(px + 1, y, SpriteInk('B'));
+      s.c.Put(px + 2, y, SpriteInk('k'));
+    }
+    s.c.FillRect(px - 3, 84, px + 3, 85, SpriteInk('M'));  // the ring
+    s.c.FillRect(px - 3, 84, px + 3, 84, SpriteInk('m'));
+    s.c.FillRect(px - 4, 71, px + 4, 74, SpriteInk('k'));  // the cup
+    s.c.FillRect(px - 3, 72, px + 3, 73, SpriteInk('Y'));
+    s.c.FillRect(px - 3, 72, px + 1, 72, SpriteInk('y'));
+    Flame(s, fire, px, 72, 8, 16, static_cast<unsigned>(px), 0);
   }
 }
 
@@ -112,7 +126,6 @@ std::vector<Picture> MakeFinale() {
     Powerstone(s, 160, stoneY, 5, 0.0);
     Hand(s, 150, stoneY - 1);
     Hand(s, 167, stoneY - 1);
-    s.Glow(46, 178, 64, s.ramps.at("flame"), 0.28);  // the torch's warm light on the floor
     Actor(s, sprites::TankyIdle(), 78, 196 - 36, 2);
     Actor(s, sprites::LaiaStand(), 32, 196 - 52, 2);
     // The torches' warm light on everyone in the hall, and on the rims of the two below them.
@@ -140,7 +153,7 @@ std::vector<Picture> MakeFinale() {
         s.c.Put(static_cast<int>(200 + r * std::cos(an)),
                 static_cast<int>(180 + r * 0.3 * std::sin(an)), magic.At(0.8));
       }
-    Monster(s, 204, 182, 1.3, MonsterPose{0.8, 0, true});
+    Monster(s, 204, 182, 1.3, MonsterPose{0.35, 0, true});
     // He floats above the floor before the right pillar, the stone in his hands.
     const int wizX = 264, wizY = 52, stoneY = wizY + 42;
     Powerstone(s, wizX + 16, stoneY, 5);
@@ -153,7 +166,8 @@ std::vector<Picture> MakeFinale() {
     Actor(s, sprites::LaiaSwing(), 6, 198 - 52, 2);
     HeldSword(s, 36, 198 - 52 + 25, 30, 26);
     TorchLight(s, {40});
-    RimLight(s, 0, 100, 120, 199, 200, 175, magic.At(0.7), 0.8, 200);  // the circle's glow
+    CharacterLight(s, {44, 12, 56}, 0.14, 0.0);  // the circle's violet over everyone in the hall
+    RimLight(s, 0, 100, 120, 199, 200, 175, magic.At(0.7), 1.0, 220);  // the circle's glow
     // The circle under the monster lights it from below, on both sides and in front.
     for (const auto& [lx, ly] : {std::pair{132.0, 178.0}, {268.0, 178.0}, {200.0, 199.0}})
       RimLight(s, 100, 40, 300, 199, lx, ly, magic.At(0.85), 1.0, 150);
@@ -245,7 +259,7 @@ std::vector<Picture> MakeFinale() {
     Cloud(s, 170, 66, 56, "cloud", {{40, 46, 56}, {54, 58, 62}, {63, 63, 63}});
     Hills(s, 100, 14, 70, 21, "far-hills", {{20, 34, 44}, {28, 42, 48}, {36, 48, 52}});
     Hills(s, 122, 12, 50, 22, "mid-hills", {{10, 28, 10}, {18, 38, 12}, {30, 48, 18}});
-    Tower(s, 280, 132, 26, 70, TowerKind::Stone, true, true);
+    Tower(s, 280, 140, 26, 62, TowerKind::Stone, true, true);  // its stone clear of the caption
     Meadow(s, 138);
     House(s, 20, 150, 40, 22, false);
     Tree(s, 230, 156, 26);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "kit.h"
 #include "scenery.h"
@@ -52,6 +54,29 @@ Picture Lakeside() {
       "on posts standing in it; Laia and Tanky on the shore. Used for the fisherman, "
       "the spike warner, the greeter, the man by the towers and the man who mourns the "
       "powerball.");
+}
+
+// Someone standing in the dark beside a light on the right: in the rectangle, every pixel of
+// the characters' colours but the `lit` pixels nearest their right edge in each row takes the
+// shade of its colour (the grids' light and shade letters).
+void ShadeAwayFromLight(Scene& s, int x0, int y0, int x1, int y1, int lit) {
+  static const std::pair<char, char> kShade[] = {
+      {'h', 'H'}, {'j', 'h'}, {'s', 'S'}, {'t', 'T'}, {'u', 't'}, {'b', 'B'}, {'y', 'Y'},
+      {'m', 'M'}, {'g', 'G'}, {'q', 'g'}, {'D', 'd'}, {'r', 'R'}, {'c', 'C'}};
+  std::vector<int> shade(256, -1);
+  for (const auto& [light, dark] : kShade)
+    shade[static_cast<std::size_t>(SpriteInk(light))] = SpriteInk(dark);
+  auto character = [&](int c) { return c > ink::kOutline && c < ink::kOutline + ink::kCharacters; };
+  for (int y = y0; y <= y1; ++y) {
+    int right = -1;
+    for (int x = x0; x <= x1; ++x)
+      if (character(s.c.At(x, y))) right = x;
+    for (int x = x0; x <= right - lit; ++x) {
+      const int c = s.c.At(x, y);
+      if (character(c) && shade[static_cast<std::size_t>(c)] >= 0)
+        s.c.Put(x, y, shade[static_cast<std::size_t>(c)]);
+    }
+  }
 }
 
 // A stalactite as a tapering cone in three tones: lit on the side facing Tanky's lamp (the
@@ -123,12 +148,13 @@ Picture Cave() {
       if (arch < 1.0) light = 0.12 + 0.12 * (1 - arch);  // the far wall, barely seen
       // The beam from the lens, brighter in its core, spreading to the right and down.
       double along = x - ex;
-      if (along > 2) {
-        // The beam points down from the lens to the pool, above his cannon.
-        double aim = (y - ey) / along - (poolY - ey) / (poolX - ex);
-        double spread = std::abs(aim) / (0.03 + 0.12 * std::min(1.0, along / 60.0));
+      if (along > 0) {
+        // The beam leaves the lens itself, already as wide as it, and spreads down to the
+        // pool, above his cannon.
+        double aim = (y - ey) / std::max(along, 1.0) - (poolY - ey) / (poolX - ex);
+        double spread = std::abs(aim) * std::max(along, 1.0) / (2.2 + 0.12 * along);
         if (spread < 1)
-          light = std::max(light, 0.2 + 0.4 * std::sqrt(1 - spread) * (1 - along / 320.0));
+          light = std::max(light, 0.25 + 0.5 * std::sqrt(1 - spread) * (1 - along / 300.0));
       }
       // The lit pool on the floor.
       double pool = std::hypot((x - poolX) / 62.0, (y - poolY) / 15.0);
@@ -174,6 +200,8 @@ Picture Cave() {
   // stand in its dark, the sides of them that face the lens caught by its cyan.
   Actor(s, sprites::LaiaStand(), 26, 190 - 52, 2);
   Actor(s, sprites::TankyIdle(), 70, 194 - 36, 2);
+  ShadeAwayFromLight(s, 20, 130, 60, 195, 5);  // only her side towards the lens is lit
+  ShadeAwayFromLight(s, 64, 150, 88, 195, 0);  // the lens is ahead of his hull
   CharacterLight(s, {2, 6, 8}, 0.2, 0.32);
   KeepLit(s, 88, 164, 98, 170);  // the lens gives the light, it is not lit by it
   s.c.Put(static_cast<int>(ex) - 1, static_cast<int>(ey), ink::kWhite);

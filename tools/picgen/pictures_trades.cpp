@@ -27,13 +27,14 @@ void Trace(Scene& s, F at, int colour, int steps = 80) {
   }
 }
 
-// The rod from the hand (hx, hy) to its tip, bowed down by `bend` pixels at its middle when
-// something pulls, and the line from the tip to (wx, wy), sagging by `sag` when slack.
-void Rod(Scene& s, int hx, int hy, int tx, int ty, int wx, int wy, double sag, double bend = 0) {
-  const double mx = (hx + tx) / 2.0, my = (hy + ty) / 2.0 + bend;
+// The rod from the hand (hx, hy) to its tip (tx, ty), leaving the hand towards (cx, cy): when
+// something pulls, that point lies above the tip and the rod bows over, its tip dragged down
+// towards the line. The line runs from the tip to (wx, wy), sagging by `sag` when slack.
+void Rod(Scene& s, int hx, int hy, double cx, double cy, int tx, int ty, int wx, int wy,
+         double sag) {
   auto rod = [&](double t) {
-    return std::pair<double, double>((1 - t) * (1 - t) * hx + 2 * (1 - t) * t * mx + t * t * tx,
-                                     (1 - t) * (1 - t) * hy + 2 * (1 - t) * t * my + t * t * ty);
+    return std::pair<double, double>((1 - t) * (1 - t) * hx + 2 * (1 - t) * t * cx + t * t * tx,
+                                     (1 - t) * (1 - t) * hy + 2 * (1 - t) * t * cy + t * t * ty);
   };
   Trace(
       s, [&](double t) { return std::pair<double, double>(rod(t).first + 1, rod(t).second); },
@@ -81,6 +82,21 @@ void Campfire(Scene& s, int x, int base) {
   Flame(s, fire, x, base - 2, 11, 21, 4, 2);
 }
 
+// A thin wisp of smoke curling up from (x, y), `h` rows high, laid softly over what is behind
+// it and fading as it climbs; only above row `below`.
+void Wisp(Scene& s, double x, double y, int h, double strength, int below) {
+  const int haze = s.Get("campfire-smoke", 1, {{54, 56, 60}}).first;
+  for (int k = 0; k < h; ++k) {
+    const double wx = x + std::sin(k * 0.16) * 4 + k * 0.35, wy = y - k;
+    const double r = 1.6 + k * 0.09, t = strength * (1 - k / static_cast<double>(h));
+    for (int py = static_cast<int>(wy - r); py <= static_cast<int>(wy + r); ++py)
+      for (int px = static_cast<int>(wx - r); px <= static_cast<int>(wx + r); ++px) {
+        const double d = std::hypot(px + 0.5 - wx, py + 0.5 - wy) / r;
+        if (d < 1 && py < below) s.Light(px, py, haze, t * (1 - d * d));
+      }
+  }
+}
+
 void FishBones(Scene& s, int x, int y) {
   int bone = SpriteInk('a');
   s.c.Line(x, y, x + 28, y, bone);
@@ -106,7 +122,7 @@ std::vector<Picture> FishScene() {
     Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
     Actor(s, sprites::LaiaStand(), 72, 190 - 52, 2);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);
-    Rod(s, handX, handY, manX - 30, manY - 16, bobX, bobY, 10);
+    Rod(s, handX, handY, manX - 12, manY + 8, manX - 30, manY - 16, bobX, bobY, 10);
     s.c.FillEllipse(bobX, bobY, 2, 1.4, SpriteInk('r'));
     s.c.Put(bobX, bobY - 2, ink::kWhite);
     LateAfternoon(s);
@@ -122,7 +138,7 @@ std::vector<Picture> FishScene() {
     Actor(s, sprites::LaiaStand(), 72, 190 - 52, 2);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);
     // Something pulls: the rod bows down towards the float and the line is taut.
-    Rod(s, handX, handY, manX - 24, manY + 6, bobX, bobY + 1, 0, 15);
+    Rod(s, handX, handY, manX - 16, manY - 20, manX - 34, manY - 2, bobX, bobY + 1, 0);
     Splash(s, bobX, bobY + 1, 16);
     Surprise(s, manX + 12, manY - 30);
     LateAfternoon(s);
@@ -141,14 +157,14 @@ std::vector<Picture> FishScene() {
     // The fish leaps out of the water in an arc, head up, the line taut from its mouth and
     // the rod bowed hard under its weight.
     const Sprite fish = Turned(poses::LongFish(), 22, true);
-    const int fx = 156, fy = 66;
+    const int fx = 156, fy = 80;
     DrawSprite(s.c, fish, fx, fy, 2);
     // Its mouth: the grid's head end, turned with it (mirrored, the head is on the right).
     const double a = 22 * 3.14159265358979 / 180.0, half = poses::LongFish().Width();
     const double cx = fx + fish.Width(), cy = fy + fish.Height();
     const int mouthX = static_cast<int>(cx + half * std::cos(a)),
               mouthY = static_cast<int>(cy - half * std::sin(a));
-    Rod(s, handX, handY, manX - 20, manY - 20, mouthX + 1, mouthY, 3, 14);
+    Rod(s, handX, handY, manX - 14, manY - 30, manX - 32, manY - 14, mouthX + 1, mouthY, 0);
     for (int i = 0; i < 12; ++i)  // drops thrown off as it leaves the water
       s.c.FillEllipse(150 + Hash01(i, 1, 8) * 80, 98 + Hash01(i, 2, 8) * 28, 1.0, 1.6,
                       i % 3 ? ink::kWhite : s.ramps.at("water").At(1));
@@ -165,25 +181,19 @@ std::vector<Picture> FishScene() {
     LakeBackdrop(s);
     Actor(s, sprites::TankyIdle(), 10, 190 - 36, 2);
     // On the shore he holds the fish out by its tail, his arm stretched towards Laia; she
-    // takes it in both arms at her waist, her forearms round it.
+    // hugs it against her at her waist, both hands under its belly.
     const Sprite& fish = poses::LongFish();
-    const int fw = fish.Width() * 2;
-    const int fishX = 104, fishY = 159;
-    const int laiaX = fishX - 24, laiaY = 190 - 52;
-    Actor(s, poses::LaiaCarry(), laiaX, laiaY, 2);
-    DrawSprite(s.c, fish, fishX, fishY, 2);
-    // Her forearms in front of it: the grid's arm rows drawn again over the fish.
-    Sprite arms;
-    for (int r = 0; r < 26; ++r)
-      arms.rows.push_back(r >= 16 && r <= 17
-                              ? poses::LaiaCarry().rows[static_cast<std::size_t>(r)].substr(0, 16)
-                              : std::string(16, '.'));
-    for (auto& r : arms.rows)
-      for (std::size_t k = 0; k < 8; ++k) r[k] = '.';
-    DrawSprite(s.c, arms, laiaX, laiaY, 2);
-    // His fist round the narrow of the tail, the tail fin behind his sleeve.
-    const int fistX = fishX + fw - 12;  // over the narrow before the tail fin
+    const int laiaX = 82, laiaY = 190 - 52;
+    const int fishX = laiaX + 2, fishY = laiaY + 25;
+    Actor(s, poses::LaiaHug(), laiaX, laiaY, 2);
+    // His fist round the narrow of the tail; the tail fin beyond it, in front of his sleeve.
+    const int fistX = fishX + 2 * 14 - 1;
     Actor(s, poses::OldManOffer(), fistX, fishY + 6 - 28, 2, true);
+    DrawSprite(s.c, fish, fishX, fishY, 2);
+    DrawSprite(s.c, poses::Fist(), fistX, fishY + 5, 2);
+    // Her two hands under it, at the ends of her arms.
+    DrawSprite(s.c, poses::Fist(), laiaX + 6, fishY + 13, 2);
+    DrawSprite(s.c, poses::Fist(), laiaX + 22, fishY + 13, 2);
     LateAfternoon(s);
     LakeSun(s);
     StoryCaption(s, "HERE IS A BIG FISH! PLEASE TAKE IT.", nullptr, true);
@@ -359,17 +369,7 @@ std::vector<Picture> DiamondScene() {
     s.c.Line(120, 157, 182, 157, SpriteInk('B'));
     s.c.Line(182, 156, 182, 163, SpriteInk('b'));  // the crank
     s.c.Line(182, 163, 186, 163, SpriteInk('b'));
-    // A thin wisp of smoke curling up from the fire behind the fish, fading as it climbs.
-    const int haze = s.Get("campfire-smoke", 1, {{54, 56, 60}}).first;
-    for (int k = 0; k < 44; ++k) {
-      const double wx = 151 + std::sin(k * 0.16) * 4 + k * 0.35, wy = 143 - k;
-      const double r = 1.6 + k * 0.09, strength = 0.55 * (1 - k / 44.0);
-      for (int py = static_cast<int>(wy - r); py <= static_cast<int>(wy + r); ++py)
-        for (int px = static_cast<int>(wx - r); px <= static_cast<int>(wx + r); ++px) {
-          const double d = std::hypot(px + 0.5 - wx, py + 0.5 - wy) / r;
-          if (d < 1 && py < 145) s.Light(px, py, haze, strength * (1 - d * d));
-        }
-    }
+    Wisp(s, 151, 143, 44, 0.55, 145);  // from the fire behind the fish
     Actor(s, poses::VillagerTend(), 184, manY, 2, true);
     Hand(s, 183, 161);  // on the crank
     RimLight(s, 60, 100, 260, 199, 150, 172, FlameRamp(s).At(0.8), 1.0, 80);
@@ -386,7 +386,6 @@ std::vector<Picture> DiamondScene() {
     // The fire has burnt down: charred logs, a few embers and one thin wisp of smoke.
     Ramp fire =
         s.Get("fire", 8, {{30, 4, 2}, {52, 14, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
-    Ramp smoke = s.Get("smoke", 4, {{24, 22, 24}, {36, 34, 36}, {48, 46, 48}});
     const int fx = 140, fb = 188;
     s.Glow(fx, fb - 3, 16, fire, 0.35);
     for (int d = 0; d < 2; ++d) {
@@ -396,11 +395,7 @@ std::vector<Picture> DiamondScene() {
     for (int i = 0; i < 9; ++i)
       s.c.Put(fx - 6 + static_cast<int>(Hash01(i, 1, 17) * 12),
               fb - 3 + static_cast<int>(Hash01(i, 2, 17) * 3), fire.At(0.3 + 0.5 * (i % 3) / 2.0));
-    for (int k = 0; k < 30; ++k) {  // the wisp curls up and thins out
-      int wx = fx + static_cast<int>(std::sin(k * 0.3) * 4), wy = fb - 6 - k * 2;
-      s.Blend(wx, wy, smoke.At(0.5 + k / 60.0), 1 - k / 34.0);
-      s.Blend(wx + 1, wy, smoke.At(0.3), 0.6 - k / 60.0);
-    }
+    Wisp(s, fx, fb - 6, 34, 0.4, fb - 4);  // the last of the smoke
     // The bones on a plate beside it.
     Ramp plate = s.Get("plate", 4, {{12, 22, 40}, {26, 38, 52}, {40, 48, 58}});
     s.c.FillEllipse(179, 189, 24, 5, SpriteInk('N'));  // its shadow on the street

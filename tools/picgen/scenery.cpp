@@ -164,6 +164,24 @@ const Sprite& VillagerTend() {
   return s;
 }
 
+const Sprite& LaiaHug() {
+  static const Sprite& s = []() -> const Sprite& {
+    auto rows = sprites::LaiaStand().rows;
+    // Both arms run down her front to her waist, where the hands come together under what
+    // she carries (drawn over it, see Fist).
+    Set(rows, 13, 3, "tTtuutttt...");
+    Set(rows, 14, 3, "tTttutttt...");
+    Set(rows, 15, 3, "tTttttttt...");
+    return Keep(rows);
+  }();
+  return s;
+}
+
+const Sprite& Fist() {
+  static const Sprite& s = Keep({"ss", "sS"});
+  return s;
+}
+
 const Sprite& LaiaRaise() {
   static const Sprite& s = []() -> const Sprite& {
     const auto& stand = sprites::LaiaStand().rows;
@@ -189,16 +207,16 @@ const Sprite& VillagerFed() {
       "....seessees....",  //
       "....sssSSsss....",  //
       "....sBBBBBBs....",  //
-      "....SRssssRS....",  //
-      ".....SRRRRS.....",  //
+      "....SsRssRsS....",  //
+      ".....SsRRsS.....",  //
       "......SssS......",  //
       "...oonnoonnoo...",  //
-      "..oonnoooonnoo..",  //
-      ".oOnnoooooonnOo.",  //
-      ".oOnoooooooooOo.",  //
-      ".oOnoooooossOOo.",  //
-      ".oOnnooooooooon.",  //
-      "..ssnnoooooonn..",  //
+      "..ooonnoonnooo..",  //
+      ".oOonnoooonnoOo.",  //
+      ".oOnoooooooonOo.",  //
+      ".oOnoooooossOo..",  //
+      ".oOnnooooooonn..",  //
+      "..ssnnnoooonnn..",  //
       "..SS.nnnnnnnn...",  //
       ".....bbbybbb....",  //
       ".....BBB.BBB....",  //

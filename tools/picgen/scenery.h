@@ -24,6 +24,8 @@ const Sprite& VillagerCheer();  // both arms up
 const Sprite& LaiaCarry();      // both forearms forward at her waist, to carry something
 const Sprite& WizardHold();     // both hands together before him, below the beard
 const Sprite& VillagerTend();   // the front arm reaching forward at his waist, to turn a spit
+const Sprite& LaiaHug();        // both arms down before her, bent in to hold something at her waist
+const Sprite& Fist();           // a closed hand, 2 x 2 cells, drawn over what it holds
 const Sprite& LaiaRaise();      // one arm held straight up, the hand closed round something
 const Sprite& VillagerFed();    // after his meal: eyes shut, laughing, a hand on a round belly
 // The big fish of the trades: long and slim, silver with a bright streak, a dark back,
