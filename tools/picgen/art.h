@@ -138,6 +138,7 @@ const Sprite& Villager();  // the man in the brown hat
 const Sprite& VillagerFull();
 const Sprite& OldMan();  // the bearded man in blue
 const Sprite& Wizard();
+const Sprite& WizardRaise();  // holding something up in his right hand
 const Sprite& WizardKneel();
 const Sprite& BigFish();
 const Sprite& Diamond();

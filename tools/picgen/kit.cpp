@@ -335,10 +335,13 @@ void Tower(Scene& s, int cx, int base, int w, int h, TowerKind kind, bool beacon
     }
   }
   if (beacon || roofShare <= 0) {
-    // The pedestal on the flat top where the Powerstone rests (or rested).
-    for (int y = top - 13; y < top - 8; ++y)
-      for (int x = cx - 5; x <= cx + 5; ++x)
-        s.c.RampPut(x, y, stone.first, stone.count, y == top - 13 ? 1.0 : 0.75 - (x - cx) * 0.05);
+    // The pedestal on the flat top where the Powerstone rests (or rested), in proportion to
+    // the tower (a far tower's is a mere step above its battlements).
+    const int pw = std::clamp(w / 6, 2, 5), ph = std::clamp(w / 6, 2, 5);
+    for (int y = top - 8 - ph; y < top - 8; ++y)
+      for (int x = cx - pw; x <= cx + pw; ++x)
+        s.c.RampPut(x, y, stone.first, stone.count,
+                    y == top - 8 - ph ? 1.0 : 0.75 - (x - cx) * 0.05);
   }
   if (beacon) Powerstone(s, cx, top - 20, 6);
 }
@@ -560,13 +563,13 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
   };
   // Three fingers (or toes) in a fan at the end of a limb, one claw from each.
   const double hang = pose.raise > 0.5 ? -1 : 1;  // claws down, or up when the arm strikes
-  // The far arm, in the shadow of the body, its fingers at the end of the hand.
-  const double farY = -30 - lift * 0.6;
-  std::vector<Blob> farArm = {{27, -50 - lift * 0.6, 8, 20}, {29, farY, 6, 7}};
-  for (int i = 0; i < 3; ++i) farArm.push_back({25.5 + i * 3.5, farY + hang * 6.5, 2.1, 2.8});
+  // The far arm, in the shadow of the body, hangs with its fingers down at every pose (the
+  // near arm strikes); it swings a little forward as the near one rises.
+  const double farY = -30 - lift * 0.15, farX = 29 - lift * 0.15;
+  std::vector<Blob> farArm = {{27 - lift * 0.05, -50 - lift * 0.1, 8, 20}, {farX, farY, 6, 7}};
+  for (int i = 0; i < 3; ++i) farArm.push_back({farX - 3.5 + i * 3.5, farY + 6.5, 2.1, 2.8});
   SolidForm(s, farArm, cx, base, k, skin, 0.05, nullptr);
-  for (int i = 0; i < 3; ++i)
-    claw(25.5 + i * 3.5, farY + hang * 8, -1.2 + i * 0.8, hang * 5.5, 0.18 * hang);
+  for (int i = 0; i < 3; ++i) claw(farX - 3.5 + i * 3.5, farY + 8, -1.2 + i * 0.8, 5.5, 0.18);
   // The body: legs, hips, the broad hunched shoulders and the low head, as one form.
   const Blob belly{-6, -44, 15, 16};
   SolidForm(s,
@@ -602,10 +605,16 @@ void Monster(Scene& s, int cx, int base, double k, const MonsterPose& pose) {
   // Horns: thick curved bone, sweeping up and out from the crown.
   for (int side : {-1, 1}) claw(-19 + side * 8, -82, side * 5.0, -13, 0.25 * side, 2.2);
   // Burning eyes looking left, and a toothy grin.
+  // Burning, the eyes blaze: a wider red rim, a gold fire and a white-hot core.
   int eye = pose.eyesBright ? ink::kWhite : SpriteInk('y');
   for (int e : {-27, -17}) {
     double ex = cx + e * k, ey = base - 78 * k;
-    s.c.FillEllipse(ex, ey, 2.8 * k, 1.6 * k, SpriteInk('r'));
+    if (pose.eyesBright) {
+      s.c.FillEllipse(ex, ey, 3.8 * k, 2.4 * k, SpriteInk('r'));
+      s.c.FillEllipse(ex - 0.4 * k, ey, 2.5 * k, 1.6 * k, SpriteInk('y'));
+    } else {
+      s.c.FillEllipse(ex, ey, 2.8 * k, 1.6 * k, SpriteInk('r'));
+    }
     s.c.FillEllipse(ex - 0.7 * k, ey, 1.3 * k, 1.0 * k, eye);
   }
   double my = base - 69 * k;
@@ -952,37 +961,30 @@ void Flame(Scene& s, const Ramp& ramp, double x, double base, double w, double h
 
 void Smoke(Scene& s, const Ramp& ramp, double x, double y, double w, double h, double drift,
            unsigned seed) {
-  auto centre = [&](double v) {
-    return x + drift * std::pow(v, 1.4) + std::sin(v * 4.5 + seed) * w * 0.06;
-  };
-  auto radius = [&](double v) { return w / 2 * (0.6 + 1.5 * v); };
-  auto billow = [&](double px, double py) {
-    return ValueNoise(px / 9.0, py / 7.0, seed) * 0.7 +
-           ValueNoise(px / 4.0, py / 3.5, seed + 1) * 0.3;
-  };
-  auto density = [&](double px, double py) {
-    const double v = (y - py) / h;
-    if (v < 0 || v > 1.15) return -1.0;
-    const double d = std::abs(px - centre(v)) / radius(v);
-    double dens = 1 - d * d + (billow(px, py) - 0.5) * 0.7;
-    dens -= std::max(0.0, v - 0.7) * 1.6;  // thinning out at the top
-    return dens;
-  };
-  const int x0 = static_cast<int>(std::min(x, x + drift) - w * 1.5);
-  const int x1 = static_cast<int>(std::max(x, x + drift) + w * 1.5);
-  for (int py = static_cast<int>(y - h * 1.15); py <= static_cast<int>(y); ++py)
-    for (int px = x0; px <= x1; ++px) {
-      const double cxp = px + 0.5, cyp = py + 0.5;
-      const double dens = density(cxp, cyp);
-      if (dens < 0.15) continue;
-      // Rolls of smoke lit from the upper right: brighter where the billows rise towards the
-      // light, darker in their folds and low in the column.
-      const double g = billow(cxp + 1.5, cyp - 1.5) - billow(cxp - 1.5, cyp + 1.5);
-      const double v = (y - cyp) / h;
-      const double lit = 0.25 + 0.3 * std::min(1.0, dens) + 1.3 * g +
-                         0.22 * (cxp - centre(v)) / radius(v) + 0.15 * v;
-      s.c.Put(px, py, ramp.At(lit));
-    }
+  // A chain of billows up the column, each larger than the one below, their tops lit from
+  // the upper right; drawn from the top down so every billow's lit top lies over the one
+  // above it, as a rolling column looks.
+  const int count = std::max(4, static_cast<int>(h / (w * 0.45)));
+  for (int i = count - 1; i >= 0; --i) {
+    const double v = static_cast<double>(i) / (count - 1);
+    const double r = w / 2 * (0.55 + 1.5 * v) * (0.85 + 0.3 * Hash01(i, 1, seed));
+    const double bx = x + drift * std::pow(v, 1.3) + (Hash01(i, 2, seed) - 0.5) * w * 0.35;
+    const double by = y - v * h;
+    const double thin = std::max(0.0, v - 0.55) * 1.2;  // the top breaks up and thins out
+    for (int py = static_cast<int>(by - r - 2); py <= static_cast<int>(by + r + 2); ++py)
+      for (int px = static_cast<int>(bx - r - 2); px <= static_cast<int>(bx + r + 2); ++px) {
+        const double dx = (px + 0.5 - bx) / r, dy = (py + 0.5 - by) / r;
+        const double d = std::hypot(dx, dy);
+        const double ragged =
+            (ValueNoise((px + 0.5) / 3.5, (py + 0.5) / 3.5, seed + i) - 0.5) * 0.45;
+        if (d > 1 + ragged - thin * 0.5 || d > 1.2) continue;
+        if (thin > 0 && ValueNoise(px / 4.0, py / 4.0, seed + 9) < thin * 0.6) continue;
+        // Lit on the upper right of each billow, dark in the fold below it, paler up high.
+        const double lit =
+            0.42 + 0.32 * (dx * 0.6 - dy * 0.8) - 0.25 * d * d + 0.15 * v + ragged * 0.5;
+        s.c.Put(px, py, ramp.At(lit));
+      }
+  }
 }
 
 void Heart(Scene& s, int x, int y) {

@@ -30,7 +30,8 @@ struct Actors {
   MonsterPose monster;
   double monsterLeft = 1.0;  // share of the monster still there (it melts away on victory)
   bool panel = false;
-  int shakeX = 0, shakeY = 0;  // the whole screen knocked aside by a heavy hit
+  int shakeX = 0, shakeY = 0;          // the whole screen knocked aside by a heavy hit
+  std::function<void(Scene&)> behind;  // drawn on the field behind everyone (a beam)
 };
 
 // Every colour the battle pictures use, claimed before the first frame so the animation's
@@ -119,29 +120,72 @@ void Draw(Scene& s, const Actors& a) {
   GroundShadow(s, a.laiaX + 6 + shrink, a.laiaX + 24 - shrink, kGround);
   if (a.monsterLeft > 0)
     GroundShadow(s, kMonsterX - 30 + a.monsterShift, kMonsterX + 22 + a.monsterShift, kGround);
+  if (a.behind) a.behind(s);
   DrawSprite(s.c, tanky, a.tankyX, kGround - 36 - a.tankyLift, 2);
   // Wider poses (arms up) stay centred where Laia stands, feet on the ground.
   DrawSprite(s.c, laia, a.laiaX - (laia.Width() - 14), kGround - laia.Height() * 2 - a.laiaLift, 2,
              a.laiaFlip);
-  if (a.sword > -900) {
-    // The grip in her hand: the stretched arm's hand at the grid's row 12, columns 13-14
-    // (the pose two cells wider, drawn two cells to the left), the lowered one at row 13,
-    // columns 11-12.
-    const bool swing = a.laia == &sprites::LaiaSwing();
-    const int hx = a.laiaX + 24;
-    const int hy = kGround - 52 - a.laiaLift + (swing ? 25 : 27);
-    HeldSword(s, hx, hy, a.sword, 26);
+  // Laia has her sword in hand all through the battle: lowered and forward when she stands
+  // or runs, raised when she cheers or guards her face, up and forward as she casts.
+  double sword = a.sword;
+  if (sword < -900) {
+    if (a.laia == &sprites::LaiaCheer()) {
+      sword = 80;
+    } else if (a.laia == &sprites::LaiaHurt()) {
+      sword = 100;
+    } else if (a.laia == &sprites::LaiaCast()) {
+      sword = 45;
+    } else {
+      sword = -62;
+    }
+  }
+  {
+    // The grip in her hand, in the grid's cells, drawn twice size: the stretched arm's hand
+    // at row 12, columns 13-14 (the pose two cells wider, drawn two cells to the left); the
+    // lowered one at row 13, columns 11-12; raised over her head at rows 0-1, columns 14-15
+    // (reaching) or 16-17 (cheering, four cells wider); before her face at rows 6-8, columns
+    // 14-15 (hurt); forward for magic at rows 11-12, columns 11-12.
+    const int top = kGround - laia.Height() * 2 - a.laiaLift;
+    const int left = a.laiaX - (laia.Width() - 14);
+    int hx = a.laiaX + 24, hy = top + 27;
+    if (a.laia == &sprites::LaiaSwing()) hy = top + 25;
+    if (a.laia == &sprites::LaiaCast()) hy = top + 24;
+    if (a.laia == &sprites::LaiaReach()) {
+      hx = left + 30;
+      hy = top + 2;
+    }
+    if (a.laia == &sprites::LaiaCheer()) {
+      hx = left + 34;
+      hy = top + 2;
+    }
+    if (a.laia == &sprites::LaiaHurt()) {
+      hx = left + 30;
+      hy = top + 15;
+    }
+    if (a.laiaFlip) hx = left + laia.Width() * 2 - 1 - (hx - left);
+    HeldSword(s, hx, hy, a.laiaFlip ? 180 - sword : sword, sword < 0 ? 22 : 26);
   }
   if (a.monsterLeft >= 1.0) {
     Monster(s, kMonsterX + a.monsterShift, kGround, kMonsterScale, a.monster);
   } else if (a.monsterLeft > 0) {
-    // Melting away: only some of its pixels remain, scattered by a fixed noise.
+    // Melting away from the head down: above a wavering line it is gone, and along the line
+    // its hide glows and breaks into sparkles.
     Canvas before = s.c;
     Monster(s, kMonsterX + a.monsterShift, kGround, kMonsterScale, a.monster);
+    const double top = kGround - 100 * kMonsterScale, height = 100 * kMonsterScale + 2;
     for (int y = 0; y < kHeight; ++y)
-      for (int x = 160; x < kWidth; ++x)
-        if (s.c.At(x, y) != before.At(x, y) && Hash01(x, y, 13) > a.monsterLeft)
+      for (int x = 160; x < kWidth; ++x) {
+        if (s.c.At(x, y) == before.At(x, y)) continue;
+        const double edge = top + (1 - a.monsterLeft) * height +
+                            (ValueNoise(x / 5.0, a.monsterLeft * 7, 13) - 0.5) * 10;
+        if (y < edge) {
           s.c.Put(x, y, before.At(x, y));
+        } else if (y < edge + 2) {
+          s.c.Put(x, y, ink::kWhite);
+        } else if (y < edge + 5) {
+          s.c.Put(x, y, SpriteInk(y < edge + 3.5 ? 'x' : 'X'));
+        }
+      }
   }
   if (a.panel) BattlePanel(s);
 }
@@ -281,6 +325,32 @@ void Shake(std::vector<Step>& v, std::initializer_list<std::pair<int, int>> offs
   }
 }
 
+// The last step with the screen knocked aside as Shake does, while the effect goes on
+// changing: `effect(k)` draws the k-th of the shaken frames.
+void ShakeWith(std::vector<Step>& v, std::initializer_list<std::pair<int, int>> offsets,
+               const std::function<std::function<void(Scene&)>(int)>& effect) {
+  Step base = v.back();
+  int k = 0;
+  for (auto [dx, dy] : offsets) {
+    Step shaken = base;
+    shaken.actors.shakeX = dx;
+    shaken.actors.shakeY = dy;
+    shaken.flash.reset();
+    shaken.effect = effect(k++);
+    v.push_back(std::move(shaken));
+  }
+}
+
+// A cloud of smoke: a few billows of the smoke ramp rising and spreading from (cx, cy) as
+// `age` goes from 0 to 1, thinning as they go.
+void SmokeCloud(Scene& s, int cx, int cy, double r, double age) {
+  for (int i = 0; i < 4; ++i) {
+    const double ox = (Hash01(i, 1, 44) - 0.5) * r * 1.2, oy = -(Hash01(i, 2, 44) * r * 0.6);
+    Burst(s, static_cast<int>(cx + ox * (1 + age)), static_cast<int>(cy + oy - age * r * 0.8),
+          r * (0.5 + 0.25 * i / 3.0) * (1 + 0.5 * age), "smoke", 0.85 - 0.3 * age - 0.08 * i);
+  }
+}
+
 // The screen moved by (dx, dy), its edge rows and columns stretched into the gap.
 void ShiftScreen(Canvas& c, int dx, int dy) {
   Canvas moved = c;
@@ -330,7 +400,7 @@ Picture TurnScreen() {
   p.story =
       "The turn screen: a black panel with a gold rim, 38 columns by 13 rows, holds the hit "
       "points, the seven commands, the command line and the turn's message; below it the "
-      "horned monster on the right faces Laia and Tanky at the lower left.";
+      "horned monster on the right faces Laia, sword in hand, and Tanky at the lower left.";
   return p;
 }
 
@@ -341,10 +411,10 @@ std::vector<Step> LaiaAttack(const Scene& s) {
   Actors a;
   v.push_back({a, nullptr, std::nullopt});
   Hold(v, 1);
-  // Wind-up: she leans back with the sword raised behind her.
-  a.laia = &sprites::LaiaSwing();
+  // Wind-up: she leans back with the sword raised high over her head.
+  a.laia = &sprites::LaiaReach();
   a.laiaX = kLaiaX - 3;
-  a.sword = 160;
+  a.sword = 145;
   v.push_back({a, nullptr, std::nullopt});
   Hold(v, 2);
   a.sword = -999;
@@ -356,7 +426,7 @@ std::vector<Step> LaiaAttack(const Scene& s) {
   }
   a.laia = &sprites::LaiaSwing();
   a.laiaLift = 0;
-  for (double angle : {120.0, 60.0}) {
+  for (double angle : {66.0, 30.0}) {
     a.sword = angle;
     v.push_back({a, nullptr, std::nullopt});
   }
@@ -433,21 +503,28 @@ std::vector<Step> TankyAttack(const Scene& s) {
   a.tankyX = kTankyX;
   int k = 0;
   for (double r : {12.0, 20.0, 26.0}) {
-    a.monsterShift = 2 + k * 2;
+    a.monsterShift = 4 + k * 4;
     v.push_back({a, [=](Scene& sc) { Burst(sc, kHitX, kHitY, r, "fire"); },
                  k == 0 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
     if (k == 0) Hold(v, 1);
     ++k;
   }
-  Shake(v, {{3, 1}, {-2, 0}, {1, -1}});
-  Hold(v, 2);
-  for (double r : {28.0, 24.0}) {
-    a.monsterShift = r > 26 ? 4 : 2;
+  // The fire rolls and darkens while the screen shakes, then turns to smoke.
+  ShakeWith(v, {{3, 1}, {-2, 0}, {1, -1}}, [](int j) {
+    return [j](Scene& sc) {
+      Burst(sc, kHitX + j, kHitY - 3 * j, 28.0 + j * 2, "fire", 0.9 - j * 0.12);
+    };
+  });
+  a.monsterShift = 12;
+  v.push_back(
+      {a, [](Scene& sc) { Burst(sc, kHitX + 3, kHitY - 10, 30, "fire", 0.5); }, std::nullopt});
+  a.monsterShift = 11;
+  v.push_back({a, [](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, 0.0); }, std::nullopt});
+  for (int j = 1; j <= 3; ++j) {
+    a.monsterShift = 10 - j * 3;
     v.push_back(
-        {a, [=](Scene& sc) { Burst(sc, kHitX, kHitY - 8, r, "smoke", 0.7); }, std::nullopt});
+        {a, [=](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, j / 3.0); }, std::nullopt});
   }
-  a.monsterShift = 1;
-  v.push_back({a, [](Scene& sc) { Burst(sc, kHitX, kHitY - 16, 18, "smoke", 0.4); }, std::nullopt});
   a.monsterShift = 0;
   v.push_back({a, nullptr, std::nullopt});
   Hold(v, 3);
@@ -465,8 +542,8 @@ std::vector<Step> LaiaSpecial(const Scene& s) {
   for (int i = 1; i <= 6; ++i) {  // the magic gathers
     v.push_back({a,
                  [=](Scene& sc) {
-                   Ring(sc, kLaiaX + 14, kGround - 1, 8.0 + i * 3.2, 0.6 + i * 0.07);
-                   Ring(sc, kLaiaX + 14, kGround - 1, 3.0 + i * 2.2, 0.4 + i * 0.08);
+                   Ring(sc, kLaiaX + 14, kGround - 4, 6.0 + i * 2.4, 0.6 + i * 0.07);
+                   Ring(sc, kLaiaX + 14, kGround - 4, 2.0 + i * 1.7, 0.4 + i * 0.08);
                    Burst(sc, hx + 12, hy - 1, 2 + i * 1.2, "magic");
                  },
                  std::nullopt});
@@ -532,6 +609,7 @@ std::vector<Step> TankySpecial(const Scene& s) {
          [=](Scene& sc) {
            for (int k = 0; k < 3; ++k) {
              double t = (i - k * 2.0) / 7.0;
+             if (i == k * 2) Burst(sc, lx + 2, ly - 2, 5, "fire");  // it leaves the hatch
              if (t <= 0 || t > 1.0) continue;
              auto [x, y] = rocket(t);
              auto [px, py] = rocket(std::max(0.0, t - 0.1));
@@ -558,10 +636,15 @@ std::vector<Step> TankySpecial(const Scene& s) {
                    Burst(sc, kHitX, kHitY - 16, 36.0 - i * 3, i < 2 ? "fire" : "smoke",
                          1 - i * 0.15);
                  },
-                 i == 0 ? std::optional<Palette>(Tint(s.pal, {63, 60, 42}, 0.82)) : std::nullopt});
+                 i == 0 ? std::optional<Palette>(Tint(s.pal, {63, 63, 58}, 0.92)) : std::nullopt});
     if (i == 0) {
       Hold(v, 1);
-      Shake(v, {{3, 2}, {-3, -1}, {2, 1}, {-1, 0}});
+      // The blast swells and boils while the screen shakes.
+      ShakeWith(v, {{3, 2}, {-3, -1}, {2, 1}, {-1, 0}}, [](int j) {
+        return [j](Scene& sc) {
+          Burst(sc, kHitX - j, kHitY - 16 - j * 3, 37.0 + j * 1.5, "fire", 0.95 - j * 0.1);
+        };
+      });
     }
   }
   Hold(v, 2);
@@ -601,6 +684,7 @@ std::vector<Step> Combo(const Scene& s) {
   a.laiaFlip = false;
   a.laiaX = kTankyX + 1;
   a.laiaLift = 31;
+  a.sword = 70;  // ready, held up clear of the turret
   a.tanky = &sprites::TankyFire();
   for (int i = 1; i <= 4; ++i) {
     a.tankyLift = i == 2 ? 1 : 0;
@@ -635,7 +719,8 @@ std::vector<Step> Combo(const Scene& s) {
     a.laiaLift = fall[i][1];
     a.sword = fall[i][2];
     a.tankyX = kTankyX - (i < 2 ? 2 * (i + 1) : 4 - i);
-    v.push_back({a, [=](Scene& sc) { beam(sc, 2.0 + i * 0.7); }, std::nullopt});
+    a.behind = [=](Scene& sc) { beam(sc, 2.0 + i * 0.7); };  // she comes down in front of it
+    v.push_back({a, nullptr, std::nullopt});
   }
   // The cut goes through the monster's body: it blinks white, then the screen does.
   a.laiaX = 222;
@@ -643,16 +728,21 @@ std::vector<Step> Combo(const Scene& s) {
   a.sword = -60;
   a.monsterShift = 4;
   a.tankyX = kTankyX;
-  auto cut = [=](Scene& sc) {
-    beam(sc, 4.5);
-    Slash(sc, kHitX + 14, kHitY - 8, 40, 1.0);
-  };
+  a.behind = [=](Scene& sc) { beam(sc, 4.5); };
+  auto cut = [=](Scene& sc) { Slash(sc, kHitX + 14, kHitY - 8, 40, 1.0); };
   v.push_back({a, cut, MonsterFlash(s)});
   v.push_back({a, cut, WhiteFlash(s.pal)});
-  a.laiaLift = 0;  // she lands in front of it
+  a.laiaLift = 0;  // she lands in front of it, and the beam is spent
   a.monsterShift = 7;
-  v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 18, kHitY - 8, 42, 0.6); }, std::nullopt});
-  Shake(v, {{5, 2}, {-4, -2}, {4, 1}, {-3, 0}, {2, -1}, {-1, 0}});
+  a.behind = nullptr;
+  v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 18, kHitY - 8, 42, 0.7); }, std::nullopt});
+  // The cut fades while the screen shakes hard, and the hit catches fire.
+  ShakeWith(v, {{5, 2}, {-4, -2}, {4, 1}, {-3, 0}, {2, -1}, {-1, 0}}, [](int j) {
+    return [j](Scene& sc) {
+      if (j < 4) Slash(sc, kHitX + 18 + j, kHitY - 8, 42, 0.55 - j * 0.12);
+      if (j >= 2) Burst(sc, kHitX + 8, kHitY - 16, 8.0 + j * 3, "fire", 0.5 + j * 0.1);
+    };
+  });
   // The monster reels in bursts of fire and magic.
   for (int i = 0; i < 5; ++i) {
     a.monsterShift = 8 + (i % 2) * 3;
@@ -774,7 +864,18 @@ std::vector<Step> Victory(const Scene& s) {
                  },
                  std::nullopt});
   }
-  Hold(v, 10);
+  // They land, and the cheer holds.
+  a.laia = &sprites::LaiaCheer();
+  a.laiaLift = 0;
+  a.tankyLift = 0;
+  v.push_back({a,
+               [=](Scene& sc) {
+                 DrawRampCaption(sc.c, "VICTORY!", (kWidth - CaptionWidth("VICTORY!", 4)) / 2, 50,
+                                 gold.first, gold.count, SpriteInk('k'), 4);
+                 Sparks(sc, 160, 62, 6, 70, 73);
+               },
+               std::nullopt});
+  Hold(v, 9);
   return v;
 }
 
@@ -784,35 +885,39 @@ std::vector<Picture> MakeBattle() {
   return {
       TurnScreen(),
       Animate("laiaatck.gif",
-              "Laia leans back with her sword raised, runs at the monster and cuts it; it "
-              "blinks white and staggers, the screen shakes; she hops back.",
+              "Laia winds up with her sword high over her head, runs at the monster and cuts "
+              "down across its body; it blinks white and staggers, the screen shakes; she "
+              "hops back.",
               LaiaAttack),
       Animate("tankyatc.gif",
-              "Tanky rolls up and fires: a muzzle flash, the recoil slides him back in "
-              "smoke, the shell climbs high over Laia and bursts on the monster, which is "
-              "knocked back; the screen shakes.",
+              "Tanky rolls forward and fires: a muzzle flash at the cannon's mouth, the "
+              "recoil throws him back in smoke, the shell climbs high over Laia and bursts on "
+              "the monster, which is knocked back; the screen shakes and the fire turns to "
+              "smoke.",
               TankyAttack),
       Animate("laiaspec.gif",
-              "Laia's special: a magic ring gathers at her feet, a violet orb "
-              "flies and bursts over the monster in a violet flash.",
+              "Laia's special: a magic ring gathers at her feet and a violet orb before her "
+              "hands; the orb flies and bursts over the monster in a violet flash.",
               LaiaSpecial),
       Animate("tankyspc.gif",
-              "Tanky's special: three rockets arc high and explode on the "
-              "monster, then one big blast.",
+              "Tanky's special: three rockets leave his hatch in flashes, arc high and "
+              "explode on the monster, then one big blast with a near-white flash.",
               TankySpecial),
       Animate("combatck.gif",
-              "The combo, the strongest and longest: Tanky's cannon charges while Laia "
-              "climbs on him and leaps high; he fires a white-cored beam, she comes down "
-              "over it slashing, the screen flashes white and shakes hard, and the monster "
-              "reels in bursts of fire and magic.",
+              "The combo, the strongest and longest: Laia runs back and jumps onto Tanky's "
+              "turret while his cannon charges, and springs off high; he fires a thick "
+              "white-cored beam, she comes down along it and cuts through the monster, one "
+              "frame flashes pure white, the screen shakes hard and the monster reels in "
+              "bursts of fire and magic.",
               Combo),
       Animate("enmatck.gif",
-              "The monster rears with burning eyes and rolls a wave of fire over "
-              "Laia and Tanky; they shake and the screen flashes red.",
+              "The monster rears with blazing eyes and claws raised and rolls a wave of "
+              "flames over the field onto Laia and Tanky; they shake and the screen flashes "
+              "red.",
               EnemyAttack),
       Animate("winbatle.gif",
-              "Victory: the monster blinks and melts into sparkles, Laia and "
-              "Tanky jump for joy and VICTORY! drops in.",
+              "Victory: the monster blinks and melts away into light from its head down, "
+              "Laia and Tanky jump for joy and VICTORY! drops in.",
               Victory),
   };
 }

@@ -69,10 +69,10 @@ Scene CreditsScene(bool withPresents) {
 
 Picture MakeCredits() {
   Scene s = CreditsScene(true);
-  Picture p =
-      Still("mebrok1.gif", s, false,
-            "Credits: a starry night over the hills; Laia and Tanky watch a falling "
-            "star. \"THE LAIA AND TANKY TEAM PRESENTS\" in the sky, where the title lands next.");
+  Picture p = Still(
+      "mebrok1.gif", s, false,
+      "Credits: a starry night over the hills; Laia and Tanky turn to watch a "
+      "falling star. \"THE LAIA AND TANKY TEAM PRESENTS\" in the sky, where the title lands next.");
   p.comment = "Laia and Tanky: pictures drawn by picgen";
   return p;
 }
@@ -145,27 +145,26 @@ std::vector<Picture> MakeIntro() {
     House(s, 110, 160, 34, 20, false);
     // The wizard flies off on a dark cloud with the stolen stone.
     Cloud(s, 140, 60, 56, "storm-cloud", {{6, 4, 12}, {14, 10, 22}, {26, 20, 34}});
-    DrawSprite(s.c, sprites::Wizard(), 126, 18, 2);
-    // The stone held up in his right hand (the grid's row 16, columns 13-14).
-    Powerstone(s, 156, 42, 5);
-    Hand(s, 152, 48);
+    DrawSprite(s.c, sprites::WizardRaise(), 126, 18, 2);
+    // The stone held up in his raised right hand (the grid's row 10, columns 16-17).
+    Powerstone(s, 160, 32, 5);
     // The stone's trail of magic behind them: a soft streak fading out, a few sparkles on it.
     for (int k = 0; k < 80; ++k) {
-      const int x = 164 + k, y = 42 - k / 6;
+      const int x = 168 + k, y = 32 - k / 6;
       const double fade = 1.0 - k / 84.0;
       s.Light(x, y, SpriteInk('x'), 0.85 * fade);
       s.Light(x, y - 1, SpriteInk('X'), 0.45 * fade);
       s.Light(x, y + 1, SpriteInk('X'), 0.45 * fade);
     }
-    for (int k : {14, 33, 55}) Sparkle(s, 164 + k, 42 - k / 6 - 3 + (k % 2) * 6, 1, SpriteInk('x'));
+    for (int k : {14, 33, 55}) Sparkle(s, 168 + k, 32 - k / 6 - 3 + (k % 2) * 6, 1, SpriteInk('x'));
     Night(s);
-    KeepLit(s, 166, 26, 249, 46);  // the stone's trail of magic shines on its own
-    RimLight(s, 120, 10, 175, 60, 156, 42, s.ramps.at("powerstone-halo").At(1), 1.0, 50);
+    KeepLit(s, 168, 14, 252, 36);  // the stone's trail of magic shines on its own
+    RimLight(s, 120, 10, 175, 64, 160, 32, s.ramps.at("powerstone-halo").At(1), 1.0, 50);
     StoryCaption(s, "BUT ONE NIGHT A WIZARD STOLE THE POWERSTONE,", "AND THE TOWER WENT DARK.");
     out.push_back(Still("intro2.gif", s, true,
-                        "Night: the tower is dark; a wizard rides a black cloud away with the "
-                        "glowing Powerstone, its light on his robe; houses and tower in the "
-                        "night's colours. Caption: the powerball was lost."));
+                        "Night: the tower is dark; a wizard rides a black cloud away holding "
+                        "the glowing Powerstone up in his hand, its light on his robe; houses "
+                        "and tower in the night's colours. Caption: the powerball was lost."));
   }
   {  // 3: monsters come.
     Scene s;
@@ -177,18 +176,12 @@ std::vector<Picture> MakeIntro() {
     // Smoke over a fire at night: dark, reddened from below by the flames.
     Ramp smoke = s.Get("smoke-plume", 8, {{5, 2, 3}, {12, 5, 6}, {22, 10, 9}, {34, 18, 14}});
     Hills(s, 120, 10, 60, 31, "far-hills", {{4, 1, 3}, {10, 3, 5}, {18, 6, 8}});
-    // Far off, more villages burn on the hills.
-    for (int i = 0; i < 3; ++i) {
-      const double fx = 214 + i * 38, fy = 123 + Hash01(i, 3, 8) * 4;
-      Smoke(s, smoke, fx, fy - 3, 5, 30, 10, 60 + i);
-      Flame(s, fire, fx, fy, 5, 9, 70 + i, i);
-    }
     for (int i = 0; i < 3; ++i) {
       int hx = 30 + i * 60, base = 150 - (i % 2) * 4;
       House(s, hx, base, 36, 20, true);
       // The roof burns: smoke rolls up from it into the red sky, and the firelight falls
       // on the walls below.
-      Smoke(s, smoke, hx + 18, base - 34, 20, 84 - (i % 2) * 10, 34, 40 + i);
+      Smoke(s, smoke, hx + 18, base - 38, 18, 96 - (i % 2) * 12, 30, 40 + i);
     }
     for (int i = 0; i < 3; ++i) {
       int hx = 30 + i * 60, base = 150 - (i % 2) * 4;
@@ -199,19 +192,21 @@ std::vector<Picture> MakeIntro() {
       Flame(s, fire, hx + 8, base - 22, 7, 12 + Hash01(i, 2, 5) * 4, 11 * i + 1, i + 1);
       Flame(s, fire, hx + 28, base - 24, 7, 14 + Hash01(i, 3, 5) * 4, 11 * i + 2, i + 2);
     }
+    // The fields at night under the burning sky: dark, warmed by the fire.
+    s.Get("meadow-night", 6, {{5, 4, 2}, {12, 10, 5}, {20, 16, 8}});
     Meadow(s, 150, true);
     // Striding in, claws half raised.
-    Monster(s, 250, 175, 1.2, MonsterPose{0.3, 0, false, 1.0});
-    Monster(s, 180, 158, 0.6, MonsterPose{0.2, 0, false, 0.8});
-    Monster(s, 40, 154, 0.4, MonsterPose{0.3, 0, false, 1.0});
+    Monster(s, 250, 175, 1.2, MonsterPose{0.3, 0, false, 1.6});
+    Monster(s, 180, 158, 0.6, MonsterPose{0.2, 0, false, 1.4});
+    Monster(s, 40, 154, 0.4, MonsterPose{0.3, 0, false, 1.6});
     // The burning roofs light the monsters' sides that face them.
     for (int i = 0; i < 3; ++i)
       RimLight(s, 0, 60, 319, 199, 30 + i * 60 + 18, 150 - (i % 2) * 4 - 26, fire.At(0.6), 1.0,
                110);
     StoryCaption(s, "THEN MONSTERS CAME TO OUR PEACEFUL WORLD.", nullptr);
     out.push_back(Still("intro3.gif", s, true,
-                        "A red sky over burning villages: horned monsters stride in, their "
-                        "sides lit by the fires. "
+                        "A red sky over burning villages, flames on the roofs and smoke "
+                        "rolling up: horned monsters stride in, their sides lit by the fires. "
                         "Caption: monsters came to the peaceful world."));
   }
   {  // 4: Laia and Tanky.
@@ -232,11 +227,12 @@ std::vector<Picture> MakeIntro() {
     TimeOfDay(s, {40, 20, 44}, 0.26, 0.26);         // dusk
     StoryCaption(s, "LAIA AND HER FRIEND TANKY, A LITTLE TANK ROBOT,",
                  "WOULD NOT JUST SIT AND WAIT.");
-    out.push_back(Still("intro4.gif", s, true,
-                        "Dusk before Laia's home: Laia with her copper ponytail and teal tunic "
-                        "raises her sword beside Tanky, her little blue tank robot: they will "
-                        "not sit and wait; people, grass and house in the dusk's light, the "
-                        "windows lit."));
+    out.push_back(
+        Still("intro4.gif", s, true,
+              "Dusk before Laia's home: Laia with her copper ponytail and teal tunic "
+              "raises her sword in her fist beside Tanky, her little blue tank robot: they will "
+              "not sit and wait; people, grass and house in the dusk's light, the "
+              "windows lit."));
   }
   {  // 5: setting out.
     Scene s;
@@ -251,12 +247,13 @@ std::vector<Picture> MakeIntro() {
     Meadow(s, 112);
     // The road runs off to the sunrise.
     Ramp road = s.Get("road", 5, {{30, 22, 12}, {44, 34, 20}, {58, 48, 30}});
-    s.c.RampPolygon({{-40, 200}, {210, 200}, {250, 113}, {238, 113}}, road.first, road.count, 113,
+    s.c.RampPolygon({{-110, 200}, {220, 200}, {250, 113}, {238, 113}}, road.first, road.count, 113,
                     200, true);
     Tree(s, 290, 160, 36);
     Tree(s, 20, 140, 22);
-    Actor(s, sprites::TankyIdle(), 70, 166 - 36, 2);
-    Actor(s, sprites::LaiaWalk(), 118, 168 - 52, 2);
+    // The two of them on the road, Tanky rolling ahead of her.
+    Actor(s, sprites::TankyIdle(), 128, 164 - 36, 2);
+    Actor(s, sprites::LaiaWalk(), 88, 166 - 52, 2);
     TimeOfDay(s, {63, 36, 24}, 0.2, 0.12);  // sunrise
     StoryCaption(s, "SO THEY SET OUT TO FIND THE POWERSTONE", "AND SAVE THE WORLD!");
     out.push_back(Still("intro5.gif", s, true,

@@ -453,6 +453,36 @@ const Sprite& Wizard() {
   return s;
 }
 
+// The wizard holding something up in his right hand, the arm raised out of its sleeve: the
+// hand at the grid's row 10, columns 16-17; his other hand hidden in the robe.
+const Sprite& WizardRaise() {
+  static const Sprite& s = Make({
+      ".......P..........",  //
+      "......PpP.........",  //
+      "......PpP.........",  //
+      ".....PppyP........",  //
+      ".....PpppP........",  //
+      "....PpyppppP......",  //
+      "....PppppypP......",  //
+      "..PPPPPPPPPPPP....",  //
+      "....SssssssS......",  //
+      "....srSssSrs......",  //
+      "....aaaaaaaa....ss",  //
+      "....aaAaaAaa...pSs",  //
+      "...ppaaaaaappppp..",  //
+      "..pppaaAaaapppp...",  //
+      "..ppppaaaapppp....",  //
+      ".pppppaaaappppP...",  //
+      ".PpppppaapppPPP...",  //
+      "..pppppppppppP....",  //
+      "..PppppyppppPP....",  //
+      "..PPpppppppPPP....",  //
+      "..PPPppppppPPP....",  //
+      ".PPPPPPPPPPPPPP...",  //
+  });
+  return s;
+}
+
 // The beaten wizard on his knees, seen from the front: the hat drooping over his bowed head,
 // eyes shut, his robe spread on the floor around his folded legs, both hands flat on the
 // floor.
