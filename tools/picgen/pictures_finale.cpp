@@ -148,10 +148,11 @@ std::vector<Picture> MakeFinale() {
         s.Get("magic", 8, {{20, 4, 30}, {40, 12, 54}, {56, 30, 63}, {63, 52, 63}, {63, 63, 63}});
     s.Glow(200, 170, 90, magic, 0.8);
     for (int r = 20; r <= 60; r += 20)
-      for (int a = 0; a < 180; ++a) {
-        double an = a * 3.14159265 / 90;
-        s.c.Put(static_cast<int>(200 + r * std::cos(an)),
-                static_cast<int>(180 + r * 0.3 * std::sin(an)), magic.At(0.8));
+      for (int a = 0; a < 1440; ++a) {  // drawn closely enough to leave no gaps
+        double an = a * 3.14159265 / 720;
+        s.c.Put(static_cast<int>(std::lround(200 + r * std::cos(an))),
+                static_cast<int>(std::lround(180 + r * 0.3 * std::sin(an))),
+                magic.At(r == 60 ? 1.0 : 0.8));
       }
     Monster(s, 204, 182, 1.3, MonsterPose{0.35, 0, true});
     // He floats above the floor before the right pillar, the stone in his hands.
