@@ -118,7 +118,7 @@ void Crystals(Scene& s, const Ramp& crystal, double bx, double by, double size, 
           crystal.At(tones[f]));
     s.c.FillPolygon({P(len * 0.8, -w), P(len * 0.8, w), {tx, ty}}, crystal.At(0.7));
     s.c.FillPolygon({P(len * 0.8, -w), P(len * 0.8, -w / 3), {tx, ty}}, crystal.At(1));
-    s.c.Put(static_cast<int>(tx), static_cast<int>(ty), ink::kWhite);
+    s.c.Put(static_cast<int>(tx), static_cast<int>(ty), crystal.At(1));
   }
 }
 
@@ -136,7 +136,11 @@ Picture Cave() {
                     {32, 52, 54},
                     {50, 63, 63}});
   Ramp rock = s.Get("rock", 6, {{1, 1, 1}, {5, 4, 5}, {10, 9, 9}, {17, 15, 14}, {26, 23, 21}});
-  Ramp crystal = s.Get("crystal", 6, {{6, 8, 24}, {14, 22, 44}, {30, 44, 60}, {52, 62, 63}});
+  // The crystals' colours in the lens's light, in its spill at the pool's edge, and in the
+  // dark it does not reach.
+  Ramp crystal = s.Get("crystal", 6, {{4, 10, 18}, {10, 26, 34}, {22, 46, 52}, {44, 62, 63}});
+  Ramp crystalDim = s.Get("crystal-dim", 4, {{2, 5, 9}, {5, 12, 18}, {10, 22, 28}, {20, 36, 40}});
+  Ramp crystalDark = s.Get("crystal-dark", 4, {{1, 2, 4}, {3, 5, 9}, {5, 9, 14}, {8, 14, 20}});
   const double ex = 98, ey = 167;         // the front of Tanky's lens, his eye
   const double poolX = 214, poolY = 182;  // where its light falls on the floor
   for (int y = 48; y < 200; ++y)
@@ -175,10 +179,12 @@ Picture Cave() {
     Stalactite(s, rock, x, 50, 8 + Hash01(i, 3, 8) * 5, len, near);
   }
   // Crystal clusters grown from rocks on the cave's floor, the nearer ones catching the lamp.
-  for (const auto& [cx, cy, size, seed] :
-       {std::tuple{292.0, 188.0, 26.0, 5u}, {254.0, 171.0, 15.0, 6u}, {10.0, 188.0, 16.0, 7u}}) {
+  for (const auto& [cx, cy, size, seed, light] : {std::tuple{292.0, 188.0, 26.0, 5u, 1},
+                                                  {254.0, 171.0, 15.0, 6u, 2},
+                                                  {10.0, 188.0, 16.0, 7u, 0}}) {
     s.c.ShadedEllipse(cx, cy + 1, size * 0.55, size * 0.22, rock.first, rock.count, 0.3, -0.9);
-    Crystals(s, crystal, cx, cy - 1, size, seed);
+    Crystals(s, light == 2 ? crystal : (light == 1 ? crystalDim : crystalDark), cx, cy - 1, size,
+             seed);
   }
   // The mirror lies in the pool of light: a gold rim, a handle, the blue of the reflection
   // with a pale streak across it, and a glint.

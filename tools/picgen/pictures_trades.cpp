@@ -30,8 +30,8 @@ void Trace(Scene& s, F at, int colour, int steps = 80) {
 // The rod from the hand (hx, hy) to its tip (tx, ty), leaving the hand towards (cx, cy): when
 // something pulls, that point lies above the tip and the rod bows over, its tip dragged down
 // towards the line. The line runs from the tip to (wx, wy), sagging by `sag` when slack.
-void Rod(Scene& s, int hx, int hy, double cx, double cy, int tx, int ty, int wx, int wy,
-         double sag) {
+void Rod(Scene& s, int hx, int hy, double cx, double cy, int tx, int ty, int wx, int wy, double sag,
+         char line = 'a') {
   auto rod = [&](double t) {
     return std::pair<double, double>((1 - t) * (1 - t) * hx + 2 * (1 - t) * t * cx + t * t * tx,
                                      (1 - t) * (1 - t) * hy + 2 * (1 - t) * t * cy + t * t * ty);
@@ -46,7 +46,7 @@ void Rod(Scene& s, int hx, int hy, double cx, double cy, int tx, int ty, int wx,
         return std::pair<double, double>(tx + (wx - tx) * t,
                                          ty + (wy - ty) * t + std::sin(t * 3.14159) * sag);
       },
-      SpriteInk('a'));
+      SpriteInk(line));
 }
 
 void Splash(Scene& s, int x, int y, int r) {
@@ -156,15 +156,12 @@ std::vector<Picture> FishScene() {
     Splash(s, bobX, bobY + 2, 22);
     // The fish leaps out of the water in an arc, head up, the line taut from its mouth and
     // the rod bowed hard under its weight.
-    const Sprite fish = Turned(poses::LongFish(), 22, true);
-    const int fx = 156, fy = 80;
+    const Sprite fish = Sheared(poses::LongFish(), 0.5, true);
+    const int fx = 158, fy = 76;
     DrawSprite(s.c, fish, fx, fy, 2);
-    // Its mouth: the grid's head end, turned with it (mirrored, the head is on the right).
-    const double a = 22 * 3.14159265358979 / 180.0, half = poses::LongFish().Width();
-    const double cx = fx + fish.Width(), cy = fy + fish.Height();
-    const int mouthX = static_cast<int>(cx + half * std::cos(a)),
-              mouthY = static_cast<int>(cy - half * std::sin(a));
-    Rod(s, handX, handY, manX - 14, manY - 30, manX - 32, manY - 14, mouthX + 1, mouthY, 0);
+    // Its mouth: the grid's head end, now on the right and risen with the shear.
+    const int mouthX = fx + 2 * fish.Width(), mouthY = fy + 2 * 4;
+    Rod(s, handX, handY, manX - 14, manY - 30, manX - 32, manY - 14, mouthX + 1, mouthY, 0, 'A');
     for (int i = 0; i < 12; ++i)  // drops thrown off as it leaves the water
       s.c.FillEllipse(150 + Hash01(i, 1, 8) * 80, 98 + Hash01(i, 2, 8) * 28, 1.0, 1.6,
                       i % 3 ? ink::kWhite : s.ramps.at("water").At(1));
@@ -318,15 +315,12 @@ void Finger(Scene& s, const Ramp& skin, const Ramp& nail, double x0, double y0, 
         s.c.Put(px, py, skin.first);  // the outline, in the skin's darkest shade
         continue;
       }
+      // Shaded in whole steps of the ramp: a dither would read as grain on skin this close.
       const double u = std::clamp(across / r, -1.0, 1.0);
       double lit = 0.78 - 0.4 * u - 0.3 * u * u;
       if (!tip && along > 0.92) lit -= 0.25;  // the crease at the joint
       const bool onNail = tip && along > 0.72 && std::abs(u) < 0.55 && d < r * 0.8;
-      if (onNail) {
-        s.c.RampPut(px, py, nail.first, nail.count, 0.9 - 0.4 * u);
-      } else {
-        s.c.RampPut(px, py, skin.first, skin.count, lit);
-      }
+      s.c.Put(px, py, onNail ? nail.At(0.9 - 0.4 * u) : skin.At(lit));
     }
 }
 
@@ -432,15 +426,17 @@ std::vector<Picture> DiamondScene() {
       }
     Ramp halo = s.Get("diamond-halo", 3, {{30, 44, 60}, {46, 58, 63}, {63, 63, 63}});
     s.Glow(160, 112, 60, halo, 0.9);
-    // Laia's hands cupped under the stone, her teal sleeves coming in from below: cuffs,
-    // folds, palms shaded as a bowl, fingers curling up round the stone in front of it.
+    // Laia's hands cupped under the stone, seen from above as she holds them out: her teal
+    // sleeves come in from below, the palms make a bowl the stone sits in, the fingers rise
+    // behind it and the thumbs curl in over its sides.
     Ramp skin =
-        s.Get("hands", 6, {{24, 12, 8}, {40, 24, 16}, {54, 36, 26}, {62, 47, 35}, {63, 56, 46}});
-    Ramp nail = s.Get("nails", 2, {{60, 44, 40}, {63, 58, 54}});
+        s.Get("hands", 10,
+              {{20, 10, 7}, {34, 20, 14}, {48, 32, 23}, {58, 42, 31}, {63, 51, 40}, {63, 58, 50}});
+    Ramp nail = s.Get("nails", 3, {{54, 40, 38}, {63, 52, 48}, {63, 60, 58}});
     Ramp sleeve = s.Get("sleeve", 6, {{2, 14, 16}, {3, 25, 25}, {8, 42, 36}, {26, 58, 46}});
     for (int side : {-1, 1}) {
       // The forearm in its sleeve, from the corner up to the wrist, rounded and folded.
-      const double wx = 160 + side * 46, wy = 162, bx = 160 + side * 96, by = 210;
+      const double wx = 160 + side * 50, wy = 166, bx = 160 + side * 100, by = 214;
       for (int py = 150; py < 200; ++py)
         for (int px = 0; px < kWidth; ++px) {
           const double vx = bx - wx, vy = by - wy, len = std::hypot(vx, vy);
@@ -448,38 +444,53 @@ std::vector<Picture> DiamondScene() {
           const double along = (dx * vx + dy * vy) / (len * len);
           if (along < 0 || along > 1) continue;
           const double across = (dx * -vy + dy * vx) / len * side;  // outer side positive
-          const double r = 13 + 8 * along;
+          const double r = 14 + 8 * along;
           if (std::abs(across) > r + 1) continue;
           if (std::abs(across) > r) {
             s.c.Put(px, py, sleeve.first);
             continue;
           }
           const double u = across / r;
-          double lit = 0.75 + 0.35 * u * side * -1 - 0.35 * u * u;
-          const double fold = std::sin(along * 11 + u * 2.5);
-          if (fold > 0.86) lit -= 0.35;  // the folds of the sleeve
-          if (along < 0.1) lit += 0.2;   // its cuff
+          double lit = 0.75 - 0.35 * u * side - 0.35 * u * u;
+          if (std::sin(along * 11 + u * 2.5) > 0.86) lit -= 0.35;  // the folds of the sleeve
+          if (along < 0.1) lit += 0.2;                             // its cuff
           s.c.RampPut(px, py, sleeve.first, sleeve.count, lit);
         }
-      // The palm, a shallow bowl under the stone.
-      s.c.ShadedEllipse(160 + side * 22, 152, 28, 13, skin.first, skin.count, -0.3 * side, -0.7);
-      s.c.FillEllipse(160 + side * 16, 148, 14, 4, skin.At(0.35));  // the hollow, in shade
     }
-    Gem(s, 160, 92, 84, 62);
-    for (int side : {-1, 1}) {
-      // Four fingers each side curl up in front of the stone's lower half; the thumbs rest
-      // on the outside.
-      for (int f = 0; f < 4; ++f) {
-        // From the palm's edge up, bending at the middle joint towards the stone.
-        const double rootX = 160 + side * (43 - f * 8), rootY = 160 + f * 0.5;
-        const double midX = rootX - side * 3, midY = 148 - f * 0.5;
-        const double tipX = rootX - side * 9, tipY = 141 + f * 0.8;
-        Finger(s, skin, nail, rootX, rootY, midX, midY, 4.0, 3.7, false);
-        Finger(s, skin, nail, midX, midY, tipX, tipY, 3.7, 3.0, true);
+    // The palms: one bowl of two hands meeting in the middle, lit on their rims, in shade
+    // where the stone sits. `front` draws only their near rim, laid again over the stone.
+    auto palms = [&](bool front) {
+      for (int py = 132; py < 182; ++py)
+        for (int px = 100; px < 221; ++px) {
+          const int side = px < 160 ? -1 : 1;
+          const double u = (px + 0.5 - (160 + side * 26)) / 31, v = (py + 0.5 - 158) / 17;
+          const double d = u * u + v * v;
+          if (d > 1.08) continue;
+          const double lip = 151 + std::abs(px - 160) * 0.08;
+          if (front && py < lip) continue;
+          if (d > 1) {
+            s.c.Put(px, py, skin.first);
+            continue;
+          }
+          const double inner = std::max(0.0, 1 - std::hypot((px - 160) / 40.0, (py - 148) / 10.0));
+          double lit = 0.72 - 0.25 * v - 0.12 * u * side - 0.45 * inner;
+          if (std::abs(px + 0.5 - 160) < 1 && py > 150) lit = 0.2;  // where the hands meet
+          if (front && py < lip + 1.5) lit = 0.9;                   // the rim catches the light
+          s.c.Put(px, py, skin.At(lit));
+        }
+    };
+    for (int side : {-1, 1})
+      for (int f = 0; f < 4; ++f) {  // the fingers, rising behind the stone
+        const double rootX = 160 + side * (50 - f * 9), rootY = 148;
+        const double tipX = rootX + side * (4 - f * 2.5), tipY = 122 + f * 2;
+        Finger(s, skin, nail, rootX, rootY, tipX, tipY, 4.4 - f * 0.2, 3.6 - f * 0.2, true);
       }
-      Finger(s, skin, nail, 160 + side * 52, 158, 160 + side * 50, 142, 4.6, 4.0,
-             false);  // the thumb
-      Finger(s, skin, nail, 160 + side * 50, 142, 160 + side * 45, 133, 4.0, 3.4, true);
+    palms(false);
+    Gem(s, 160, 92, 84, 62);
+    palms(true);
+    for (int side : {-1, 1}) {  // the thumbs, curling in over the stone's sides
+      Finger(s, skin, nail, 160 + side * 55, 160, 160 + side * 52, 142, 5.0, 4.4, false);
+      Finger(s, skin, nail, 160 + side * 52, 142, 160 + side * 44, 130, 4.4, 3.6, true);
     }
     Sparkle(s, 112, 90, 5, ink::kWhite);
     Sparkle(s, 206, 104, 4, ink::kWhite);

@@ -203,8 +203,8 @@ const Sprite& VillagerFed() {
       "....NnnnnnnN....",  //
       "....NNNNNNNN....",  //
       ".NNNNnnnnnnNNNN.",  //
-      "....SssssssS....",  //
-      "....seessees....",  //
+      "....SseSSesS....",  //
+      "....sesssses....",  //
       "....sssSSsss....",  //
       "....sBBBBBBs....",  //
       "....SsRssRsS....",  //
@@ -212,13 +212,13 @@ const Sprite& VillagerFed() {
       "......SssS......",  //
       "...oonnoonnoo...",  //
       "..ooonnoonnooo..",  //
-      ".oOonnoooonnoOo.",  //
-      ".oOnoooooooonOo.",  //
-      ".oOnoooooossOo..",  //
-      ".oOnnooooooonn..",  //
-      "..ssnnnoooonnn..",  //
-      "..SS.nnnnnnnn...",  //
-      ".....bbbybbb....",  //
+      "..oOonnoonnoOo..",  //
+      ".oOnnoooooonnOo.",  //
+      ".oOnnoooooossOo.",  //
+      "..oOnnooooonn...",  //
+      "..ss.nnbybbnn...",  //
+      "..SS.BBBBBBB....",  //
+      ".....BBB.BBB....",  //
       ".....BBB.BBB....",  //
       ".....BBB.BBB....",  //
       ".....BBB.BBB....",  //
@@ -276,6 +276,24 @@ Sprite Turned(const Sprite& sprite, double degrees, bool flip) {
       row.push_back(cell);
     }
     out.rows.push_back(row);
+  }
+  return out;
+}
+
+Sprite Sheared(const Sprite& sprite, double slope, bool flip) {
+  const int w = sprite.Width(), h = sprite.Height();
+  const int rise = static_cast<int>(std::lround((w - 1) * slope));
+  Sprite out;
+  out.rows.assign(static_cast<std::size_t>(h + rise),
+                  std::string(static_cast<std::size_t>(w), '.'));
+  for (int c = 0; c < w; ++c) {
+    const int from = flip ? w - 1 - c : c;
+    const int offset = rise - static_cast<int>(std::lround(c * slope));
+    for (int r = 0; r < h; ++r) {
+      const char cell = sprite.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(from)];
+      if (cell != '.')
+        out.rows[static_cast<std::size_t>(r + offset)][static_cast<std::size_t>(c)] = cell;
+    }
   }
   return out;
 }

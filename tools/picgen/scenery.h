@@ -37,6 +37,9 @@ const Sprite& Heart();
 
 // The grid turned by `degrees` (counter-clockwise), mirrored first when `flip`.
 Sprite Turned(const Sprite& sprite, double degrees, bool flip = false);
+// The grid sheared so its right end climbs: each column `slope` cells higher than the one on
+// its left (mirrored first when `flip`). Rows stay whole, so the outline stays clean.
+Sprite Sheared(const Sprite& sprite, double slope, bool flip = false);
 // A sprite turned by `degrees` (counter-clockwise) about its centre, which lands at (cx, cy),
 // `scale` pixels a cell, with the dark outline of DrawSprite round its silhouette.
 void DrawTurned(Canvas& c, const Sprite& sprite, double cx, double cy, int scale, double degrees,
