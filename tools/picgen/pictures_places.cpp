@@ -149,7 +149,7 @@ Picture Cave() {
       double nx = (x - 160.0) / 150.0, ny = (y - 200.0) / 140.0;
       double arch = std::hypot(nx, ny) + (ValueNoise(x / 12.0, y / 9.0, 3) - 0.5) * 0.18;
       double light = 0.0;
-      if (arch < 1.0) light = 0.12 + 0.12 * (1 - arch);  // the far wall, barely seen
+      if (arch < 1.0) light = 0.03 + 0.05 * (1 - arch);  // the far wall, barely seen
       // The beam from the lens, brighter in its core, spreading to the right and down.
       double along = x - ex;
       if (along > 0) {
@@ -168,15 +168,22 @@ Picture Cave() {
       s.c.RampPut(x, y, lit.first, lit.count, light);
     }
   // The rough roof line under the black band, and stalactites hanging from it.
-  for (int x = 0; x < 320; ++x) {
-    int h = 2 + static_cast<int>(ValueNoise(x / 7.0, 0.5, 21) * 8);
-    for (int y = 48; y < 48 + h; ++y) s.c.Put(x, y, rock.At(0.05));
+  // The roof sags and rises; the stalactites grow from it in clumps, long and short, and
+  // only those near the beam's pool catch any of its light.
+  std::vector<int> roof(kWidth);
+  for (int x = 0; x < kWidth; ++x) {
+    roof[static_cast<std::size_t>(x)] = 50 + static_cast<int>(ValueNoise(x / 40.0, 0.5, 22) * 14 +
+                                                              ValueNoise(x / 7.0, 0.5, 21) * 6);
+    for (int y = 48; y < roof[static_cast<std::size_t>(x)]; ++y) s.c.Put(x, y, rock.At(0.05));
   }
-  for (int i = 0; i < 12; ++i) {
-    double x = 14 + i * 26 + Hash01(i, 1, 8) * 12;
-    double len = 16 + Hash01(i, 2, 8) * 30;
-    double near = std::max(0.3, 1 - std::abs(x - 180) / 200.0);
-    Stalactite(s, rock, x, 50, 8 + Hash01(i, 3, 8) * 5, len, near);
+  for (int i = 0; i < 19; ++i) {
+    const double x = 6 + Hash01(i, 1, 9) * 308;
+    const double len = 6 + std::pow(Hash01(i, 2, 9), 1.6) * 40;
+    const double near =
+        std::max(0.25, 1 - std::abs(x - 200) / 170.0) * (0.6 + 0.4 * Hash01(i, 4, 9));
+    const int top =
+        roof[static_cast<std::size_t>(std::clamp(static_cast<int>(x), 0, kWidth - 1))] - 2;
+    Stalactite(s, rock, x, top, 4 + Hash01(i, 3, 9) * 9 * (len / 46 + 0.3), len, near);
   }
   // Crystal clusters grown from rocks on the cave's floor, the nearer ones catching the lamp.
   for (const auto& [cx, cy, size, seed, light] : {std::tuple{292.0, 188.0, 26.0, 5u, 1},
@@ -206,7 +213,7 @@ Picture Cave() {
   // stand in its dark, the sides of them that face the lens caught by its cyan.
   Actor(s, sprites::LaiaStand(), 26, 190 - 52, 2);
   Actor(s, sprites::TankyIdle(), 70, 194 - 36, 2);
-  ShadeAwayFromLight(s, 20, 130, 60, 195, 5);  // only her side towards the lens is lit
+  ShadeAwayFromLight(s, 20, 130, 60, 195, 2);  // only her edge towards the lens is lit
   ShadeAwayFromLight(s, 64, 150, 88, 195, 0);  // the lens is ahead of his hull
   CharacterLight(s, {2, 6, 8}, 0.2, 0.32);
   KeepLit(s, 88, 164, 98, 170);  // the lens gives the light, it is not lit by it

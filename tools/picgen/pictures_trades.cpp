@@ -156,11 +156,11 @@ std::vector<Picture> FishScene() {
     Splash(s, bobX, bobY + 2, 22);
     // The fish leaps out of the water in an arc, head up, the line taut from its mouth and
     // the rod bowed hard under its weight.
-    const Sprite fish = Sheared(poses::LongFish(), 0.5, true);
-    const int fx = 158, fy = 76;
+    const Sprite& fish = poses::LeapingFish();
+    const int fx = 150, fy = 72;
     DrawSprite(s.c, fish, fx, fy, 2);
-    // Its mouth: the grid's head end, now on the right and risen with the shear.
-    const int mouthX = fx + 2 * fish.Width(), mouthY = fy + 2 * 4;
+    // Its mouth: the snout's tip, on the right near the top.
+    const int mouthX = fx + 2 * fish.Width(), mouthY = fy + 2 * 3;
     Rod(s, handX, handY, manX - 14, manY - 30, manX - 32, manY - 14, mouthX + 1, mouthY, 0, 'A');
     for (int i = 0; i < 12; ++i)  // drops thrown off as it leaves the water
       s.c.FillEllipse(150 + Hash01(i, 1, 8) * 80, 98 + Hash01(i, 2, 8) * 28, 1.0, 1.6,
@@ -223,7 +223,7 @@ std::vector<Picture> FishScene() {
 // The diamond seen close, drawn at the picture's own pixel size: a brilliant cut seen from a
 // little above, the table a thin band on top, a crown of star, kite and girdle facets, a thin
 // bright girdle and a pavilion of eight facets down to the point, each facet a tone of its
-// own lit from the upper left, bright edges between them and sparks of colour in the fire.
+// own lit from the upper left, bright edges between them and a flash of colour at the girdle.
 void Gem(Scene& s, double cx, double top, double width, double height) {
   Ramp gem =
       s.Get("gem", 10,
@@ -283,14 +283,9 @@ void Gem(Scene& s, double cx, double top, double width, double height) {
   for (int k = 0; k <= 1; ++k)  // the girdle
     s.c.Line(static_cast<int>(cx - gw), static_cast<int>(girdle) + k, static_cast<int>(cx + gw),
              static_cast<int>(girdle) + k, k == 0 ? ink::kWhite : gem.At(0.7));
-  // Sparks of colour where the light splits in it.
-  const int sparks[][3] = {{-20, 12, 0}, {14, 20, 1}, {-6, 30, 2},
-                           {24, 8, 3},   {-30, 4, 1}, {4, 14, 3}};
-  for (const auto& sp : sparks) {
-    const int x = static_cast<int>(cx) + sp[0], y = static_cast<int>(top) + sp[1];
-    s.c.Put(x, y, fire.first + sp[2]);
-    s.c.Put(x + 1, y, fire.first + sp[2]);
-  }
+  // Where the light splits in it, a short flash of colour along the girdle.
+  for (int k = 0; k < 4; ++k)
+    s.c.Put(static_cast<int>(cx - gw * 0.55) + k, static_cast<int>(girdle) + 1, fire.first + k);
   Sparkle(s, static_cast<int>(cx - tw / 2), static_cast<int>(top - 2), 5, ink::kWhite);
 }
 
@@ -481,16 +476,16 @@ std::vector<Picture> DiamondScene() {
     };
     for (int side : {-1, 1})
       for (int f = 0; f < 4; ++f) {  // the fingers, rising behind the stone
-        const double rootX = 160 + side * (50 - f * 9), rootY = 148;
-        const double tipX = rootX + side * (4 - f * 2.5), tipY = 122 + f * 2;
+        const double rootX = 160 + side * (46 - f * 9), rootY = 148;
+        const double tipX = rootX + side * (2 - f * 2.0), tipY = 122 + f * 2;
         Finger(s, skin, nail, rootX, rootY, tipX, tipY, 4.4 - f * 0.2, 3.6 - f * 0.2, true);
       }
     palms(false);
     Gem(s, 160, 92, 84, 62);
     palms(true);
     for (int side : {-1, 1}) {  // the thumbs, curling in over the stone's sides
-      Finger(s, skin, nail, 160 + side * 55, 160, 160 + side * 52, 142, 5.0, 4.4, false);
-      Finger(s, skin, nail, 160 + side * 52, 142, 160 + side * 44, 130, 4.4, 3.6, true);
+      Finger(s, skin, nail, 160 + side * 58, 164, 160 + side * 60, 146, 5.0, 4.4, false);
+      Finger(s, skin, nail, 160 + side * 60, 146, 160 + side * 57, 134, 4.4, 3.6, true);
     }
     Sparkle(s, 112, 90, 5, ink::kWhite);
     Sparkle(s, 206, 104, 4, ink::kWhite);
