@@ -698,8 +698,18 @@ void Sword(Scene& s, int hx, int hy, double angle, int length) {
 }
 
 void HeldSword(Scene& s, int hx, int hy, double angle, int length) {
+  const Canvas before = s.c;
   Sword(s, hx, hy, angle, length);
-  Hand(s, hx - 2, hy - 2);  // the fist closed round the grip
+  // The fist closed round the grip (as Hand draws it), its outline kept off the arm it
+  // belongs to so the hand stays joined to it.
+  Hand(s, hx - 2, hy - 2);
+  for (int y = hy - 3; y <= hy + 2; ++y)
+    for (int x = hx - 3; x <= hx + 2; ++x) {
+      const int was = before.At(x, y);
+      if (s.c.At(x, y) == ink::kOutline && was > ink::kOutline &&
+          was < ink::kOutline + ink::kCharacters)
+        s.c.Put(x, y, was);
+    }
 }
 
 namespace {

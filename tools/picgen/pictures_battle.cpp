@@ -88,10 +88,11 @@ void Field(Scene& s) {
   s.c.FillEllipse(200, 34, 7, 6, SpriteInk('a'));
   s.c.FillEllipse(202, 33, 6, 5.5, SkyAt(s, 33));
   Ramp hills = s.ramps.at("far-hills");
-  s.c.FillRect(150, 104, 157, 128, hills.At(0.6));
-  s.c.FillRect(148, 100, 159, 104, hills.At(0.6));
-  for (int x = 148; x <= 159; x += 3) s.c.FillRect(x, 97, x + 1, 99, hills.At(0.6));
-  s.c.Put(153, 110, SpriteInk('y'));
+  // The tower stands low enough that its battlements show below the turn screen's panel.
+  s.c.FillRect(150, 113, 157, 128, hills.At(0.6));
+  s.c.FillRect(148, 110, 159, 113, hills.At(0.6));
+  for (int x = 148; x <= 159; x += 3) s.c.FillRect(x, 108, x + 1, 109, hills.At(0.6));
+  s.c.Put(153, 117, SpriteInk('y'));
   for (int x = 0; x < kWidth; ++x) {
     double n = 0.6 * ValueNoise(x / 60.0, 0.5, 91) + 0.4 * ValueNoise(x / 22.0, 1.5, 91);
     int top = 124 + static_cast<int>((0.5 - n) * 20);
@@ -503,7 +504,7 @@ std::vector<Step> TankyAttack(const Scene& s) {
   a.tankyX = kTankyX;
   int k = 0;
   for (double r : {12.0, 20.0, 26.0}) {
-    a.monsterShift = 4 + k * 4;
+    a.monsterShift = 2 + k * 2;
     v.push_back({a, [=](Scene& sc) { Burst(sc, kHitX, kHitY, r, "fire"); },
                  k == 0 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
     if (k == 0) Hold(v, 1);
@@ -515,13 +516,13 @@ std::vector<Step> TankyAttack(const Scene& s) {
       Burst(sc, kHitX + j, kHitY - 3 * j, 28.0 + j * 2, "fire", 0.9 - j * 0.12);
     };
   });
-  a.monsterShift = 12;
+  a.monsterShift = 6;
   v.push_back(
       {a, [](Scene& sc) { Burst(sc, kHitX + 3, kHitY - 10, 30, "fire", 0.5); }, std::nullopt});
-  a.monsterShift = 11;
+  a.monsterShift = 6;
   v.push_back({a, [](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, 0.0); }, std::nullopt});
   for (int j = 1; j <= 3; ++j) {
-    a.monsterShift = 10 - j * 3;
+    a.monsterShift = 6 - j * 2;
     v.push_back(
         {a, [=](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, j / 3.0); }, std::nullopt});
   }
@@ -630,7 +631,7 @@ std::vector<Step> TankySpecial(const Scene& s) {
   a.tanky = nullptr;
   a.tankyLift = 0;
   for (int i = 0; i < 4; ++i) {  // the big blast
-    a.monsterShift = 6 - i;
+    a.monsterShift = 4 - i;
     v.push_back({a,
                  [=](Scene& sc) {
                    Burst(sc, kHitX, kHitY - 16, 36.0 - i * 3, i < 2 ? "fire" : "smoke",
@@ -693,7 +694,7 @@ std::vector<Step> Combo(const Scene& s) {
   a.tankyLift = 0;
   // She springs off high over the field, the sword raised...
   a.laia = &sprites::LaiaSwing();
-  const int leap[][3] = {{40, 62, 110}, {72, 88, 100}, {104, 102, 90}, {136, 106, 80}};
+  const int leap[][3] = {{40, 62, 60}, {72, 88, 52}, {104, 102, 44}, {136, 106, 36}};
   for (const auto& j : leap) {
     a.laiaX = j[0];
     a.laiaLift = j[1];
@@ -733,7 +734,7 @@ std::vector<Step> Combo(const Scene& s) {
   v.push_back({a, cut, MonsterFlash(s)});
   v.push_back({a, cut, WhiteFlash(s.pal)});
   a.laiaLift = 0;  // she lands in front of it, and the beam is spent
-  a.monsterShift = 7;
+  a.monsterShift = 5;
   a.behind = nullptr;
   v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 18, kHitY - 8, 42, 0.7); }, std::nullopt});
   // The cut fades while the screen shakes hard, and the hit catches fire.
@@ -745,7 +746,7 @@ std::vector<Step> Combo(const Scene& s) {
   });
   // The monster reels in bursts of fire and magic.
   for (int i = 0; i < 5; ++i) {
-    a.monsterShift = 8 + (i % 2) * 3;
+    a.monsterShift = 4 + (i % 2) * 2;
     a.monster.hurt = 0;
     v.push_back(
         {a,
@@ -762,7 +763,7 @@ std::vector<Step> Combo(const Scene& s) {
   for (int x : {196, 162, 128, 100}) {  // back to her place
     a.laiaX = x;
     a.laiaLift = x == 162 ? 12 : (x == 128 ? 8 : 3);
-    a.monsterShift = a.monsterShift > 2 ? a.monsterShift - 3 : 0;
+    a.monsterShift = a.monsterShift > 1 ? a.monsterShift - 2 : 0;
     v.push_back({a, nullptr, std::nullopt});
   }
   v.push_back({Actors{}, nullptr, std::nullopt});

@@ -145,9 +145,12 @@ std::vector<Picture> MakeIntro() {
     House(s, 110, 160, 34, 20, false);
     // The wizard flies off on a dark cloud with the stolen stone.
     Cloud(s, 140, 60, 56, "storm-cloud", {{6, 4, 12}, {14, 10, 22}, {26, 20, 34}});
+    // The stone held up in his raised right hand (the grid's row 10, columns 16-17): its
+    // glow first, the wizard over it, then the stone itself resting on his fingers.
+    Powerstone(s, 160, 33, 5);
     DrawSprite(s.c, sprites::WizardRaise(), 126, 18, 2);
-    // The stone held up in his raised right hand (the grid's row 10, columns 16-17).
-    Powerstone(s, 160, 32, 5);
+    Powerstone(s, 160, 33, 5, 0.0);
+    for (int x : {157, 158, 161, 162}) s.c.Put(x, 38, SpriteInk(x == 157 || x == 162 ? 'S' : 's'));
     // The stone's trail of magic behind them: a soft streak fading out, a few sparkles on it.
     for (int k = 0; k < 80; ++k) {
       const int x = 168 + k, y = 32 - k / 6;

@@ -273,7 +273,9 @@ const Sprite& LaiaReach() {
     std::vector<std::string> rows = {"..............ss", "..............ss", "..............t."};
     const auto head = LaiaHead();
     for (std::size_t i = 0; i < head.size(); ++i) rows.push_back(head[i] + (i >= 1 ? "t." : ".."));
-    for (const auto& r : std::vector<std::string>{"....ttuutttt", "...tttuuttt.", "...tTtuuttt.",
+    // The arm comes down past her chin to the shoulder, so it joins the body.
+    rows.back()[13] = 't';
+    for (const auto& r : std::vector<std::string>{"....ttuutttttt", "...tttuuttt.", "...tTtuuttt.",
                                                   "...tTttuttt.", "...sTttttt.."})
       rows.push_back(r);
     for (const auto& r : kLaiaSkirt) rows.push_back(r);
