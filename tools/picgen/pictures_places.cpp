@@ -79,6 +79,20 @@ void ShadeAwayFromLight(Scene& s, int x0, int y0, int x1, int y1, int lit) {
   }
 }
 
+// The same, deeper: those pixels laid halfway (by `share`) towards the colour of the dark
+// round them, in mixed colours.
+void DarkenAwayFromLight(Scene& s, int x0, int y0, int x1, int y1, int lit, int dark,
+                         double share) {
+  auto character = [&](int c) { return c > ink::kOutline && c < ink::kOutline + ink::kCharacters; };
+  for (int y = y0; y <= y1; ++y) {
+    int right = -1;
+    for (int x = x0; x <= x1; ++x)
+      if (character(s.c.At(x, y))) right = x;
+    for (int x = x0; x <= right - lit; ++x)
+      if (character(s.c.At(x, y))) s.Light(x, y, dark, share);
+  }
+}
+
 // A stalactite as a tapering cone in three tones: lit on the side facing Tanky's lamp (the
 // lower left), mid in the middle, dark on the far side.
 void Stalactite(Scene& s, const Ramp& rock, double x, double top, double width, double len,
@@ -162,8 +176,7 @@ Picture Cave() {
       }
       // The lit pool on the floor.
       double pool = std::hypot((x - poolX) / 62.0, (y - poolY) / 15.0);
-      if (y > 166 && pool < 1) light = std::max(light, 0.35 + 0.5 * (1 - pool * pool));
-      if (y > 160 && light < 0.2) light += 0.05 * (y - 160) / 40.0;  // the floor
+      if (pool < 1) light = std::max(light, 0.35 + 0.5 * (1 - pool * pool));
       light += (ValueNoise(x / 5.0, y / 3.0, 4) - 0.5) * 0.06;
       s.c.RampPut(x, y, lit.first, lit.count, light);
     }
@@ -174,7 +187,10 @@ Picture Cave() {
   for (int x = 0; x < kWidth; ++x) {
     roof[static_cast<std::size_t>(x)] = 50 + static_cast<int>(ValueNoise(x / 40.0, 0.5, 22) * 14 +
                                                               ValueNoise(x / 7.0, 0.5, 21) * 6);
-    for (int y = 48; y < roof[static_cast<std::size_t>(x)]; ++y) s.c.Put(x, y, rock.At(0.05));
+    for (int y = 48; y < roof[static_cast<std::size_t>(x)]; ++y)  // the rock of the roof
+      s.c.RampPut(x, y, rock.first, rock.count,
+                  0.08 + 0.1 * ValueNoise(x / 5.0, y / 3.0, 23) +
+                      (y == roof[static_cast<std::size_t>(x)] - 1 ? 0.08 : 0));
   }
   for (int i = 0; i < 19; ++i) {
     const double x = 6 + Hash01(i, 1, 9) * 308;
@@ -214,6 +230,7 @@ Picture Cave() {
   Actor(s, sprites::LaiaStand(), 26, 190 - 52, 2);
   Actor(s, sprites::TankyIdle(), 70, 194 - 36, 2);
   ShadeAwayFromLight(s, 20, 130, 60, 195, 2);  // only her edge towards the lens is lit
+  DarkenAwayFromLight(s, 20, 130, 60, 195, 3, lit.At(0.1), 0.5);
   ShadeAwayFromLight(s, 64, 150, 88, 195, 0);  // the lens is ahead of his hull
   CharacterLight(s, {2, 6, 8}, 0.2, 0.32);
   KeepLit(s, 88, 164, 98, 170);  // the lens gives the light, it is not lit by it

@@ -157,10 +157,10 @@ std::vector<Picture> FishScene() {
     // The fish leaps out of the water in an arc, head up, the line taut from its mouth and
     // the rod bowed hard under its weight.
     const Sprite& fish = poses::LeapingFish();
-    const int fx = 150, fy = 72;
+    const int fx = 146, fy = 66;
     DrawSprite(s.c, fish, fx, fy, 2);
-    // Its mouth: the snout's tip, on the right near the top.
-    const int mouthX = fx + 2 * fish.Width(), mouthY = fy + 2 * 3;
+    // Its mouth: the snout's tip (the grid's axis ends at cell 25, 5).
+    const int mouthX = fx + 2 * 25, mouthY = fy + 2 * 5 + 1;
     Rod(s, handX, handY, manX - 14, manY - 30, manX - 32, manY - 14, mouthX + 1, mouthY, 0, 'A');
     for (int i = 0; i < 12; ++i)  // drops thrown off as it leaves the water
       s.c.FillEllipse(150 + Hash01(i, 1, 8) * 80, 98 + Hash01(i, 2, 8) * 28, 1.0, 1.6,
@@ -223,12 +223,11 @@ std::vector<Picture> FishScene() {
 // The diamond seen close, drawn at the picture's own pixel size: a brilliant cut seen from a
 // little above, the table a thin band on top, a crown of star, kite and girdle facets, a thin
 // bright girdle and a pavilion of eight facets down to the point, each facet a tone of its
-// own lit from the upper left, bright edges between them and a flash of colour at the girdle.
+// own lit from the upper left, and bright edges between them.
 void Gem(Scene& s, double cx, double top, double width, double height) {
   Ramp gem =
       s.Get("gem", 10,
             {{4, 10, 30}, {10, 24, 48}, {20, 40, 60}, {36, 54, 63}, {52, 62, 63}, {63, 63, 63}});
-  Ramp fire = s.Get("gem-fire", 4, {{63, 20, 24}, {63, 44, 12}, {30, 60, 30}, {44, 26, 63}});
   const double gw = width / 2, tw = width * 0.27;
   const double girdle = top + height * 0.3, culet = top + height;
   auto tone = [&](double midX, double shade) {  // lit from the upper left
@@ -283,9 +282,6 @@ void Gem(Scene& s, double cx, double top, double width, double height) {
   for (int k = 0; k <= 1; ++k)  // the girdle
     s.c.Line(static_cast<int>(cx - gw), static_cast<int>(girdle) + k, static_cast<int>(cx + gw),
              static_cast<int>(girdle) + k, k == 0 ? ink::kWhite : gem.At(0.7));
-  // Where the light splits in it, a short flash of colour along the girdle.
-  for (int k = 0; k < 4; ++k)
-    s.c.Put(static_cast<int>(cx - gw * 0.55) + k, static_cast<int>(girdle) + 1, fire.first + k);
   Sparkle(s, static_cast<int>(cx - tw / 2), static_cast<int>(top - 2), 5, ink::kWhite);
 }
 
@@ -431,7 +427,7 @@ std::vector<Picture> DiamondScene() {
     Ramp sleeve = s.Get("sleeve", 6, {{2, 14, 16}, {3, 25, 25}, {8, 42, 36}, {26, 58, 46}});
     for (int side : {-1, 1}) {
       // The forearm in its sleeve, from the corner up to the wrist, rounded and folded.
-      const double wx = 160 + side * 50, wy = 166, bx = 160 + side * 100, by = 214;
+      const double wx = 160 + side * 32, wy = 170, bx = 160 + side * 92, by = 216;
       for (int py = 150; py < 200; ++py)
         for (int px = 0; px < kWidth; ++px) {
           const double vx = bx - wx, vy = by - wy, len = std::hypot(vx, vy);
