@@ -102,7 +102,7 @@ void Stalactite(Scene& s, const Ramp& rock, double x, double top, double width, 
     double half = width / 2 * (1 - t) * (1 - 0.3 * t);
     for (int px = static_cast<int>(x - half); px <= static_cast<int>(x + half); ++px) {
       double u = (px - (x - half)) / std::max(1.0, 2 * half);  // 0 left .. 1 right
-      double tone = u < 0.34 ? 0.9 : (u < 0.7 ? 0.55 : 0.25);
+      double tone = 0.85 - 0.7 * u;  // round: lit on the left, turning into shade
       s.c.Put(px, y, rock.At(tone * lit));
     }
   }
@@ -170,7 +170,8 @@ Picture Cave() {
         // The beam leaves the lens itself, already as wide as it, and spreads down to the
         // pool, above his cannon.
         double aim = (y - ey) / std::max(along, 1.0) - (poolY - ey) / (poolX - ex);
-        double spread = std::abs(aim) * std::max(along, 1.0) / (2.2 + 0.12 * along);
+        double spread = std::abs(aim) * std::max(along, 1.0) /
+                        (2.2 + 0.07 * along * (0.8 + 0.4 * ValueNoise(x / 9.0, y / 5.0, 24)));
         if (spread < 1)
           light = std::max(light, 0.25 + 0.5 * std::sqrt(1 - spread) * (1 - along / 300.0));
       }
@@ -230,7 +231,8 @@ Picture Cave() {
   Actor(s, sprites::LaiaStand(), 26, 190 - 52, 2);
   Actor(s, sprites::TankyIdle(), 70, 194 - 36, 2);
   ShadeAwayFromLight(s, 20, 130, 60, 195, 2);  // only her edge towards the lens is lit
-  DarkenAwayFromLight(s, 20, 130, 60, 195, 3, lit.At(0.1), 0.5);
+  DarkenAwayFromLight(s, 20, 130, 60, 195, 3, lit.At(0.05), 0.7);
+  DarkenAwayFromLight(s, 64, 150, 88, 195, 0, lit.At(0.05), 0.55);
   ShadeAwayFromLight(s, 64, 150, 88, 195, 0);  // the lens is ahead of his hull
   CharacterLight(s, {2, 6, 8}, 0.2, 0.32);
   KeepLit(s, 88, 164, 98, 170);  // the lens gives the light, it is not lit by it

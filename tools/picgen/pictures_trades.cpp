@@ -427,7 +427,7 @@ std::vector<Picture> DiamondScene() {
     Ramp sleeve = s.Get("sleeve", 6, {{2, 14, 16}, {3, 25, 25}, {8, 42, 36}, {26, 58, 46}});
     for (int side : {-1, 1}) {
       // The forearm in its sleeve, from the corner up to the wrist, rounded and folded.
-      const double wx = 160 + side * 32, wy = 170, bx = 160 + side * 92, by = 216;
+      const double wx = 160 + side * 22, wy = 176, bx = 160 + side * 88, by = 218;
       for (int py = 150; py < 200; ++py)
         for (int px = 0; px < kWidth; ++px) {
           const double vx = bx - wx, vy = by - wy, len = std::hypot(vx, vy);
@@ -435,7 +435,7 @@ std::vector<Picture> DiamondScene() {
           const double along = (dx * vx + dy * vy) / (len * len);
           if (along < 0 || along > 1) continue;
           const double across = (dx * -vy + dy * vx) / len * side;  // outer side positive
-          const double r = 14 + 8 * along;
+          const double r = 17 + 8 * along;
           if (std::abs(across) > r + 1) continue;
           if (std::abs(across) > r) {
             s.c.Put(px, py, sleeve.first);
@@ -455,7 +455,9 @@ std::vector<Picture> DiamondScene() {
         for (int px = 100; px < 221; ++px) {
           const int side = px < 160 ? -1 : 1;
           const double u = (px + 0.5 - (160 + side * 26)) / 31, v = (py + 0.5 - 158) / 17;
-          const double d = u * u + v * v;
+          // The two hands' heels make one rounded bottom edge, not two lobes.
+          const double bu = (px + 0.5 - 160) / 58, bv = (py + 0.5 - 156) / 19;
+          const double d = py > 158 ? std::min(u * u + v * v, bu * bu + bv * bv) : u * u + v * v;
           if (d > 1.08) continue;
           const double lip = 151 + std::abs(px - 160) * 0.08;
           if (front && py < lip) continue;

@@ -262,10 +262,11 @@ const Sprite& LeapingFish() {
           // Slim at the tail, deepest a little behind the middle, tapering to the snout.
           const double half = t < 0.55 ? 0.9 + 2.5 * std::sin(t / 0.55 * 1.5708)
                                        : 3.4 * std::pow(std::max(0.0, 1 - (t - 0.55) / 0.45), 0.7);
-          if (std::abs(d) <= half) {
-            if (d < -half + 1.0 || d > half - 0.9)
+          const double side = d > 0 ? half * 1.15 : half * 0.9;  // the belly fuller than the back
+          if (std::abs(d) <= side) {
+            if (d < -side + 1.0 || d > side - 0.9)
               cell = 'F';
-            else if (d > half - 1.9)
+            else if (d > side - 1.9)
               cell = 'a';
             else if (d > -0.9 && d < 0.2 && t > 0.2 && t < 0.75)
               cell = 'w';
@@ -278,7 +279,7 @@ const Sprite& LeapingFish() {
           }
         } else if (along < 0 && along > -6) {
           // The forked tail: two lobes spreading back from its root, tapering.
-          const double back = -along, centre = 0.4 + back * 0.85, halfWidth = 1.0 - back * 0.1;
+          const double back = -along, centre = 0.3 + back * 0.8, halfWidth = 0.75 + back * 0.2;
           if (std::abs(std::abs(d) - centre) < halfWidth) cell = std::abs(d) > centre ? 'F' : 'M';
         }
         rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = cell;
