@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit.h"
+#include "scenery.h"
 
 namespace laia::picgen {
 namespace {
@@ -13,27 +14,51 @@ Picture Local(const std::string& name, const Scene& s, const std::string& story)
   return StillPicture(name, s, false, true, story);
 }
 
-void Rod(Scene& s, int hx, int hy, int tx, int ty, int wx, int wy, double sag) {
-  s.c.Line(hx, hy, tx, ty, SpriteInk('b'));
-  s.c.Line(hx + 1, hy, tx + 1, ty, SpriteInk('B'));
-  // The line hangs from the tip in a shallow curve.
-  for (int k = 0; k <= 60; ++k) {
-    double t = k / 60.0;
-    double x = tx + (wx - tx) * t;
-    double y = ty + (wy - ty) * t + std::sin(t * 3.14159) * sag;
-    s.c.Put(static_cast<int>(x), static_cast<int>(y), SpriteInk('a'));
+// A path of joined points, so a thin line has no gaps however it slants.
+template <typename F>
+void Trace(Scene& s, F at, int colour, int steps = 80) {
+  auto [px, py] = at(0.0);
+  for (int k = 1; k <= steps; ++k) {
+    auto [x, y] = at(k / static_cast<double>(steps));
+    s.c.Line(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)),
+             static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), colour);
+    px = x;
+    py = y;
   }
+}
+
+// The rod from the hand (hx, hy) to its tip (tx, ty), leaving the hand towards (cx, cy): when
+// something pulls, that point lies above the tip and the rod bows over, its tip dragged down
+// towards the line. The line runs from the tip to (wx, wy), sagging by `sag` when slack.
+void Rod(Scene& s, int hx, int hy, double cx, double cy, int tx, int ty, int wx, int wy, double sag,
+         char line = 'a') {
+  auto rod = [&](double t) {
+    return std::pair<double, double>((1 - t) * (1 - t) * hx + 2 * (1 - t) * t * cx + t * t * tx,
+                                     (1 - t) * (1 - t) * hy + 2 * (1 - t) * t * cy + t * t * ty);
+  };
+  Trace(
+      s, [&](double t) { return std::pair<double, double>(rod(t).first + 1, rod(t).second); },
+      SpriteInk('B'));
+  Trace(s, rod, SpriteInk('b'));
+  Trace(
+      s,
+      [&](double t) {
+        return std::pair<double, double>(tx + (wx - tx) * t,
+                                         ty + (wy - ty) * t + std::sin(t * 3.14159) * sag);
+      },
+      SpriteInk(line));
 }
 
 void Splash(Scene& s, int x, int y, int r) {
   for (int k = 1; k <= 3; ++k) {
-    double rr = r * k / 3.0;
-    for (int a = 0; a < 64; ++a) {
-      double an = a * 3.14159265 / 32;
-      s.c.Put(static_cast<int>(x + rr * std::cos(an)),
-              static_cast<int>(y + rr * 0.35 * std::sin(an)),
-              k == 3 ? SpriteInk('f') : ink::kWhite);
-    }
+    const double rr = r * k / 3.0;
+    Trace(
+        s,
+        [&](double t) {
+          return std::pair<double, double>(x + rr * std::cos(t * 6.2832),
+                                           y + rr * 0.35 * std::sin(t * 6.2832));
+        },
+        k == 3 ? s.ramps.at("water").At(0.8) : ink::kWhite, 96);
   }
   for (int i = 0; i < 8; ++i)  // drops
     s.c.FillEllipse(x - r + Hash01(i, 1, 5) * 2 * r, y - 4 - Hash01(i, 2, 5) * r * 0.8, 1, 1.4,
@@ -46,17 +71,29 @@ void Surprise(Scene& s, int x, int y) {
 }
 
 void Campfire(Scene& s, int x, int base) {
-  Ramp fire = s.Get("fire", 8, {{30, 4, 2}, {52, 14, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
-  s.Glow(x, base - 8, 46, fire, 0.5);
-  s.c.FillRect(x - 12, base - 3, x + 12, base, SpriteInk('B'));
-  s.c.Line(x - 12, base - 6, x + 12, base, SpriteInk('b'));
-  s.c.Line(x + 12, base - 6, x - 12, base, SpriteInk('b'));
-  for (int k = 0; k < 5; ++k) {  // tongues of flame
-    double fx = x - 8 + k * 4;
-    double h = 10 + Hash01(k, 1, 3) * 12;
-    s.c.RampPolygon(
-        {{fx - 4, base - 3.0}, {fx + 4, base - 3.0}, {fx + (k % 2 ? 1 : -1), base - 3 - h}},
-        fire.first, fire.count, base - 3 - h, base - 3, true);
+  const Ramp fire = FlameRamp(s);
+  s.Glow(x, base - 8, 40, fire, 0.4);  // its light on the street round it
+  for (int k = 0; k < 3; ++k) {        // the logs, crossed
+    s.c.Line(x - 12, base - 5 + k, x + 12, base - 1 + k, SpriteInk(k == 0 ? 'b' : 'B'));
+    s.c.Line(x + 12, base - 5 + k, x - 12, base - 1 + k, SpriteInk(k == 0 ? 'b' : 'B'));
+  }
+  Flame(s, fire, x - 5, base - 3, 8, 14, 3, 0);
+  Flame(s, fire, x + 5, base - 3, 8, 13, 5, 1);
+  Flame(s, fire, x, base - 2, 11, 21, 4, 2);
+}
+
+// A thin wisp of smoke curling up from (x, y), `h` rows high, laid softly over what is behind
+// it and fading as it climbs; only above row `below`.
+void Wisp(Scene& s, double x, double y, int h, double strength, int below) {
+  const int haze = s.Get("campfire-smoke", 1, {{54, 56, 60}}).first;
+  for (int k = 0; k < h; ++k) {
+    const double wx = x + std::sin(k * 0.16) * 4 + k * 0.35, wy = y - k;
+    const double r = 1.6 + k * 0.09, t = strength * (1 - k / static_cast<double>(h));
+    for (int py = static_cast<int>(wy - r); py <= static_cast<int>(wy + r); ++py)
+      for (int px = static_cast<int>(wx - r); px <= static_cast<int>(wx + r); ++px) {
+        const double d = std::hypot(px + 0.5 - wx, py + 0.5 - wy) / r;
+        if (d < 1 && py < below) s.Light(px, py, haze, t * (1 - d * d));
+      }
   }
 }
 
@@ -74,16 +111,22 @@ void FishBones(Scene& s, int x, int y) {
 
 std::vector<Picture> FishScene() {
   std::vector<Picture> out;
-  const int manX = 220, manY = 156 - 48;
+  // The fisherman stands at the end of his pier; his front hand (the grid's right one, drawn
+  // mirrored to face Laia) is where the rod starts.
+  const int manX = kPierRight - 40, manY = kPierStand - 48;
+  const int handX = manX + 3, handY = manY + 29;
+  const int bobX = 198, bobY = 128;  // the float, out on the lake behind the pier
   {
     Scene s;
     LakeBackdrop(s);
     Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
     Actor(s, sprites::LaiaStand(), 72, 190 - 52, 2);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);
-    Rod(s, manX + 6, manY + 30, manX - 30, manY - 18, 150, 126, 10);
-    s.c.FillEllipse(150, 127, 2, 1, SpriteInk('r'));
+    Rod(s, handX, handY, manX - 12, manY + 8, manX - 30, manY - 16, bobX, bobY, 10);
+    s.c.FillEllipse(bobX, bobY, 2, 1.4, SpriteInk('r'));
+    s.c.Put(bobX, bobY - 2, ink::kWhite);
     LateAfternoon(s);
+    LakeSun(s);
     StoryCaption(s, "THE FISHERMAN TRIES HIS NEW FISHING ROD.", nullptr, true);
     out.push_back(Local("mouse1.gif", s,
                         "The fisherman casts the new rod from the pier; Laia and Tanky watch."));
@@ -94,10 +137,12 @@ std::vector<Picture> FishScene() {
     Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
     Actor(s, sprites::LaiaStand(), 72, 190 - 52, 2);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);
-    Rod(s, manX + 6, manY + 30, manX - 24, manY - 8, 150, 128, 0);
-    Splash(s, 150, 128, 16);
+    // Something pulls: the rod bows down towards the float and the line is taut.
+    Rod(s, handX, handY, manX - 16, manY - 20, manX - 34, manY - 2, bobX, bobY + 1, 0);
+    Splash(s, bobX, bobY + 1, 16);
     Surprise(s, manX + 12, manY - 30);
     LateAfternoon(s);
+    LakeSun(s);
     StoryCaption(s, "SOMETHING BIG BITES!", nullptr, true);
     out.push_back(
         Local("mouse2.gif", s, "A bite: the rod bends, the water splashes, the old man starts."));
@@ -108,73 +153,166 @@ std::vector<Picture> FishScene() {
     Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
     Actor(s, sprites::LaiaCheer(), 68, 190 - 56, 2);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);
-    Rod(s, manX + 6, manY + 30, manX - 20, manY - 30, 110, 80, 0);
-    Splash(s, 150, 128, 22);
-    DrawSprite(s.c, sprites::BigFish(), 106, 72, 2);  // at the size of the others
-    for (int i = 0; i < 10; ++i)
-      s.c.FillEllipse(96 + Hash01(i, 1, 8) * 80, 104 + Hash01(i, 2, 8) * 20, 1.2, 1.8, ink::kWhite);
+    Splash(s, bobX, bobY + 2, 22);
+    // The fish leaps out of the water in an arc, head up, the line taut from its mouth and
+    // the rod bowed hard under its weight.
+    const Sprite& fish = poses::LeapingFish();
+    const int fx = 146, fy = 66;
+    DrawSprite(s.c, fish, fx, fy, 2);
+    // Its mouth: the snout's tip (the grid's axis ends at cell 25, 5).
+    const int mouthX = fx + 2 * 25, mouthY = fy + 2 * 5 + 1;
+    Rod(s, handX, handY, manX - 14, manY - 30, manX - 32, manY - 14, mouthX + 1, mouthY, 0, 'A');
+    for (int i = 0; i < 12; ++i)  // drops thrown off as it leaves the water
+      s.c.FillEllipse(150 + Hash01(i, 1, 8) * 80, 98 + Hash01(i, 2, 8) * 28, 1.0, 1.6,
+                      i % 3 ? ink::kWhite : s.ramps.at("water").At(1));
     LateAfternoon(s);
+    LakeSun(s);
     StoryCaption(s, "AND OUT COMES A BIG FISH!", nullptr, true);
-    out.push_back(Local("mouse3.gif", s, "A huge silver fish leaps out of the lake on the line."));
+    out.push_back(
+        Local("mouse3.gif", s,
+              "A big silver fish leaps out of the lake, the line taut from its mouth and the "
+              "rod bowed under it; Laia cheers."));
   }
   {
     Scene s;
     LakeBackdrop(s);
-    Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
-    // He holds the fish out by its tail; Laia reaches for it with both hands.
-    Actor(s, sprites::OldMan(), 164, 190 - 48, 2, true);
-    Actor(s, sprites::LaiaCast(), 96, 190 - 52, 2);
-    DrawSprite(s.c, sprites::BigFish(), 118, 150, 2);
-    Hand(s, 119, 158);  // Laia's hands under its head
-    Hand(s, 123, 162);
-    Hand(s, 160, 160);  // his hand round the tail
+    Actor(s, sprites::TankyIdle(), 10, 190 - 36, 2);
+    // On the shore he holds the fish out by its tail, his arm stretched towards Laia; she
+    // hugs it against her at her waist, both hands under its belly.
+    const Sprite& fish = poses::LongFish();
+    const int laiaX = 82, laiaY = 190 - 52;
+    const int fishX = laiaX + 2, fishY = laiaY + 25;
+    Actor(s, poses::LaiaHug(), laiaX, laiaY, 2);
+    // His fist round the narrow of the tail; the tail fin beyond it, in front of his sleeve.
+    const int fistX = fishX + 2 * 14 - 1;
+    Actor(s, poses::OldManOffer(), fistX, fishY + 6 - 28, 2, true);
+    DrawSprite(s.c, fish, fishX, fishY, 2);
+    DrawSprite(s.c, poses::Fist(), fistX, fishY + 5, 2);
+    // Her two hands under it, at the ends of her arms.
+    DrawSprite(s.c, poses::Fist(), laiaX + 6, fishY + 13, 2);
+    DrawSprite(s.c, poses::Fist(), laiaX + 22, fishY + 13, 2);
     LateAfternoon(s);
+    LakeSun(s);
     StoryCaption(s, "HERE IS A BIG FISH! PLEASE TAKE IT.", nullptr, true);
     out.push_back(
         Local("mouse4.gif", s,
-              "On the shore the fisherman holds the big fish out by its tail and Laia takes "
-              "it in both hands."));
+              "On the shore the fisherman's arm reaches out holding the long silver fish by "
+              "the narrow of its tail; Laia takes it in both arms at her waist."));
   }
   {
     Scene s;
     LakeBackdrop(s);
-    Actor(s, sprites::OldMan(), 262, 156 - 48, 2, true);  // back on his pier
-    Actor(s, sprites::TankyCheer(), 60, 190 - 36, 2);
-    DrawSprite(s.c, sprites::BigFish(), 62, 190 - 36 - 14, 2);
-    Actor(s, sprites::LaiaWalk(), 130, 190 - 52, 2);
+    Actor(s, sprites::OldMan(), manX, manY, 2, true);  // back on his pier
+    // They go off to the left, away from the pier: Laia in front, Tanky behind her with the
+    // fish lying on his hull behind the dome, dome and aerial in front of it.
+    const int tankyX = 92, tankyY = 190 - 36;
+    DrawSprite(s.c, poses::LongFish(), tankyX + 6, tankyY - 2, 2);
+    Actor(s, sprites::TankyCheer(), tankyX, tankyY, 2, true);
+    Actor(s, sprites::LaiaWalk(), 36, 190 - 52, 2, true);
     LateAfternoon(s);
+    LakeSun(s);
     StoryCaption(s, "LAIA AND TANKY CARRY THE FISH AWAY.", "WHO MIGHT NEED IT?", true);
-    out.push_back(Local("mouse5.gif", s,
-                        "Laia walks on, the big fish riding on Tanky's turret; the fisherman "
-                        "stays on his pier."));
+    out.push_back(
+        Local("mouse5.gif", s,
+              "Laia walks on, away from the pier, the big fish riding on Tanky's hull behind "
+              "his dome; the fisherman stays on his pier."));
   }
   return out;
 }
 
-// The diamond seen close, drawn at the picture's own pixel size: a brilliant cut with a
-// table on top, four crown facets and four pavilion facets down to the point, each facet a
-// tone of its own with bright edges, and white fire at the girdle.
+// The diamond seen close, drawn at the picture's own pixel size: a brilliant cut seen from a
+// little above, the table a thin band on top, a crown of star, kite and girdle facets, a thin
+// bright girdle and a pavilion of eight facets down to the point, each facet a tone of its
+// own lit from the upper left, and bright edges between them.
 void Gem(Scene& s, double cx, double top, double width, double height) {
-  Ramp gem = s.Get("gem", 6, {{8, 20, 46}, {18, 36, 58}, {32, 52, 63}, {48, 62, 63}, {63, 63, 63}});
-  const double girdle = top + height * 0.3, point = top + height;
-  const double table = width * 0.5;
-  const double crownTones[] = {0.95, 0.7, 0.5, 0.3};
-  const double pavilionTones[] = {0.55, 0.25, 0.8, 0.15};
+  Ramp gem =
+      s.Get("gem", 10,
+            {{4, 10, 30}, {10, 24, 48}, {20, 40, 60}, {36, 54, 63}, {52, 62, 63}, {63, 63, 63}});
+  const double gw = width / 2, tw = width * 0.27;
+  const double girdle = top + height * 0.3, culet = top + height;
+  auto tone = [&](double midX, double shade) {  // lit from the upper left
+    return gem.At(std::clamp(shade - 0.25 * (midX - cx) / gw, 0.0, 1.0));
+  };
+  // The table: a thin band, brightest.
+  s.c.FillPolygon({{cx - tw, top}, {cx + tw, top}, {cx + tw - 3, top - 4}, {cx - tw + 3, top - 4}},
+                  gem.At(0.8));
+  s.c.Line(static_cast<int>(cx - tw + 3), static_cast<int>(top - 4), static_cast<int>(cx + tw - 3),
+           static_cast<int>(top - 4), ink::kWhite);
+  // The crown: between the table's edge (4 parts) and the girdle (8 parts).
+  std::vector<double> t(5), g(9);
+  for (int i = 0; i <= 4; ++i) t[static_cast<std::size_t>(i)] = cx - tw + 2 * tw * i / 4;
+  for (int j = 0; j <= 8; ++j) g[static_cast<std::size_t>(j)] = cx - gw + 2 * gw * j / 8;
+  const double crownShade[] = {0.85, 0.6, 0.75, 0.45};
   for (int i = 0; i < 4; ++i) {
-    double g0 = cx - width / 2 + width * i / 4, g1 = cx - width / 2 + width * (i + 1) / 4;
-    double t0 = cx - table / 2 + table * i / 4, t1 = cx - table / 2 + table * (i + 1) / 4;
-    s.c.FillPolygon({{g0, girdle}, {t0, top}, {t1, top}, {g1, girdle}}, gem.At(crownTones[i]));
-    s.c.FillPolygon({{g0, girdle}, {g1, girdle}, {cx, point}}, gem.At(pavilionTones[i]));
-    s.c.Line(static_cast<int>(t0), static_cast<int>(top), static_cast<int>(g0),
-             static_cast<int>(girdle), gem.At(1));
-    s.c.Line(static_cast<int>(g0), static_cast<int>(girdle), static_cast<int>(cx),
-             static_cast<int>(point), gem.At(0.85));
+    const auto ti = t[static_cast<std::size_t>(i)], ti1 = t[static_cast<std::size_t>(i + 1)];
+    const auto g0 = g[static_cast<std::size_t>(2 * i)], g1 = g[static_cast<std::size_t>(2 * i + 1)],
+               g2 = g[static_cast<std::size_t>(2 * i + 2)];
+    const double mid = (ti + ti1) / 2;
+    s.c.FillPolygon({{ti, top}, {g0, girdle}, {g1, girdle}}, tone(g0, crownShade[i] - 0.15));
+    s.c.FillPolygon({{ti1, top}, {g1, girdle}, {g2, girdle}},
+                    tone(g2, crownShade[(i + 1) % 4] - 0.2));
+    s.c.FillPolygon({{ti, top}, {ti1, top}, {g1, girdle}}, tone(mid, crownShade[i] + 0.1));
   }
-  s.c.Line(static_cast<int>(cx - table / 2), static_cast<int>(top),
-           static_cast<int>(cx + table / 2), static_cast<int>(top), gem.At(1));
-  s.c.Line(static_cast<int>(cx - width / 2), static_cast<int>(girdle),
-           static_cast<int>(cx + width / 2), static_cast<int>(girdle), ink::kWhite);
-  Sparkle(s, static_cast<int>(cx - table / 4), static_cast<int>(top + 4), 4, ink::kWhite);
+  // The pavilion: eight facets from the girdle to the point.
+  const double pavShade[] = {0.55, 0.3, 0.7, 0.2, 0.6, 0.15, 0.45, 0.1};
+  for (int j = 0; j < 8; ++j) {
+    const auto a = g[static_cast<std::size_t>(j)], b = g[static_cast<std::size_t>(j + 1)];
+    s.c.FillPolygon({{a, girdle + 1}, {b, girdle + 1}, {cx, culet}},
+                    tone((a + b) / 2, pavShade[j]));
+  }
+  // The edges between the facets catch the light.
+  for (int i = 0; i <= 4; ++i) {
+    s.c.Line(static_cast<int>(t[static_cast<std::size_t>(i)]), static_cast<int>(top),
+             static_cast<int>(g[static_cast<std::size_t>(2 * i)]), static_cast<int>(girdle),
+             gem.At(0.9));
+    if (i < 4)
+      s.c.Line(static_cast<int>(t[static_cast<std::size_t>(i)]), static_cast<int>(top),
+               static_cast<int>(g[static_cast<std::size_t>(2 * i + 1)]), static_cast<int>(girdle),
+               gem.At(0.75));
+    if (i > 0)
+      s.c.Line(static_cast<int>(t[static_cast<std::size_t>(i)]), static_cast<int>(top),
+               static_cast<int>(g[static_cast<std::size_t>(2 * i - 1)]), static_cast<int>(girdle),
+               gem.At(0.75));
+  }
+  for (int j = 0; j <= 8; ++j)
+    s.c.Line(static_cast<int>(g[static_cast<std::size_t>(j)]), static_cast<int>(girdle) + 1,
+             static_cast<int>(cx), static_cast<int>(culet), gem.At(j % 2 ? 0.55 : 0.8));
+  s.c.Line(static_cast<int>(cx - tw), static_cast<int>(top), static_cast<int>(cx + tw),
+           static_cast<int>(top), gem.At(1));
+  for (int k = 0; k <= 1; ++k)  // the girdle
+    s.c.Line(static_cast<int>(cx - gw), static_cast<int>(girdle) + k, static_cast<int>(cx + gw),
+             static_cast<int>(girdle) + k, k == 0 ? ink::kWhite : gem.At(0.7));
+  Sparkle(s, static_cast<int>(cx - tw / 2), static_cast<int>(top - 2), 5, ink::kWhite);
+}
+
+// One joint of a finger or a thumb seen close: a rounded, tapering limb shaded across its
+// width (lit on the left), with a crease where it bends, or the nail when it is the tip.
+void Finger(Scene& s, const Ramp& skin, const Ramp& nail, double x0, double y0, double x1,
+            double y1, double r0, double r1, bool tip) {
+  const double vx = x1 - x0, vy = y1 - y0, len = std::hypot(vx, vy);
+  const double ux = vx / len, uy = vy / len;
+  for (int py = static_cast<int>(std::min(y0, y1) - r0 - 2);
+       py <= static_cast<int>(std::max(y0, y1) + r0 + 2); ++py)
+    for (int px = static_cast<int>(std::min(x0, x1) - r0 - 2);
+         px <= static_cast<int>(std::max(x0, x1) + r0 + 2); ++px) {
+      const double dx = px + 0.5 - x0, dy = py + 0.5 - y0;
+      const double along = std::clamp((dx * ux + dy * uy) / len, 0.0, 1.0);
+      const double across = dx * -uy + dy * ux;  // to the limb's left (negative) or right
+      const double r = r0 + (r1 - r0) * along;
+      const double ex = dx - along * vx, ey = dy - along * vy;
+      const double d = std::hypot(ex, ey);
+      if (d > r + 1) continue;
+      if (d > r) {
+        s.c.Put(px, py, skin.first);  // the outline, in the skin's darkest shade
+        continue;
+      }
+      // Shaded in whole steps of the ramp: a dither would read as grain on skin this close.
+      const double u = std::clamp(across / r, -1.0, 1.0);
+      double lit = 0.78 - 0.4 * u - 0.3 * u * u;
+      if (!tip && along > 0.92) lit -= 0.25;  // the crease at the joint
+      const bool onNail = tip && along > 0.72 && std::abs(u) < 0.55 && d < r * 0.8;
+      s.c.Put(px, py, onNail ? nail.At(0.9 - 0.4 * u) : skin.At(lit));
+    }
 }
 
 std::vector<Picture> DiamondScene() {
@@ -187,7 +325,7 @@ std::vector<Picture> DiamondScene() {
     Actor(s, sprites::LaiaStand(), 72, 186 - 52, 2);
     // He holds the big fish across his chest in both hands, amazed at its size.
     Actor(s, sprites::Villager(), manX, manY, 2, true);
-    DrawSprite(s.c, sprites::BigFish(), manX - 8, manY + 24, 2, true);
+    DrawSprite(s.c, poses::LongFish(), manX - 6, manY + 24, 2, true);
     Hand(s, manX + 3, manY + 34);
     Hand(s, manX + 25, manY + 34);
     Surprise(s, manX + 12, manY - 28);
@@ -202,22 +340,28 @@ std::vector<Picture> DiamondScene() {
     VillageBackdrop(s);
     Actor(s, sprites::TankyIdle(), 14, 186 - 36, 2);
     Actor(s, sprites::LaiaStand(), 72, 186 - 52, 2);
-    Campfire(s, 160, 186);
-    // The fish roasts on a spit between two forked sticks.
-    DrawSprite(s.c, sprites::BigFish(), 137, 151, 2);
-    for (int sx : {136, 184}) {
-      s.c.Line(sx, 186, sx, 160, SpriteInk('B'));
-      s.c.Line(sx, 162, sx - 3, 157, SpriteInk('B'));
-      s.c.Line(sx, 162, sx + 3, 157, SpriteInk('B'));
+    Campfire(s, 150, 186);
+    // The fish roasts on a spit between two forked sticks; he turns it by its crank.
+    const Sprite& fish = poses::LongFish();
+    DrawSprite(s.c, fish, 150 - fish.Width(), 147, 2);
+    for (int sx : {126, 174}) {
+      s.c.Line(sx, 186, sx, 158, SpriteInk('B'));
+      s.c.Line(sx + 1, 186, sx + 1, 158, SpriteInk('b'));
+      s.c.Line(sx, 159, sx - 3, 154, SpriteInk('B'));
+      s.c.Line(sx + 1, 159, sx + 4, 154, SpriteInk('B'));
     }
-    s.c.Line(132, 161, 190, 161, SpriteInk('b'));
-    Ramp smoke = s.Get("smoke", 4, {{24, 22, 24}, {36, 34, 36}, {48, 46, 48}});
-    for (int i = 0; i < 4; ++i)
-      s.c.ShadedEllipse(162 + i * 6, 140 - i * 15, 5.0 + i * 2, 3.5 + i, smoke.first, smoke.count);
-    Actor(s, sprites::Villager(), 214, manY, 2, true);
-    RimLight(s, 100, 100, 240, 199, 160, 172, s.ramps.at("fire").At(0.8), 1.0, 70);
+    s.c.Line(120, 156, 182, 156, SpriteInk('b'));
+    s.c.Line(120, 157, 182, 157, SpriteInk('B'));
+    s.c.Line(182, 156, 182, 163, SpriteInk('b'));  // the crank
+    s.c.Line(182, 163, 186, 163, SpriteInk('b'));
+    Wisp(s, 151, 143, 44, 0.55, 145);  // from the fire behind the fish
+    Actor(s, poses::VillagerTend(), 184, manY, 2, true);
+    Hand(s, 183, 161);  // on the crank
+    RimLight(s, 60, 100, 260, 199, 150, 172, FlameRamp(s).At(0.8), 1.0, 80);
     StoryCaption(s, "HE COOKS IT OVER A FIRE...", nullptr, true);
-    out.push_back(Local("mouse22.gif", s, "He roasts the fish on a stick over a campfire."));
+    out.push_back(Local("mouse22.gif", s,
+                        "He roasts the fish on a spit over a crackling campfire, turning it by its "
+                        "crank; a thin wisp of smoke curls up."));
   }
   {
     Scene s;
@@ -227,7 +371,6 @@ std::vector<Picture> DiamondScene() {
     // The fire has burnt down: charred logs, a few embers and one thin wisp of smoke.
     Ramp fire =
         s.Get("fire", 8, {{30, 4, 2}, {52, 14, 4}, {63, 36, 8}, {63, 54, 20}, {63, 63, 50}});
-    Ramp smoke = s.Get("smoke", 4, {{24, 22, 24}, {36, 34, 36}, {48, 46, 48}});
     const int fx = 140, fb = 188;
     s.Glow(fx, fb - 3, 16, fire, 0.35);
     for (int d = 0; d < 2; ++d) {
@@ -237,11 +380,7 @@ std::vector<Picture> DiamondScene() {
     for (int i = 0; i < 9; ++i)
       s.c.Put(fx - 6 + static_cast<int>(Hash01(i, 1, 17) * 12),
               fb - 3 + static_cast<int>(Hash01(i, 2, 17) * 3), fire.At(0.3 + 0.5 * (i % 3) / 2.0));
-    for (int k = 0; k < 30; ++k) {  // the wisp curls up and thins out
-      int wx = fx + static_cast<int>(std::sin(k * 0.3) * 4), wy = fb - 6 - k * 2;
-      s.Blend(wx, wy, smoke.At(0.5 + k / 60.0), 1 - k / 34.0);
-      s.Blend(wx + 1, wy, smoke.At(0.3), 0.6 - k / 60.0);
-    }
+    Wisp(s, fx, fb - 6, 34, 0.4, fb - 4);  // the last of the smoke
     // The bones on a plate beside it.
     Ramp plate = s.Get("plate", 4, {{12, 22, 40}, {26, 38, 52}, {40, 48, 58}});
     s.c.FillEllipse(179, 189, 24, 5, SpriteInk('N'));  // its shadow on the street
@@ -250,10 +389,10 @@ std::vector<Picture> DiamondScene() {
     s.c.FillEllipse(178, 186, 14, 2.5, plate.At(1));
     FishBones(s, 164, 185);
     // The villager, full and happy, a hand on his belly; hearts rise over his head.
-    Actor(s, sprites::VillagerFull(), manX + 8, manY, 2, true);
-    Heart(s, 236, 122);
-    Heart(s, 222, 108);
-    Heart(s, 242, 96);
+    Actor(s, poses::VillagerFed(), manX + 8, manY, 2, true);
+    DrawSprite(s.c, poses::Heart(), 230, 116, 2);
+    DrawSprite(s.c, poses::Heart(), 214, 100, 2);
+    DrawSprite(s.c, poses::Heart(), 238, 84, 2);
     StoryCaption(s, "...AND EATS IT ALL UP!", nullptr, true);
     out.push_back(
         Local("mouse23.gif", s,
@@ -278,30 +417,77 @@ std::vector<Picture> DiamondScene() {
       }
     Ramp halo = s.Get("diamond-halo", 3, {{30, 44, 60}, {46, 58, 63}, {63, 63, 63}});
     s.Glow(160, 112, 60, halo, 0.9);
-    // Laia's hands cupped under the stone, her teal sleeves coming in from below.
-    Ramp skin = s.Get("hands", 5, {{30, 18, 12}, {48, 32, 24}, {62, 46, 34}, {63, 56, 46}});
-    Ramp sleeve = s.Get("sleeve", 4, {{3, 25, 25}, {8, 42, 36}, {26, 58, 46}});
-    s.c.RampPolygon({{70, 200}, {112, 200}, {132, 160}, {104, 150}}, sleeve.first, sleeve.count,
-                    150, 200, true);
-    s.c.RampPolygon({{250, 200}, {208, 200}, {188, 160}, {216, 150}}, sleeve.first, sleeve.count,
-                    150, 200, true);
+    // Laia's hands cupped under the stone, seen from above as she holds them out: her teal
+    // sleeves come in from below, the palms make a bowl the stone sits in, the fingers rise
+    // behind it and the thumbs curl in over its sides.
+    Ramp skin =
+        s.Get("hands", 10,
+              {{20, 10, 7}, {34, 20, 14}, {48, 32, 23}, {58, 42, 31}, {63, 51, 40}, {63, 58, 50}});
+    Ramp nail = s.Get("nails", 3, {{54, 40, 38}, {63, 52, 48}, {63, 60, 58}});
+    Ramp sleeve = s.Get("sleeve", 6, {{2, 14, 16}, {3, 25, 25}, {8, 42, 36}, {26, 58, 46}});
     for (int side : {-1, 1}) {
-      double px = 160 + side * 24;
-      s.c.ShadedEllipse(px, 150, 26, 12, skin.first, skin.count, -0.2 * side, -0.8);
-      s.c.ShadedEllipse(px + side * 20, 142, 4, 8, skin.first, skin.count, -0.3, -0.7);  // thumb
+      // The forearm in its sleeve, from the corner up to the wrist, rounded and folded.
+      const double wx = 160 + side * 22, wy = 176, bx = 160 + side * 88, by = 218;
+      for (int py = 150; py < 200; ++py)
+        for (int px = 0; px < kWidth; ++px) {
+          const double vx = bx - wx, vy = by - wy, len = std::hypot(vx, vy);
+          const double dx = px + 0.5 - wx, dy = py + 0.5 - wy;
+          const double along = (dx * vx + dy * vy) / (len * len);
+          if (along < 0 || along > 1) continue;
+          const double across = (dx * -vy + dy * vx) / len * side;  // outer side positive
+          const double r = 17 + 8 * along;
+          if (std::abs(across) > r + 1) continue;
+          if (std::abs(across) > r) {
+            s.c.Put(px, py, sleeve.first);
+            continue;
+          }
+          const double u = across / r;
+          double lit = 0.75 - 0.35 * u * side - 0.35 * u * u;
+          if (std::sin(along * 11 + u * 2.5) > 0.86) lit -= 0.35;  // the folds of the sleeve
+          if (along < 0.1) lit += 0.2;                             // its cuff
+          s.c.RampPut(px, py, sleeve.first, sleeve.count, lit);
+        }
     }
-    Gem(s, 160, 97, 54, 42);
-    for (int side : {-1, 1}) {
-      double px = 160 + side * 24;
-      for (int f = 0; f < 4; ++f) {  // fingers curling up around the stone
-        double fx = px - side * (4 + f * 6.5);
-        s.c.ShadedEllipse(fx, 138 + f * 1.5, 3.4, 7, skin.first, skin.count, -0.3, -0.7);
-        s.c.Put(static_cast<int>(fx), static_cast<int>(132 + f * 1.5), skin.At(1));
+    // The palms: one bowl of two hands meeting in the middle, lit on their rims, in shade
+    // where the stone sits. `front` draws only their near rim, laid again over the stone.
+    auto palms = [&](bool front) {
+      for (int py = 132; py < 182; ++py)
+        for (int px = 100; px < 221; ++px) {
+          const int side = px < 160 ? -1 : 1;
+          const double u = (px + 0.5 - (160 + side * 26)) / 31, v = (py + 0.5 - 158) / 17;
+          // The two hands' heels make one rounded bottom edge, not two lobes.
+          const double bu = (px + 0.5 - 160) / 58, bv = (py + 0.5 - 156) / 19;
+          const double d = py > 158 ? std::min(u * u + v * v, bu * bu + bv * bv) : u * u + v * v;
+          if (d > 1.08) continue;
+          const double lip = 151 + std::abs(px - 160) * 0.08;
+          if (front && py < lip) continue;
+          if (d > 1) {
+            s.c.Put(px, py, skin.first);
+            continue;
+          }
+          const double inner = std::max(0.0, 1 - std::hypot((px - 160) / 40.0, (py - 148) / 10.0));
+          double lit = 0.72 - 0.25 * v - 0.12 * u * side - 0.45 * inner;
+          if (std::abs(px + 0.5 - 160) < 1 && py > 150) lit = 0.2;  // where the hands meet
+          if (front && py < lip + 1.5) lit = 0.9;                   // the rim catches the light
+          s.c.Put(px, py, skin.At(lit));
+        }
+    };
+    for (int side : {-1, 1})
+      for (int f = 0; f < 4; ++f) {  // the fingers, rising behind the stone
+        const double rootX = 160 + side * (46 - f * 9), rootY = 148;
+        const double tipX = rootX + side * (2 - f * 2.0), tipY = 122 + f * 2;
+        Finger(s, skin, nail, rootX, rootY, tipX, tipY, 4.4 - f * 0.2, 3.6 - f * 0.2, true);
       }
+    palms(false);
+    Gem(s, 160, 92, 84, 62);
+    palms(true);
+    for (int side : {-1, 1}) {  // the thumbs, curling in over the stone's sides
+      Finger(s, skin, nail, 160 + side * 58, 164, 160 + side * 60, 146, 5.0, 4.4, false);
+      Finger(s, skin, nail, 160 + side * 60, 146, 160 + side * 57, 134, 4.4, 3.6, true);
     }
-    Sparkle(s, 130, 96, 5, ink::kWhite);
-    Sparkle(s, 194, 108, 4, ink::kWhite);
-    Sparkle(s, 150, 70, 3, ink::kWhite);
+    Sparkle(s, 112, 90, 5, ink::kWhite);
+    Sparkle(s, 206, 104, 4, ink::kWhite);
+    Sparkle(s, 150, 66, 3, ink::kWhite);
     StoryCaption(s, "OH THANKS, HERE, TAKE THIS DIAMOND.", "I DON'T NEED IT!", true);
     out.push_back(Local("mouse24.gif", s,
                         "Close up: the diamond, a brilliant cut drawn at the picture's own size, "
@@ -315,31 +501,36 @@ std::vector<Picture> DiamondScene() {
     s.c.VerticalRamp(0, 150, sky.first, sky.count);
     s.c.Stars(0, 120, 80, 61, SpriteInk('A'), ink::kWhite);
     Hills(s, 132, 8, 70, 62, "far-hills", {{2, 3, 10}, {5, 7, 18}, {9, 11, 24}});
-    Tower(s, 262, 138, 14, 50, TowerKind::Dark, false, true, 0.9);  // the new tower, as in t1
+    Tower(s, 262, 140, 22, 60, TowerKind::Dark, false, true, 0.9);  // the new tower, as in t1
+    Battlements(s, 262, 140 - 60, 22, s.ramps.at("obsidian"));
     Meadow(s, 150, true);
     Tree(s, 30, 170, 30, true);
     // The diamond's beam points the way across the land.
     Ramp beam = s.Get("beam", 3, {{30, 44, 60}, {46, 58, 63}, {63, 63, 63}});
-    const double bx = 129, by = 126;
-    for (int x = 134; x < 258; ++x) {
-      double t = (x - bx) / (258 - bx);
-      int y = static_cast<int>(by + (100 - by) * t);
+    const int laiaX = 96, laiaY = 192 - 2 * poses::LaiaRaise().Height();
+    const int gemX = laiaX + 30 - 9, gemY = laiaY - 13;  // the diamond on her raised fist
+    const double bx = gemX + 9, by = gemY + 6, ex = 258, ey = 104;
+    for (int x = static_cast<int>(bx) + 8; x < ex; ++x) {
+      double t = (x - bx) / (ex - bx);
+      int y = static_cast<int>(by + (ey - by) * t);
       for (int d = -2; d <= 2; ++d)
         s.Light(x, y + d, beam.At(1 - std::abs(d) / 3.0), 1 - std::abs(d) * 0.3);
     }
-    s.Glow(262, 100, 24, beam, 0.7);
+    s.Glow(ex, ey, 12, beam, 0.6);  // where it falls on the tower's wall
     Actor(s, sprites::TankyIdle(), 40, 190 - 36, 2);
-    Actor(s, sprites::LaiaReach(), 96, 192 - 56, 2);
-    DrawSprite(s.c, sprites::Diamond(), 120, 120, 2);  // held high in her hand
-    Hand(s, 124, 134);
+    Actor(s, poses::LaiaRaise(), laiaX, laiaY, 2);
+    DrawSprite(s.c, sprites::Diamond(), gemX, gemY, 2);  // held high in her hand
+    Hand(s, laiaX + 28, laiaY - 1);
     Moonlight(s);
-    KeepLit(s, 120, 120, 137, 132);  // the diamond shines in the night, it is the light
-    RimLight(s, 30, 110, 140, 199, 128, 126, beam.At(1), 1.0, 70);
+    KeepLit(s, gemX, gemY, gemX + 18,
+            gemY + 13);  // the diamond shines in the night, it is the light
+    RimLight(s, 30, 110, 140, 199, bx, by, beam.At(1), 1.0, 70);
     StoryCaption(s, "THE DIAMOND'S LIGHT SHOWS A NEW TOWER!", nullptr, true);
-    out.push_back(Local("mouse25.gif", s,
-                        "Night: Laia holds the diamond high in one hand; its beam points to "
-                        "the new dark tower that has risen on the horizon, and its light rims "
-                        "her in the moonlit dark."));
+    out.push_back(
+        Local("mouse25.gif", s,
+              "Night: Laia holds the diamond high in her raised fist; its beam points to the "
+              "new dark tower with its battlements, runes and pointed roof on the horizon, "
+              "and its light rims her in the moonlit dark."));
   }
   return out;
 }
@@ -377,22 +568,44 @@ Picture MakeGameOver() {
       s.c.RampPut(x, y, cloud.first, cloud.count,
                   0.15 + 0.25 * (cover - 0.25) + 0.7 * lightUp * lightUp + (y - 32) * 0.004);
     }
-  Bolt(s, glow, boltX, 40, 88, -0.4, 2, 33);
-  // The far tower of the wizard, a silhouette on the right with one lit window.
+  // The far tower of the wizard on the right, with one lit window glowing in the rain.
   const int tx = 276;
-  s.c.FillRect(tx - 6, 58, tx + 6, 96, ink::kBlack);
-  for (int x = tx - 8; x <= tx + 8; x += 4) s.c.FillRect(x, 54, x + 1, 58, ink::kBlack);
-  s.c.FillPolygon({{tx - 9.0, 54.0}, {tx + 9.0, 54.0}, {tx + 0.0, 40.0}}, ink::kBlack);
-  s.c.FillRect(tx - 1, 66, tx, 69, window.At(1));
-  s.c.Put(tx - 1, 66, window.At(0));
-  LightPool(s, tx, 67.5, 9, window.At(1), 0.45);  // the lamp inside glows in the rain
-  // Black hills under the lower lines, their crests rimmed by the lightning's light.
-  for (int x = 0; x < 320; ++x) {
+  Ramp farHill = s.Get("far-hill", 4, {{4, 3, 9}, {8, 6, 15}, {13, 11, 22}});
+  for (int x = 0; x < 320; ++x) {  // a farther ridge, dim under the clouds
+    const int crest = 74 + static_cast<int>(ValueNoise(x / 30.0, 8.5, 63) * 12);
+    for (int y = crest; y < 96; ++y)
+      s.c.RampPut(x, y, farHill.first, farHill.count, y == crest ? 0.9 : 0.35);
+  }
+  s.c.FillRect(tx - 6, 50, tx + 6, 96, ink::kBlack);
+  for (int x = tx - 8; x <= tx + 8; x += 4) s.c.FillRect(x, 46, x + 1, 50, ink::kBlack);
+  s.c.FillRect(tx - 8, 49, tx + 8, 50, ink::kBlack);
+  s.c.FillPolygon({{tx - 9.0, 46.0}, {tx + 9.0, 46.0}, {tx + 0.0, 33.0}}, ink::kBlack);
+  // The near hills: black from their crest down through the lower lines to the grave's
+  // ground, with trees standing on them against the storm.
+  std::vector<int> crest(kWidth);
+  for (int x = 0; x < kWidth; ++x) {
     double n = ValueNoise(x / 46.0, 3.5, 61) * 0.7 + ValueNoise(x / 15.0, 4.5, 62) * 0.3;
-    int crest = 80 + static_cast<int>(n * 16);
-    for (int y = crest; y < 150; ++y) s.c.Put(x, y, ink::kBlack);
-    double rim = std::max(0.0, 1 - std::abs(x - boltX) / 140.0);
-    if (rim > 0.1) s.c.Put(x, crest, cloud.At(0.2 + 0.5 * rim));
+    // A long hill rises on the right to where the tower stands; a saddle lies on the left.
+    const double hill = 26 * std::exp(-std::pow((x - 268) / 70.0, 2)) +
+                        10 * std::exp(-std::pow((x - 30) / 50.0, 2));
+    crest[static_cast<std::size_t>(x)] = 90 + static_cast<int>(n * 8 - hill);
+    for (int y = crest[static_cast<std::size_t>(x)]; y < 150; ++y) s.c.Put(x, y, ink::kBlack);
+  }
+  auto crestAt = [&](int x) {
+    return crest[static_cast<std::size_t>(std::clamp(x, 0, kWidth - 1))];
+  };
+  // Pines: stacked tiers narrowing to the top.
+  const int pines[][2] = {{112, 18}, {124, 12}, {186, 22}, {199, 15},
+                          {214, 11}, {240, 17}, {300, 14}};
+  for (const auto& p : pines) {
+    const int px = p[0], h = p[1], foot = crestAt(px) + 2;
+    s.c.FillRect(px, foot - 3, px + 1, foot, ink::kBlack);
+    for (int tier = 0; tier < 3; ++tier) {
+      const double top = foot - h + tier * h * 0.25, bottom = foot - 2 - (2 - tier) * h * 0.12;
+      const double half = h * (0.22 + 0.08 * tier);
+      s.c.FillPolygon({{px + 0.5, top}, {px + 0.5 + half, bottom}, {px + 0.5 - half, bottom}},
+                      ink::kBlack);
+    }
   }
   // A dead tree on the left hill, its bare branches against the storm.
   auto branch = [&](double x0, double y0, double x1, double y1, int w) {
@@ -407,51 +620,99 @@ Picture MakeGameOver() {
   branch(46, 52, 58, 44, 1);
   branch(34, 62, 36, 42, 2);
   branch(48, 50, 44, 40, 1);
-  // Rain, slanting in the wind, kept out of the text rows.
-  for (int i = 0; i < 220; ++i) {
-    int x = static_cast<int>(Hash01(i, 1, 71) * 340);
-    int y = static_cast<int>(Hash01(i, 2, 71) * 200);
-    int c = rain.At(Hash01(i, 3, 71));
-    for (int k = 0; k < 5; ++k) {
-      int px = x - k, py = y + k * 2;
-      bool inSky = py >= 32 && py < 96 && s.c.At(px, py) != ink::kBlack;
-      if (inSky || py >= 150) s.c.Put(px, py, c);
+  // The bolt strikes the crest between the trees.
+  const auto [hitX, hitY] =
+      JaggedBolt(s, glow, boltX, 38, crestAt(boltX - 6) + 1, -0.3, 33, 1.0, 2, 12);
+  (void)hitY;
+  // The flash catches the silhouettes' edges facing it, above the lower lines only: where
+  // the game prints, the hills stay black to the last pixel.
+  const Canvas lit = s.c;
+  for (int y = 36; y < 96; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      if (lit.At(x, y) != ink::kBlack) continue;
+      const double dx = hitX - x, dy = 40 - y, d = std::hypot(dx, dy);
+      const int nx = x + (dx > 0 ? 1 : -1), ny = y - 1;
+      const bool edge = lit.At(nx, y) != ink::kBlack || lit.At(x, ny) != ink::kBlack;
+      const double fall = std::clamp(1 - d / 170.0, 0.0, 1.0);
+      if (edge && fall > 0.05) s.c.Put(x, y, cloud.At(0.25 + 0.6 * fall));
     }
-  }
+  s.c.FillRect(tx - 1, 58, tx, 61, window.At(1));
+  s.c.Put(tx - 1, 58, window.At(0));
+  LightPool(s, tx, 59.5, 9, window.At(1), 0.45);  // the lamp inside glows in the rain
+  // Rain, slanting in the wind, over the sky and the ground; never in the text rows.
+  Rain(s, 170, 71, 0, 32, kWidth - 1, 95, rain.At(0), rain.At(1),
+       [](const Scene& sc, int x, int y) {
+         const int c = sc.c.At(x, y);  // not across the bolt itself
+         return c != ink::kWhite && c != sc.ramps.at("bolt").At(1);
+       });
   // The near ground below the lines, lit from the upper left by the flash.
   for (int y = 144; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
-      double crest = 146 + 4 * std::sin(x / 40.0);
-      if (y < crest) continue;
+      double ground = 146 + 4 * std::sin(x / 40.0);
+      if (y < ground) continue;
       double lightHere = 0.42 - std::abs(x - 150.0) / 420.0 - (y - 150) * 0.002;
       s.c.RampPut(x, y, earth.first, earth.count,
                   lightHere + (ValueNoise(x / 6.0, y / 3.0, 44) - 0.5) * 0.16);
     }
   // The grave: a mound of fresh earth, the light on its left shoulder, a soft shadow to
   // the right; Laia's sword stands in it with her ribbon tied to the hilt.
-  for (int y = 166; y < 200; ++y)
-    for (int x = 96; x < 236; ++x) {
-      double u = (x - 162.0) / 62.0, v = (y - 192.0) / 22.0;
-      double d = u * u + v * v;
-      if (d > 1 || y > 194) continue;
-      double shade = 0.95 - 0.45 * (u + 1) - 0.25 * (v + 1) + (Hash01(x, y, 6) - 0.5) * 0.12;
-      s.c.RampPut(x, y, earth.first, earth.count, shade);
+  Ramp clay =
+      s.Get("grave-earth", 8, {{3, 2, 3}, {7, 5, 6}, {12, 9, 9}, {20, 15, 13}, {30, 22, 18}});
+  const double mx = 162, my = 198, mrx = 66, mry = 28;
+  auto lightOf = [&](double x, double y) {
+    // The mound as a dome: its slope faces the flash up on the left.
+    const double u = (x - mx) / mrx, v = (y - my) / mry, d = u * u + v * v;
+    if (d >= 1) return -1.0;
+    const double h = std::sqrt(1 - d);
+    const double nx = u, ny = v, nz = h * 0.8;
+    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    return std::max(0.0, (-0.55 * nx - 0.6 * ny + 0.58 * nz) / len);
+  };
+  for (int y = 168; y < 200; ++y)
+    for (int x = 94; x < 232; ++x) {
+      const double l = lightOf(x + 0.5, y + 0.5);
+      if (l < 0) continue;
+      s.c.RampPut(x, y, clay.first, clay.count,
+                  0.1 + 0.85 * l + (ValueNoise(x / 3.0, y / 2.0, 66) - 0.5) * 0.22);
     }
+  for (int i = 0; i < 46; ++i) {  // clods of fresh earth, lit on top, shaded below
+    const double cx = mx + (Hash01(i, 1, 67) - 0.5) * 2 * mrx * 0.85;
+    const double cy = 176 + Hash01(i, 2, 67) * 22;
+    const double l = lightOf(cx, cy);
+    if (l < 0) continue;
+    const double r = 1.2 + Hash01(i, 3, 67) * 1.4;
+    s.c.FillEllipse(cx, cy + 0.6, r, r * 0.7, clay.At(0.05 + 0.5 * l));
+    s.c.FillEllipse(cx - 0.4, cy - 0.2, r * 0.7, r * 0.45, clay.At(0.25 + 0.8 * l));
+  }
   for (int x = 206; x < 260; ++x)  // its shadow on the ground
     for (int y = 190; y < 196; ++y)
       if (Hash01(x, y, 9) < 0.7 - (x - 206) / 80.0) s.c.Put(x, y, earth.At(0.05));
-  for (int w = -1; w <= 1; ++w) Sword(s, 162 + w, 158, -90, 20);  // blade down into the earth
-  s.c.FillRect(160, 149, 164, 156, SpriteInk('b'));               // the grip
-  s.c.FillRect(161, 150, 161, 155, SpriteInk('B'));
-  s.c.FillRect(155, 157, 169, 158, SpriteInk('y'));  // the cross-guard
-  s.c.FillRect(155, 159, 169, 159, SpriteInk('Y'));
-  s.c.FillEllipse(162, 148, 2.2, 1.8, SpriteInk('y'));
-  for (int k = 0; k < 18; ++k) {  // the ribbon, blowing out to the right
-    int rx = 165 + k, ry = 152 + static_cast<int>(std::sin(k * 0.5) * 2.5 + k * 0.35);
-    s.c.Put(rx, ry, SpriteInk('h'));
-    s.c.Put(rx, ry + 1, SpriteInk(k < 10 ? 'h' : 'H'));
-    s.c.Put(rx, ry + 2, SpriteInk('H'));
+  Sword(s, 162, 153, -90, 28);  // its blade down in the earth, the grip in the rain
+  // Her ribbon tied round the grip in a bow: two loops either side of the knot, and two tails
+  // fluttering out in the wind.
+  const int kx = 162, ky = 156;
+  for (int side : {-1, 1}) {
+    const double lx = kx + side * 5.5, ly = ky - 2;
+    s.c.FillEllipse(lx, ly, 5.2, 3.4, SpriteInk('k'));
+    s.c.FillEllipse(lx, ly, 4.2, 2.5, SpriteInk('h'));
+    s.c.FillEllipse(lx, ly + 1, 3.6, 1.2, SpriteInk('H'));  // the loop's inside, in shade
+    s.c.FillEllipse(lx + side * 0.8, ly, 1.6, 0.9, SpriteInk('k'));
+    s.c.Put(static_cast<int>(lx) - side * 2, static_cast<int>(ly) - 2, SpriteInk('j'));
   }
+  for (int t = 0; t < 2; ++t)  // the tails, blowing out to the right and down
+    for (int k = 0; k < 17 - t * 4; ++k) {
+      const int rx = kx + 1 + k + t,
+                ry = ky + 1 + t * 3 +
+                     static_cast<int>(std::lround(std::sin(k * 0.3 + t * 1.8) * 1.2 + k * 0.45));
+      s.c.Put(rx, ry - 1, SpriteInk('k'));
+      s.c.Put(rx, ry, SpriteInk(k % 5 == 2 ? 'j' : 'h'));
+      s.c.Put(rx, ry + 1, SpriteInk('H'));
+      s.c.Put(rx, ry + 2, SpriteInk('k'));
+    }
+  s.c.FillRect(kx - 2, ky - 3, kx + 2, ky + 1, SpriteInk('k'));  // the knot
+  s.c.FillRect(kx - 1, ky - 2, kx + 1, ky, SpriteInk('H'));
+  s.c.Put(kx, ky - 2, SpriteInk('h'));
+  Rain(s, 90, 72, 0, 144, kWidth - 1, kHeight - 1, rain.At(0), rain.At(1));
   // Grass tufts and a few flowers laid at the mound.
   for (int i = 0; i < 60; ++i) {
     int x = static_cast<int>(Hash01(i, 1, 81) * 320),
@@ -471,10 +732,11 @@ Picture MakeGameOver() {
   s.c.FillRect(0, 0, 319, 31, ink::kBlack);
   s.c.FillRect(0, 96, 319, 143, ink::kBlack);
   return Local("gm1.gif", s,
-               "Game over: a storm at night; a branching bolt lights the low clouds over black "
-               "hills and a dead tree, the wizard's tower far off with one lit window; below, "
-               "lit by the flash, Laia's sword stands in a fresh grave mound with her ribbon "
-               "and a few flowers. Rows 1 to 4 and 13 to 18 are black for the lines.");
+               "Game over: a storm at night; a jagged white-cored bolt lights the low clouds "
+               "over black hills and pines, the wizard's tower far off on its hill with one "
+               "lit window, slanting rain; below, lit by the flash, Laia's sword stands in a "
+               "fresh mound of earth with her ribbon tied round its grip in a bow and a few "
+               "flowers. Rows 1 to 4 and 13 to 18 are black for the lines.");
 }
 
 }  // namespace laia::picgen
