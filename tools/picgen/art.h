@@ -135,12 +135,10 @@ const Sprite& TankyIdle();
 const Sprite& TankyFire();
 const Sprite& TankyCheer();
 const Sprite& Villager();  // the man in the brown hat
-const Sprite& VillagerFull();
-const Sprite& OldMan();  // the bearded man in blue
+const Sprite& OldMan();    // the bearded man in blue
 const Sprite& Wizard();
 const Sprite& WizardRaise();  // holding something up in his right hand
 const Sprite& WizardKneel();
-const Sprite& BigFish();
 const Sprite& Diamond();
 }  // namespace sprites
 

@@ -997,13 +997,6 @@ void Smoke(Scene& s, const Ramp& ramp, double x, double y, double w, double h, d
   }
 }
 
-void Heart(Scene& s, int x, int y) {
-  s.c.FillEllipse(x - 2, y, 2.5, 2.5, SpriteInk('r'));
-  s.c.FillEllipse(x + 2, y, 2.5, 2.5, SpriteInk('r'));
-  s.c.FillPolygon({{x - 4.5, y + 0.5}, {x + 4.5, y + 0.5}, {x + 0.0, y + 6.0}}, SpriteInk('r'));
-  s.c.Put(x - 2, y - 1, ink::kWhite);
-}
-
 Picture StillPicture(const std::string& name, const Scene& s, bool interlaced, bool local,
                      const std::string& story) {
   Picture p;

@@ -127,8 +127,6 @@ void Flame(Scene& s, const Ramp& ramp, double x, double base, double w, double h
 // along `ramp` (dark to light), thinning out at the top.
 void Smoke(Scene& s, const Ramp& ramp, double x, double y, double w, double h, double drift,
            unsigned seed);
-// A small red heart.
-void Heart(Scene& s, int x, int y);
 // A four-pointed sparkle.
 void Sparkle(Scene& s, int x, int y, int size, int colour);
 // Laia's sword with its grip at (hx, hy), pointing at `angle` degrees (0 = right, 90 = up):

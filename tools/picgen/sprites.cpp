@@ -363,40 +363,6 @@ const Sprite& Villager() {
   return s;
 }
 
-// The villager after his meal: eyes shut in a smile, a wide grin, a rounder belly with one
-// hand resting on it.
-const Sprite& VillagerFull() {
-  static const Sprite& s = Make({
-      ".....NNNNNN.....",  //
-      "....NnnnnnnN....",  //
-      "....NnnnnnnN....",  //
-      "....NNNNNNNN....",  //
-      ".NNNNnnnnnnNNNN.",  //
-      "....SesssseS....",  //
-      "....esessese....",  //
-      "....sssSSsss....",  //
-      "....sBssssBs....",  //
-      "....SsBBBBsS....",  //
-      ".....SssssS.....",  //
-      "......SssS......",  //
-      "...oonnoonnoo...",  //
-      "..ooonnoonnooo..",  //
-      ".oOoonnnoonnooo.",  //
-      ".oOonnnoooossOo.",  //
-      ".oOonnnooooSsoo.",  //
-      "..oOnnnnooooooo.",  //
-      "..ss.nnnnnnnn...",  //
-      "..SS.bbbybbbb...",  //
-      ".....BBB.BBB....",  //
-      ".....BBB.BBB....",  //
-      ".....BBB.BBB....",  //
-      ".....BBB.BBB....",  //
-      ".....ddd.ddd....",  //
-      "....dddd.dddd...",  //
-  });
-  return s;
-}
-
 const Sprite& OldMan() {
   static const Sprite& s = Make({
       ".....SSSSSS.....",  //
@@ -507,24 +473,6 @@ const Sprite& WizardKneel() {
       ".pp..pppppppppp..pp.",  //
       "ss..PPppppppppPP..ss",  //
       "SsPPPPPPPPPPPPPPPPSs",  //
-  });
-  return s;
-}
-
-// The big fish, head to the left: a dark blue-grey back, silver sides with a bright streak
-// of light along them, a pale belly, a dorsal and a belly fin, and a forked tail. About
-// half Laia's height long at the same scale.
-const Sprite& BigFish() {
-  static const Sprite& s = Make({
-      ".....FF.........",  //
-      "...FFMMFF.......",  //
-      ".FFffffffFF...FF",  //
-      "FfefwwwwffFF.FMF",  //
-      "FfffFffffffFFMF.",  //
-      "FFaaFaaaaffFFMF.",  //
-      ".FaaaaaaaaFF.FMF",  //
-      "..FFaaaaFF....FF",  //
-      ".....MM.........",  //
   });
   return s;
 }
