@@ -27,6 +27,7 @@ struct Actors {
   int tankyX = kTankyX, tankyLift = 0;
   const Sprite* tanky = nullptr;
   int monsterShift = 0;
+  double monsterLean = 0;  // its head thrown back this many pixels, its feet where they stand
   MonsterPose monster;
   double monsterLeft = 1.0;  // share of the monster still there (it melts away on victory)
   bool panel = false;
@@ -166,7 +167,20 @@ void Draw(Scene& s, const Actors& a) {
     if (a.laiaFlip) hx = left + laia.Width() * 2 - 1 - (hx - left);
     HeldSword(s, hx, hy, a.laiaFlip ? 180 - sword : sword, sword < 0 ? 22 : 26);
   }
-  if (a.monsterLeft >= 1.0) {
+  if (a.monsterLeft >= 1.0 && a.monsterLean != 0) {
+    // Reeling from a blow: every row of it slid back, more the higher it is, so it tilts
+    // about its feet.
+    const Canvas before = s.c;
+    Monster(s, kMonsterX + a.monsterShift, kGround, kMonsterScale, a.monster);
+    const Canvas drawn = s.c;
+    s.c = before;
+    const double height = 100 * kMonsterScale;
+    for (int y = 0; y < kHeight; ++y) {
+      const int dx = static_cast<int>(std::lround(a.monsterLean * (kGround - y) / height));
+      for (int x = 160; x < kWidth; ++x)
+        if (drawn.At(x, y) != before.At(x, y)) s.c.Put(x + dx, y, drawn.At(x, y));
+    }
+  } else if (a.monsterLeft >= 1.0) {
     Monster(s, kMonsterX + a.monsterShift, kGround, kMonsterScale, a.monster);
   } else if (a.monsterLeft > 0) {
     // Melting away from the head down: above a wavering line it is gone, and along the line
@@ -485,10 +499,18 @@ std::vector<Step> TankyAttack(const Scene& s) {
   v.push_back({a,
                [=](Scene& sc) {
                  Burst(sc, mx + 2, my - 5, 6, "smoke", 0.8);
-                 // The shell just out of the muzzle, on its way up.
-                 const double t = 0.05, x = mx + (kHitX - mx) * t;
-                 const double y = my + (kHitY - my) * t - std::pow(std::sin(t * 3.14159), 0.6) * 84;
-                 Shot(sc, x, y, 4, -8, "fire", 4);
+                 // The shell just out of the muzzle: its trail leaves along the barrel and
+                 // bends up into the climb.
+                 Ramp f = sc.ramps.at("fire");
+                 const double x0 = mx - 3, y0 = my - 3, x1 = mx + 4, y1 = my - 3;
+                 const double x2 = mx + 16, y2 = my - 25;
+                 for (int k = 0; k <= 16; ++k) {
+                   const double t = k / 16.0, u = 1 - t;
+                   const double x = u * u * x0 + 2 * u * t * x1 + t * t * x2;
+                   const double y = u * u * y0 + 2 * u * t * y1 + t * t * y2;
+                   sc.c.FillEllipse(x, y, 1.2 + 2.8 * t, 1.2 + 2.8 * t, f.At(0.3 + 0.6 * t));
+                 }
+                 sc.c.FillEllipse(x2, y2, 2, 2, f.At(1));
                },
                std::nullopt});
   // The shell climbs high over Laia's head and comes down on the monster.
@@ -504,7 +526,19 @@ std::vector<Step> TankyAttack(const Scene& s) {
     auto [px, py] = path(t - 0.05);
     v.push_back({a,
                  [=](Scene& sc) {
-                   if (i < 3) Burst(sc, mx - 2 + i * 2, my - 8 - i * 6, 5.0 + i * 2, "smoke", 0.8);
+                   // The muzzle's smoke grows as it rises, then thins out to wisps.
+                   if (i < 3) {
+                     Burst(sc, mx - 2 + i * 2, my - 8 - i * 6, 5.0 + i * 2, "smoke", 0.8);
+                   } else if (i < 5) {
+                     const Canvas before = sc.c;
+                     Burst(sc, mx + 2 + i * 2, my - 8 - i * 6, 9.0 - (i - 3) * 1.5, "smoke",
+                           0.7 - (i - 3) * 0.2);
+                     for (int py2 = 0; py2 < kHeight / 2 + 60; ++py2)
+                       for (int px2 = 0; px2 < kWidth / 2; ++px2)
+                         if (i == 3 ? (px2 + py2) % 2 != 0
+                                    : (px2 % 2 != 0 || (px2 / 2 + py2) % 2 != 0))
+                           sc.c.Put(px2, py2, before.At(px2, py2));
+                   }
                    Shot(sc, x, y, (x - px) / 3, (y - py) / 3, "fire", 4);
                  },
                  std::nullopt});
@@ -513,32 +547,35 @@ std::vector<Step> TankyAttack(const Scene& s) {
   a.tankyX = kTankyX;
   int k = 0;
   for (double r : {12.0, 20.0, 26.0}) {
-    // The monster stands six pixels from the screen's right edge: its knock-back and the
-    // screen's shake together stay within four.
-    a.monsterShift = 1;
+    // The monster stands six pixels from the screen's right edge, so the blow throws its
+    // head and shoulders back rather than the whole of it: it reels, its feet planted.
+    a.monsterShift = 0;
+    a.monsterLean = k == 0 ? 3 : (k == 1 ? 5 : 6);
     v.push_back({a, [=](Scene& sc) { Burst(sc, kHitX, kHitY, r, "fire"); },
                  k == 0 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
     if (k == 0) Hold(v, 1);
     ++k;
   }
   // The fire rolls and darkens while the screen shakes, then turns to smoke.
-  ShakeWith(v, {{3, 1}, {-2, 0}, {1, -1}}, [](int j) {
+  ShakeWith(v, {{-3, 1}, {1, 0}, {-1, -1}}, [](int j) {
     return [j](Scene& sc) {
       Burst(sc, kHitX + j, kHitY - 3 * j, 28.0 + j * 2, "fire", 0.9 - j * 0.12);
     };
   });
-  a.monsterShift = 3;
+  // The shake kicks towards Tanky first, and the monster is still reeling through it.
+  for (std::size_t q = v.size() - 3; q < v.size(); ++q)
+    v[q].actors.monsterLean = q == v.size() - 3 ? 6 : 5;
+  a.monsterLean = 5;
   v.push_back(
       {a, [](Scene& sc) { Burst(sc, kHitX + 3, kHitY - 10, 30, "fire", 0.5); }, std::nullopt});
-  a.monsterShift = 3;
+  a.monsterLean = 4;
   v.push_back({a, [](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, 0.0); }, std::nullopt});
   for (int j = 1; j <= 3; ++j) {
-    a.monsterShift = 3 - j;
+    a.monsterLean = 3 - j;  // it rights itself
     v.push_back(
         {a, [=](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, j / 3.0); }, std::nullopt});
   }
   // The smoke thins out and drifts off in wisps before it is gone.
-  a.monsterShift = 0;
   v.push_back({a, [](Scene& sc) { SmokeCloud(sc, kHitX + 2, kHitY - 30, 11, 1.0); }, std::nullopt});
   v.push_back(
       {a, [](Scene& sc) { Burst(sc, kHitX + 6, kHitY - 44, 6, "smoke", 0.25); }, std::nullopt});
@@ -707,9 +744,10 @@ std::vector<Step> Combo(const Scene& s) {
     v.push_back({a, charge(2.0 + i * 2.2, 0.4 + i * 0.15), std::nullopt});
   }
   a.tankyLift = 0;
-  // She springs off high over the field, the sword raised...
+  // She springs off high over the field, the sword out forward at arm's length and
+  // pointing down the way she will strike, clear of her face...
   a.laia = &sprites::LaiaSwing();
-  const int leap[][3] = {{40, 62, 60}, {72, 88, 52}, {104, 102, 44}, {136, 106, 36}};
+  const int leap[][3] = {{40, 62, -20}, {72, 88, -20}, {104, 102, -25}, {136, 106, -25}};
   for (const auto& j : leap) {
     a.laiaX = j[0];
     a.laiaLift = j[1];
@@ -729,17 +767,27 @@ std::vector<Step> Combo(const Scene& s) {
     Burst(sc, bx + 3, by, width + 4, "slash");
   };
   a.tanky = &sprites::TankyIdle();
-  const int fall[][3] = {{164, 98, 60}, {190, 80, 30}, {208, 56, 0}, {220, 30, -40}};
+  const int fall[][3] = {{164, 98, -30}, {190, 80, -30}, {208, 56, -35}, {220, 30, -40}};
   for (int i = 0; i < 4; ++i) {
     a.laiaX = fall[i][0];
     a.laiaLift = fall[i][1];
     a.sword = fall[i][2];
     a.tankyX = kTankyX - (i < 2 ? 2 * (i + 1) : 4 - i);
     a.behind = [=](Scene& sc) { beam(sc, 2.0 + i * 0.7); };  // she comes down in front of it
-    // Where the beam strikes the monster's side it flares.
+    // Where the beam strikes the monster's side it flares, over the monster but behind
+    // Laia and her blade: the picture drawn without her tells which pixels are hers.
+    const Actors here = a;
     v.push_back({a,
                  [=](Scene& sc) {
+                   Scene bare = sc;
+                   Actors away = here;
+                   away.laiaX = -200;
+                   Draw(bare, away);
+                   const Canvas before = sc.c;
                    Burst(sc, kMonsterX - 30, kHitY - 8, 5.0 + i * 1.5, "slash", 0.7 + i * 0.1);
+                   for (int y = kHitY - 24; y <= kHitY + 8; ++y)
+                     for (int x = kMonsterX - 46; x <= kMonsterX - 14; ++x)
+                       if (before.At(x, y) != bare.c.At(x, y)) sc.c.Put(x, y, before.At(x, y));
                  },
                  std::nullopt});
   }
