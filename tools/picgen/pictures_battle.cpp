@@ -3,6 +3,7 @@
 // so the game waits one timer tick before each: 30 to 44 frames play for 1.6 to 2.4 seconds,
 // and a frame where nothing changes is a 1 x 1 image that only holds the picture a tick.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -460,6 +461,7 @@ std::vector<Step> LaiaAttack(const Scene& s) {
   v.push_back({a, [](Scene& sc) { Sparks(sc, kHitX + 4, kHitY - 14, 6, 30, 2); }, MonsterFlash(s)});
   Hold(v, 1, true);
   a.sword = -999;
+  a.monsterLean = 0;
   a.laia = &sprites::LaiaWalk();
   for (int x : {180, 150, 120, 96}) {  // hop back
     a.laiaX = x;
@@ -803,31 +805,54 @@ std::vector<Step> Combo(const Scene& s) {
   v.push_back({a, cut, WhiteFlash(s.pal)});
   a.laiaLift = 0;      // she lands in front of it, and the beam is spent
   a.monsterShift = 0;  // the whole screen shakes instead, within the edge
+  a.monsterLean = 4;   // the cut throws its head back, its feet planted
   a.behind = nullptr;
   v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 18, kHitY - 8, 42, 0.7); }, std::nullopt});
-  // The cut fades while the screen shakes hard, and the hit catches fire.
+  // The cut fades and thins out while the screen shakes hard, and the hit catches fire.
   ShakeWith(v, {{-5, 2}, {4, -2}, {-4, 1}, {3, 0}, {-2, -1}, {1, 0}}, [](int j) {
     return [j](Scene& sc) {
-      if (j < 4) Slash(sc, kHitX + 18 + j, kHitY - 8, 42, 0.55 - j * 0.12);
+      if (j < 4) {
+        const Canvas before = sc.c;
+        Slash(sc, kHitX + 18 + j, kHitY - 8, 42, 0.55 - j * 0.12);
+        for (int y = 90; y < kHeight; ++y)
+          for (int x = 220; x < kWidth; ++x)
+            if (j == 2 ? (x + y) % 2 != 0 : (j == 3 && (x % 2 != 0 || (x / 2 + y) % 2 != 0)))
+              sc.c.Put(x, y, before.At(x, y));
+      }
       if (j >= 2) Burst(sc, kHitX + 8, kHitY - 16, 8.0 + j * 3, "fire", 0.5 + j * 0.1);
     };
   });
-  // The monster reels in bursts of fire and magic.
+  // The monster rocks back with the blows while the screen shakes, as far as the edge
+  // allows: less when the screen is knocked right.
+  {
+    const double lean[] = {6, 0, 6, 1, 6, 4};
+    for (std::size_t q = 0; q < 6; ++q) v[v.size() - 6 + q].actors.monsterLean = lean[q];
+  }
+  // The monster reels in bursts of fire and magic, rocking back and righting itself.
   for (int i = 0; i < 5; ++i) {
-    a.monsterShift = 2 + (i % 2) * 2;
+    a.monsterShift = 0;
+    a.monsterLean = std::array<double, 5>{6, 3, 6, 3, 1}[static_cast<std::size_t>(i)];
     a.monster.hurt = 0;
     v.push_back({a,
                  [=](Scene& sc) {
                    // Growing, then the magic sinks back before it goes.
                    const double r[] = {22, 30, 38, 32, 22};
                    Burst(sc, kHitX + 8, kHitY - 16, r[i], i < 2 ? "fire" : "magic", 1.0 - i * 0.16);
+                   // The sparks fly within the screen, clear of its right edge.
+                   const Canvas before = sc.c;
                    Sparks(sc, kHitX + 8, kHitY - 20, 14, 30.0 + i * 10,
                           static_cast<unsigned>(40 + i));
+                   for (int y = 0; y < kHeight; ++y)
+                     for (int x = 312; x < kWidth; ++x)
+                       if (sc.c.At(x, y) != before.At(x, y) &&
+                           (sc.c.At(x, y) == ink::kWhite || sc.c.At(x, y) == SpriteInk('y')))
+                         sc.c.Put(x, y, before.At(x, y));
                  },
                  i == 1 || i == 3 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
   }
   Hold(v, 1, true);
   a.sword = -999;
+  a.monsterLean = 0;
   a.laia = &sprites::LaiaWalk();
   a.laiaFlip = true;
   for (int x : {196, 162, 128, 100}) {  // back to her place
