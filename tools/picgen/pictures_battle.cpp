@@ -3,6 +3,7 @@
 // so the game waits one timer tick before each: 30 to 44 frames play for 1.6 to 2.4 seconds,
 // and a frame where nothing changes is a 1 x 1 image that only holds the picture a tick.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -27,6 +28,7 @@ struct Actors {
   int tankyX = kTankyX, tankyLift = 0;
   const Sprite* tanky = nullptr;
   int monsterShift = 0;
+  double monsterLean = 0;  // its head thrown back this many pixels, its feet where they stand
   MonsterPose monster;
   double monsterLeft = 1.0;  // share of the monster still there (it melts away on victory)
   bool panel = false;
@@ -166,7 +168,20 @@ void Draw(Scene& s, const Actors& a) {
     if (a.laiaFlip) hx = left + laia.Width() * 2 - 1 - (hx - left);
     HeldSword(s, hx, hy, a.laiaFlip ? 180 - sword : sword, sword < 0 ? 22 : 26);
   }
-  if (a.monsterLeft >= 1.0) {
+  if (a.monsterLeft >= 1.0 && a.monsterLean != 0) {
+    // Reeling from a blow: every row of it slid back, more the higher it is, so it tilts
+    // about its feet.
+    const Canvas before = s.c;
+    Monster(s, kMonsterX + a.monsterShift, kGround, kMonsterScale, a.monster);
+    const Canvas drawn = s.c;
+    s.c = before;
+    const double height = 100 * kMonsterScale;
+    for (int y = 0; y < kHeight; ++y) {
+      const int dx = static_cast<int>(std::lround(a.monsterLean * (kGround - y) / height));
+      for (int x = 160; x < kWidth; ++x)
+        if (drawn.At(x, y) != before.At(x, y)) s.c.Put(x + dx, y, drawn.At(x, y));
+    }
+  } else if (a.monsterLeft >= 1.0) {
     Monster(s, kMonsterX + a.monsterShift, kGround, kMonsterScale, a.monster);
   } else if (a.monsterLeft > 0) {
     // Melting away from the head down: above a wavering line it is gone, and along the line
@@ -446,6 +461,7 @@ std::vector<Step> LaiaAttack(const Scene& s) {
   v.push_back({a, [](Scene& sc) { Sparks(sc, kHitX + 4, kHitY - 14, 6, 30, 2); }, MonsterFlash(s)});
   Hold(v, 1, true);
   a.sword = -999;
+  a.monsterLean = 0;
   a.laia = &sprites::LaiaWalk();
   for (int x : {180, 150, 120, 96}) {  // hop back
     a.laiaX = x;
@@ -485,10 +501,18 @@ std::vector<Step> TankyAttack(const Scene& s) {
   v.push_back({a,
                [=](Scene& sc) {
                  Burst(sc, mx + 2, my - 5, 6, "smoke", 0.8);
-                 // The shell just out of the muzzle, on its way up.
-                 const double t = 0.05, x = mx + (kHitX - mx) * t;
-                 const double y = my + (kHitY - my) * t - std::pow(std::sin(t * 3.14159), 0.6) * 84;
-                 Shot(sc, x, y, 4, -8, "fire", 4);
+                 // The shell just out of the muzzle: its trail leaves along the barrel and
+                 // bends up into the climb.
+                 Ramp f = sc.ramps.at("fire");
+                 const double x0 = mx - 3, y0 = my - 3, x1 = mx + 4, y1 = my - 3;
+                 const double x2 = mx + 16, y2 = my - 25;
+                 for (int k = 0; k <= 16; ++k) {
+                   const double t = k / 16.0, u = 1 - t;
+                   const double x = u * u * x0 + 2 * u * t * x1 + t * t * x2;
+                   const double y = u * u * y0 + 2 * u * t * y1 + t * t * y2;
+                   sc.c.FillEllipse(x, y, 1.2 + 2.8 * t, 1.2 + 2.8 * t, f.At(0.3 + 0.6 * t));
+                 }
+                 sc.c.FillEllipse(x2, y2, 2, 2, f.At(1));
                },
                std::nullopt});
   // The shell climbs high over Laia's head and comes down on the monster.
@@ -504,7 +528,19 @@ std::vector<Step> TankyAttack(const Scene& s) {
     auto [px, py] = path(t - 0.05);
     v.push_back({a,
                  [=](Scene& sc) {
-                   if (i < 3) Burst(sc, mx - 2 + i * 2, my - 8 - i * 6, 5.0 + i * 2, "smoke", 0.8);
+                   // The muzzle's smoke grows as it rises, then thins out to wisps.
+                   if (i < 3) {
+                     Burst(sc, mx - 2 + i * 2, my - 8 - i * 6, 5.0 + i * 2, "smoke", 0.8);
+                   } else if (i < 5) {
+                     const Canvas before = sc.c;
+                     Burst(sc, mx + 2 + i * 2, my - 8 - i * 6, 9.0 - (i - 3) * 1.5, "smoke",
+                           0.7 - (i - 3) * 0.2);
+                     for (int py2 = 0; py2 < kHeight / 2 + 60; ++py2)
+                       for (int px2 = 0; px2 < kWidth / 2; ++px2)
+                         if (i == 3 ? (px2 + py2) % 2 != 0
+                                    : (px2 % 2 != 0 || (px2 / 2 + py2) % 2 != 0))
+                           sc.c.Put(px2, py2, before.At(px2, py2));
+                   }
                    Shot(sc, x, y, (x - px) / 3, (y - py) / 3, "fire", 4);
                  },
                  std::nullopt});
@@ -513,32 +549,35 @@ std::vector<Step> TankyAttack(const Scene& s) {
   a.tankyX = kTankyX;
   int k = 0;
   for (double r : {12.0, 20.0, 26.0}) {
-    // The monster stands six pixels from the screen's right edge: its knock-back and the
-    // screen's shake together stay within four.
-    a.monsterShift = 1;
+    // The monster stands six pixels from the screen's right edge, so the blow throws its
+    // head and shoulders back rather than the whole of it: it reels, its feet planted.
+    a.monsterShift = 0;
+    a.monsterLean = k == 0 ? 3 : (k == 1 ? 5 : 6);
     v.push_back({a, [=](Scene& sc) { Burst(sc, kHitX, kHitY, r, "fire"); },
                  k == 0 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
     if (k == 0) Hold(v, 1);
     ++k;
   }
   // The fire rolls and darkens while the screen shakes, then turns to smoke.
-  ShakeWith(v, {{3, 1}, {-2, 0}, {1, -1}}, [](int j) {
+  ShakeWith(v, {{-3, 1}, {1, 0}, {-1, -1}}, [](int j) {
     return [j](Scene& sc) {
       Burst(sc, kHitX + j, kHitY - 3 * j, 28.0 + j * 2, "fire", 0.9 - j * 0.12);
     };
   });
-  a.monsterShift = 3;
+  // The shake kicks towards Tanky first, and the monster is still reeling through it.
+  for (std::size_t q = v.size() - 3; q < v.size(); ++q)
+    v[q].actors.monsterLean = q == v.size() - 3 ? 6 : 5;
+  a.monsterLean = 5;
   v.push_back(
       {a, [](Scene& sc) { Burst(sc, kHitX + 3, kHitY - 10, 30, "fire", 0.5); }, std::nullopt});
-  a.monsterShift = 3;
+  a.monsterLean = 4;
   v.push_back({a, [](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, 0.0); }, std::nullopt});
   for (int j = 1; j <= 3; ++j) {
-    a.monsterShift = 3 - j;
+    a.monsterLean = 3 - j;  // it rights itself
     v.push_back(
         {a, [=](Scene& sc) { SmokeCloud(sc, kHitX, kHitY - 10, 20, j / 3.0); }, std::nullopt});
   }
   // The smoke thins out and drifts off in wisps before it is gone.
-  a.monsterShift = 0;
   v.push_back({a, [](Scene& sc) { SmokeCloud(sc, kHitX + 2, kHitY - 30, 11, 1.0); }, std::nullopt});
   v.push_back(
       {a, [](Scene& sc) { Burst(sc, kHitX + 6, kHitY - 44, 6, "smoke", 0.25); }, std::nullopt});
@@ -707,9 +746,10 @@ std::vector<Step> Combo(const Scene& s) {
     v.push_back({a, charge(2.0 + i * 2.2, 0.4 + i * 0.15), std::nullopt});
   }
   a.tankyLift = 0;
-  // She springs off high over the field, the sword raised...
+  // She springs off high over the field, the sword out forward at arm's length and
+  // pointing down the way she will strike, clear of her face...
   a.laia = &sprites::LaiaSwing();
-  const int leap[][3] = {{40, 62, 60}, {72, 88, 52}, {104, 102, 44}, {136, 106, 36}};
+  const int leap[][3] = {{40, 62, -20}, {72, 88, -20}, {104, 102, -25}, {136, 106, -25}};
   for (const auto& j : leap) {
     a.laiaX = j[0];
     a.laiaLift = j[1];
@@ -729,17 +769,27 @@ std::vector<Step> Combo(const Scene& s) {
     Burst(sc, bx + 3, by, width + 4, "slash");
   };
   a.tanky = &sprites::TankyIdle();
-  const int fall[][3] = {{164, 98, 60}, {190, 80, 30}, {208, 56, 0}, {220, 30, -40}};
+  const int fall[][3] = {{164, 98, -30}, {190, 80, -30}, {208, 56, -35}, {220, 30, -40}};
   for (int i = 0; i < 4; ++i) {
     a.laiaX = fall[i][0];
     a.laiaLift = fall[i][1];
     a.sword = fall[i][2];
     a.tankyX = kTankyX - (i < 2 ? 2 * (i + 1) : 4 - i);
     a.behind = [=](Scene& sc) { beam(sc, 2.0 + i * 0.7); };  // she comes down in front of it
-    // Where the beam strikes the monster's side it flares.
+    // Where the beam strikes the monster's side it flares, over the monster but behind
+    // Laia and her blade: the picture drawn without her tells which pixels are hers.
+    const Actors here = a;
     v.push_back({a,
                  [=](Scene& sc) {
+                   Scene bare = sc;
+                   Actors away = here;
+                   away.laiaX = -200;
+                   Draw(bare, away);
+                   const Canvas before = sc.c;
                    Burst(sc, kMonsterX - 30, kHitY - 8, 5.0 + i * 1.5, "slash", 0.7 + i * 0.1);
+                   for (int y = kHitY - 24; y <= kHitY + 8; ++y)
+                     for (int x = kMonsterX - 46; x <= kMonsterX - 14; ++x)
+                       if (before.At(x, y) != bare.c.At(x, y)) sc.c.Put(x, y, before.At(x, y));
                  },
                  std::nullopt});
   }
@@ -755,31 +805,54 @@ std::vector<Step> Combo(const Scene& s) {
   v.push_back({a, cut, WhiteFlash(s.pal)});
   a.laiaLift = 0;      // she lands in front of it, and the beam is spent
   a.monsterShift = 0;  // the whole screen shakes instead, within the edge
+  a.monsterLean = 4;   // the cut throws its head back, its feet planted
   a.behind = nullptr;
   v.push_back({a, [](Scene& sc) { Slash(sc, kHitX + 18, kHitY - 8, 42, 0.7); }, std::nullopt});
-  // The cut fades while the screen shakes hard, and the hit catches fire.
+  // The cut fades and thins out while the screen shakes hard, and the hit catches fire.
   ShakeWith(v, {{-5, 2}, {4, -2}, {-4, 1}, {3, 0}, {-2, -1}, {1, 0}}, [](int j) {
     return [j](Scene& sc) {
-      if (j < 4) Slash(sc, kHitX + 18 + j, kHitY - 8, 42, 0.55 - j * 0.12);
+      if (j < 4) {
+        const Canvas before = sc.c;
+        Slash(sc, kHitX + 18 + j, kHitY - 8, 42, 0.55 - j * 0.12);
+        for (int y = 90; y < kHeight; ++y)
+          for (int x = 220; x < kWidth; ++x)
+            if (j == 2 ? (x + y) % 2 != 0 : (j == 3 && (x % 2 != 0 || (x / 2 + y) % 2 != 0)))
+              sc.c.Put(x, y, before.At(x, y));
+      }
       if (j >= 2) Burst(sc, kHitX + 8, kHitY - 16, 8.0 + j * 3, "fire", 0.5 + j * 0.1);
     };
   });
-  // The monster reels in bursts of fire and magic.
+  // The monster rocks back with the blows while the screen shakes, as far as the edge
+  // allows: less when the screen is knocked right.
+  {
+    const double lean[] = {6, 0, 6, 1, 6, 4};
+    for (std::size_t q = 0; q < 6; ++q) v[v.size() - 6 + q].actors.monsterLean = lean[q];
+  }
+  // The monster reels in bursts of fire and magic, rocking back and righting itself.
   for (int i = 0; i < 5; ++i) {
-    a.monsterShift = 2 + (i % 2) * 2;
+    a.monsterShift = 0;
+    a.monsterLean = std::array<double, 5>{6, 3, 6, 3, 1}[static_cast<std::size_t>(i)];
     a.monster.hurt = 0;
     v.push_back({a,
                  [=](Scene& sc) {
                    // Growing, then the magic sinks back before it goes.
                    const double r[] = {22, 30, 38, 32, 22};
                    Burst(sc, kHitX + 8, kHitY - 16, r[i], i < 2 ? "fire" : "magic", 1.0 - i * 0.16);
+                   // The sparks fly within the screen, clear of its right edge.
+                   const Canvas before = sc.c;
                    Sparks(sc, kHitX + 8, kHitY - 20, 14, 30.0 + i * 10,
                           static_cast<unsigned>(40 + i));
+                   for (int y = 0; y < kHeight; ++y)
+                     for (int x = 312; x < kWidth; ++x)
+                       if (sc.c.At(x, y) != before.At(x, y) &&
+                           (sc.c.At(x, y) == ink::kWhite || sc.c.At(x, y) == SpriteInk('y')))
+                         sc.c.Put(x, y, before.At(x, y));
                  },
                  i == 1 || i == 3 ? std::optional<Palette>(MonsterFlash(s)) : std::nullopt});
   }
   Hold(v, 1, true);
   a.sword = -999;
+  a.monsterLean = 0;
   a.laia = &sprites::LaiaWalk();
   a.laiaFlip = true;
   for (int x : {196, 162, 128, 100}) {  // back to her place
