@@ -297,7 +297,8 @@ std::vector<Picture> FishScene() {
     // the rod bowed hard under its weight.
     const int mouthX = 200, mouthY = 75;  // the snout's tip, where the line pulls
     LeapingFish(s, {160, 101}, {165, 76}, {mouthX, mouthY});
-    Rod(s, handX, handY, manX - 14, manY - 30, manX - 32, manY - 14, mouthX + 1, mouthY, 0, 'A');
+    // The rod bowed towards the fish, its tip pointing along the taut line.
+    Rod(s, handX, handY, manX - 10, manY - 30, manX - 34, manY - 26, mouthX + 1, mouthY, 0, 'A');
     for (int i = 0; i < 12; ++i)  // drops thrown off as it leaves the water
       s.c.FillEllipse(136 + Hash01(i, 1, 8) * 56, 96 + Hash01(i, 2, 8) * 24, 1.0, 1.6,
                       i % 3 ? ink::kWhite : s.ramps.at("water").At(1));
