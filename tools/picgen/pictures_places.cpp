@@ -93,20 +93,21 @@ void DarkenAwayFromLight(Scene& s, int x0, int y0, int x1, int y1, int lit, int 
   }
 }
 
-// A stalactite as a tapering cone in three tones: lit on the side facing Tanky's lamp (the
-// lower left), mid in the middle, dark on the far side.
-void Stalactite(Scene& s, const Ramp& rock, double x, double top, double width, double len,
-                double lit) {
+// A stalactite as a tapering cone of the roof's own dark rock: round, a shade lighter on
+// the side facing Tanky's lamp (the lower left), and only there a faint cold edge of its
+// cyan (`lit` 0 none .. 1 the nearest the beam).
+void Stalactite(Scene& s, const Ramp& rock, const Ramp& cold, double x, double top, double width,
+                double len, double lit) {
   for (int y = static_cast<int>(top); y < top + len; ++y) {
     double t = (y - top) / len;
     double half = width / 2 * (1 - t) * (1 - 0.3 * t);
-    for (int px = static_cast<int>(x - half); px <= static_cast<int>(x + half); ++px) {
-      double u = (px - (x - half)) / std::max(1.0, 2 * half);  // 0 left .. 1 right
-      double tone = 0.85 - 0.7 * u;  // round: lit on the left, turning into shade
-      s.c.Put(px, y, rock.At(tone * lit));
+    const int left = static_cast<int>(x - half), right = static_cast<int>(x + half);
+    for (int px = left; px <= right; ++px) {
+      double u = std::clamp((px - (x - half)) / std::max(1.0, 2 * half), 0.0, 1.0);  // left..right
+      s.c.Put(px, y, rock.At(0.06 + 0.2 * (1 - u) * (1 - u)));
     }
+    if (lit > 0.45 && right > left) s.c.Put(left, y, cold.At(0.08 + 0.14 * lit * t));
   }
-  s.c.Put(static_cast<int>(x), static_cast<int>(top + len), rock.At(0.7 * lit));  // a drop
 }
 
 // A cluster of crystals grown out of the wall: long six-sided prisms, each with a lit, a
@@ -153,8 +154,8 @@ Picture Cave() {
   // The crystals' colours in the lens's light, in its spill at the pool's edge, and in the
   // dark it does not reach.
   Ramp crystal = s.Get("crystal", 6, {{4, 10, 18}, {10, 26, 34}, {22, 46, 52}, {44, 62, 63}});
-  Ramp crystalDim = s.Get("crystal-dim", 4, {{2, 5, 9}, {5, 12, 18}, {10, 22, 28}, {20, 36, 40}});
-  Ramp crystalDark = s.Get("crystal-dark", 4, {{1, 2, 4}, {3, 5, 9}, {5, 9, 14}, {8, 14, 20}});
+  Ramp crystalDim = s.Get("crystal-dim", 4, {{1, 3, 6}, {3, 7, 12}, {6, 13, 19}, {12, 24, 30}});
+  Ramp crystalDark = s.Get("crystal-dark", 4, {{1, 1, 2}, {2, 3, 5}, {3, 5, 8}, {5, 8, 12}});
   const double ex = 98, ey = 167;         // the front of Tanky's lens, his eye
   const double poolX = 214, poolY = 182;  // where its light falls on the floor
   for (int y = 48; y < 200; ++y)
@@ -164,20 +165,29 @@ Picture Cave() {
       double arch = std::hypot(nx, ny) + (ValueNoise(x / 12.0, y / 9.0, 3) - 0.5) * 0.18;
       double light = 0.0;
       if (arch < 1.0) light = 0.03 + 0.05 * (1 - arch);  // the far wall, barely seen
-      // The beam from the lens, brighter in its core, spreading to the right and down.
+      // The beam from the lens: a cone that widens as it goes, brighter in its core, aimed
+      // down at the pool above his cannon.
       double along = x - ex;
       if (along > 0) {
-        // The beam leaves the lens itself, already as wide as it, and spreads down to the
-        // pool, above his cannon.
-        double aim = (y - ey) / std::max(along, 1.0) - (poolY - ey) / (poolX - ex);
-        double spread = std::abs(aim) * std::max(along, 1.0) /
-                        (2.2 + 0.07 * along * (0.8 + 0.4 * ValueNoise(x / 9.0, y / 5.0, 24)));
-        if (spread < 1)
-          light = std::max(light, 0.25 + 0.5 * std::sqrt(1 - spread) * (1 - along / 300.0));
+        const double slope = (poolY - ey) / (poolX - ex);
+        const double half = 2.5 + 0.24 * along;  // the cone's half width at this distance
+        const double off = std::abs(y - (ey + slope * along)) / half;
+        if (off < 1.25) {
+          const double edge = std::clamp((1.25 - off) / 0.5, 0.0, 1.0);  // soft sides
+          const double core = 0.2 + 0.45 * std::pow(std::max(0.0, 1 - off), 1.5);
+          light = std::max(light, 0.03 + edge * core * std::clamp(1 - along / 260.0, 0.2, 1.0));
+        }
       }
-      // The lit pool on the floor.
-      double pool = std::hypot((x - poolX) / 62.0, (y - poolY) / 15.0);
-      if (pool < 1) light = std::max(light, 0.35 + 0.5 * (1 - pool * pool));
+      // The lit pool on the floor: a soft ellipse with a ragged edge, fading out over its
+      // last third.
+      const double angle = std::atan2((y - poolY) / 16.0, (x - poolX) / 64.0);
+      const double ragged = 1 + 0.22 * (ValueNoise(angle * 2.2 + 7, 0.5, 31) - 0.5) +
+                            0.1 * (ValueNoise(x / 6.0, y / 4.0, 32) - 0.5);
+      const double pool = std::hypot((x - poolX) / 64.0, (y - poolY) / 16.0) / ragged;
+      if (pool < 1.3) {
+        const double fade = std::clamp((1.3 - pool) / 0.55, 0.0, 1.0);
+        light = std::max(light, fade * fade * (0.3 + 0.55 * (1 - std::min(1.0, pool * pool))));
+      }
       light += (ValueNoise(x / 5.0, y / 3.0, 4) - 0.5) * 0.06;
       s.c.RampPut(x, y, lit.first, lit.count, light);
     }
@@ -200,13 +210,16 @@ Picture Cave() {
         std::max(0.25, 1 - std::abs(x - 200) / 170.0) * (0.6 + 0.4 * Hash01(i, 4, 9));
     const int top =
         roof[static_cast<std::size_t>(std::clamp(static_cast<int>(x), 0, kWidth - 1))] - 2;
-    Stalactite(s, rock, x, top, 4 + Hash01(i, 3, 9) * 9 * (len / 46 + 0.3), len, near);
+    Stalactite(s, rock, lit, x, top, 4 + Hash01(i, 3, 9) * 9 * (len / 46 + 0.3), len, near);
   }
   // Crystal clusters grown from rocks on the cave's floor, the nearer ones catching the lamp.
   for (const auto& [cx, cy, size, seed, light] : {std::tuple{292.0, 188.0, 26.0, 5u, 1},
                                                   {254.0, 171.0, 15.0, 6u, 2},
                                                   {10.0, 188.0, 16.0, 7u, 0}}) {
-    s.c.ShadedEllipse(cx, cy + 1, size * 0.55, size * 0.22, rock.first, rock.count, 0.3, -0.9);
+    // Its rock in the cave's cold dark: a little of the lens's cyan on the nearest, none
+    // of the roof's warm grey.
+    s.c.ShadedEllipse(cx, cy + 1, size * 0.55, size * 0.22, lit.first, light == 2 ? 4 : 3, -0.6,
+                      -0.9);
     Crystals(s, light == 2 ? crystal : (light == 1 ? crystalDim : crystalDark), cx, cy - 1, size,
              seed);
   }
@@ -230,23 +243,53 @@ Picture Cave() {
   // stand in its dark, the sides of them that face the lens caught by its cyan.
   Actor(s, sprites::LaiaStand(), 26, 190 - 52, 2);
   Actor(s, sprites::TankyIdle(), 70, 194 - 36, 2);
-  ShadeAwayFromLight(s, 20, 130, 60, 195, 2);  // only her edge towards the lens is lit
-  DarkenAwayFromLight(s, 20, 130, 60, 195, 3, lit.At(0.05), 0.7);
-  DarkenAwayFromLight(s, 64, 150, 88, 195, 0, lit.At(0.05), 0.55);
-  ShadeAwayFromLight(s, 64, 150, 88, 195, 0);  // the lens is ahead of his hull
+  // Laia in the dark: all of her shaded twice (her hair's highlight goes too) and darkened;
+  // only the cyan of the lens's spill on her front, below, lights her.
+  ShadeAwayFromLight(s, 20, 130, 60, 195, 0);
+  ShadeAwayFromLight(s, 20, 130, 60, 195, 0);
+  DarkenAwayFromLight(s, 20, 130, 60, 195, 0, lit.At(0.05), 0.78);
+  // Tanky behind his own lens: all of him in its dark, the lens itself kept as it is.
+  for (const auto& [x0, y0, x1, y1] :
+       {std::tuple{64, 150, 112, 163}, {64, 164, 87, 170}, {64, 171, 112, 195}}) {
+    ShadeAwayFromLight(s, x0, y0, x1, y1, 0);
+    ShadeAwayFromLight(s, x0, y0, x1, y1, 0);
+    DarkenAwayFromLight(s, x0, y0, x1, y1, 0, lit.At(0.05), 0.72);
+  }
   CharacterLight(s, {2, 6, 8}, 0.2, 0.32);
   KeepLit(s, 88, 164, 98, 170);  // the lens gives the light, it is not lit by it
   s.c.Put(static_cast<int>(ex) - 1, static_cast<int>(ey), ink::kWhite);
   s.c.Put(static_cast<int>(ex), static_cast<int>(ey), lit.At(1));
+  // The lens's spill: a faint cyan on the edges that face it, Laia's front and the top
+  // of Tanky's barrel just ahead of the lens, nothing on their backs.
   const int cyan = s.Lamp("lens-light", 1, {{18, 58, 63}}).first;
-  RimLight(s, 0, 120, 86, 199, ex - 4, ey - 2, cyan, 1.0, 80);
+  auto figure = [&](int c) { return c >= ink::kOutline && c < ink::kOutline + ink::kCharacters; };
+  for (int y = 136; y < 192; ++y) {  // Laia: the right-hand edge of each row
+    int right = -1;
+    for (int x = 20; x <= 62; ++x)
+      if (figure(s.c.At(x, y))) right = x;
+    if (right < 0) continue;
+    const double fall = std::clamp(1 - std::hypot(ex - right, ey - y) / 90.0, 0.0, 1.0);
+    s.Light(right, y, cyan, 0.55 * fall);
+    if (figure(s.c.At(right - 1, y))) s.Light(right - 1, y, cyan, 0.3 * fall);
+  }
+  for (int y = 171; y <= 177; ++y)  // his barrel in the dark, round: deepest underneath
+    for (int x = 99; x <= 113; ++x)
+      if (figure(s.c.At(x, y)) && s.c.At(x, y) != ink::kOutline)
+        s.Light(x, y, lit.At(0), std::clamp(0.2 + 0.12 * (y - 171), 0.0, 0.85));
+  for (int x = 99; x <= 112; ++x)  // his barrel's top, just ahead of the lens
+    for (int y = 164; y <= 172; ++y)
+      if (figure(s.c.At(x, y)) && !figure(s.c.At(x, y - 1))) {
+        s.Light(x, y, cyan, 0.45 * (1 - (x - 99) / 16.0));
+        break;
+      }
   s.c.FillRect(0, 0, 319, 47, ink::kBlack);
-  return Still("ecave.gif", s,
-               "The old cave: black above for the lines, near-black rock, three-tone stalactites "
-               "and crystals grown from rocks on the floor; only Tanky's lens lights it, a cyan "
-               "beam from his eye into a lit pool on the floor, where the mirror lies: gold rim "
-               "and handle, blue glass, a glint; Laia stands in the dark, her side towards the "
-               "lens caught by its cyan.");
+  return Still(
+      "ecave.gif", s,
+      "The old cave: black above for the lines, near-black rock, stalactites as dark as "
+      "the roof and crystals grown from rocks on the floor; only Tanky's lens lights it, a cyan "
+      "beam from his eye into a lit pool on the floor, where the mirror lies: gold rim "
+      "and handle, blue glass, a glint; Laia stands in the dark, her side towards the "
+      "lens caught by its cyan.");
 }
 
 // The stone of a round tower drawn by Tower, made to read round: its courses of bricks

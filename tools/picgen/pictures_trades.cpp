@@ -109,6 +109,145 @@ void FishBones(Scene& s, int x, int y) {
   s.c.FillPolygon({{x + 28.0, y + 0.0}, {x + 34.0, y - 5.0}, {x + 34.0, y + 5.0}}, bone);
 }
 
+// Laia cheering with her arms bent at the elbows: the forearms above them lean outwards.
+const Sprite& LaiaCheerElbows() {
+  static const Sprite s = [] {
+    Sprite out;
+    for (const auto& r : sprites::LaiaCheer().rows) out.rows.push_back(".." + r + "..");
+    const std::size_t w = out.rows[0].size();
+    // Her hands and forearms lean out from the elbows: two cells out at the top, one at
+    // the elbow's row, the upper arms as they were.
+    for (std::size_t y = 0; y < 6; ++y) {
+      const std::size_t shift = y < 4 ? 2 : 1;
+      std::string& r = out.rows[y];
+      const std::string old = r;
+      for (std::size_t x = 2; x < 5; ++x) r[x] = '.', r[w - 1 - x] = '.';
+      for (std::size_t x = 2; x < 5; ++x) {
+        if (old[x] != '.') r[x - shift] = old[x];
+        if (old[w - 1 - x] != '.') r[w - 1 - x + shift] = old[w - 1 - x];
+      }
+    }
+    return out;
+  }();
+  return s;
+}
+
+// The big fish in mid-leap, drawn at the picture's own size in the characters' silver: a
+// body bent along a curve from the root of its tail to the snout, deep behind the head and
+// narrowing to the tail, a dark back, a pale belly, a dorsal fin, a forked tail of two
+// tapering lobes, and its mouth at the snout where the line pulls it.
+void LeapingFish(Scene& s, std::pair<double, double> tail, std::pair<double, double> bend,
+                 std::pair<double, double> snout) {
+  constexpr int kX0 = 120, kY0 = 50, kW = 110, kH = 80;
+  std::vector<int> mask(kW * kH, -1);
+  auto put = [&](int x, int y, int c) {
+    if (x >= kX0 && y >= kY0 && x < kX0 + kW && y < kY0 + kH)
+      mask[static_cast<std::size_t>((y - kY0) * kW + x - kX0)] = c;
+  };
+  auto at = [&](int x, int y) {
+    if (x < kX0 || y < kY0 || x >= kX0 + kW || y >= kY0 + kH) return -1;
+    return mask[static_cast<std::size_t>((y - kY0) * kW + x - kX0)];
+  };
+  auto curve = [&](double t) {
+    return std::pair<double, double>(
+        (1 - t) * (1 - t) * tail.first + 2 * (1 - t) * t * bend.first + t * t * snout.first,
+        (1 - t) * (1 - t) * tail.second + 2 * (1 - t) * t * bend.second + t * t * snout.second);
+  };
+  auto tangent = [&](double t) {
+    const double x = 2 * (1 - t) * (bend.first - tail.first) + 2 * t * (snout.first - bend.first);
+    const double y =
+        2 * (1 - t) * (bend.second - tail.second) + 2 * t * (snout.second - bend.second);
+    const double l = std::hypot(x, y);
+    return std::pair<double, double>(x / l, y / l);
+  };
+  // Half its depth along the body: slim at the tail, deepest behind the head, a pointed snout.
+  auto depth = [](double t) {
+    return t < 0.6 ? 2 + 7 * std::sin(t / 0.6 * 1.5708) : 9 * std::pow((1 - t) / 0.4, 0.7);
+  };
+  // A point `along` the body and `across` it (positive towards the belly).
+  auto point = [&](double t, double across) {
+    const auto [cx, cy] = curve(t);
+    const auto [tx, ty] = tangent(t);
+    return std::pair<double, double>(cx - ty * across, cy + tx * across);
+  };
+  // The fins first, so the body lies over their roots: the dorsal fin swept back along the
+  // back, a small fin under the belly, and the tail's two lobes.
+  const auto fin = SpriteInk('M'), dark = SpriteInk('F');
+  auto polygon = [&](const std::vector<std::pair<double, double>>& pts, int c) {
+    Canvas scratch;
+    scratch.FillPolygon(pts, 1);
+    for (int y = kY0; y < kY0 + kH; ++y)
+      for (int x = kX0; x < kX0 + kW; ++x)
+        if (scratch.At(x, y) == 1) put(x, y, c);
+  };
+  polygon({point(0.74, -depth(0.74) * 0.8), point(0.52, -depth(0.52) * 0.8),
+           point(0.48, -depth(0.48) - 7), point(0.56, -depth(0.56) - 5)},
+          fin);
+  polygon({point(0.34, depth(0.34) * 0.9), point(0.24, depth(0.24)), point(0.2, depth(0.2) + 5)},
+          fin);
+  {
+    const auto [tx, ty] = tangent(0);
+    for (int lobe : {-1, 1}) {
+      // Each lobe spreads back from the root at 35 degrees off the body's line, tapering.
+      const double a = lobe * 0.62, bx = -tx, by = -ty;
+      const double dx = bx * std::cos(a) - by * std::sin(a),
+                   dy = bx * std::sin(a) + by * std::cos(a);
+      const double rx = tail.first, ry = tail.second;
+      polygon({{rx - ty * 2.5, ry + tx * 2.5},
+               {rx + ty * 2.5, ry - tx * 2.5},
+               {rx + dx * 15 + lobe * dy * 1.0, ry + dy * 15 - lobe * dx * 1.0},
+               {rx + dx * 10 - lobe * dy * 2.5, ry + dy * 10 + lobe * dx * 2.5}},
+              lobe < 0 ? fin : dark);
+    }
+  }
+  // The body: for each pixel the nearest point of the curve, shaded across it from the dark
+  // back to the pale belly, with a bright streak along its side.
+  std::vector<std::pair<double, double>> samples;
+  for (int i = 0; i <= 240; ++i) samples.push_back(curve(i / 240.0));
+  for (int y = kY0; y < kY0 + kH; ++y)
+    for (int x = kX0; x < kX0 + kW; ++x) {
+      double best = 1e9;
+      int bi = 0;
+      for (int i = 0; i <= 240; ++i) {
+        const double d = std::hypot(x + 0.5 - samples[static_cast<std::size_t>(i)].first,
+                                    y + 0.5 - samples[static_cast<std::size_t>(i)].second);
+        if (d < best) best = d, bi = i;
+      }
+      const double t = bi / 240.0;
+      const auto [tx, ty] = tangent(t);
+      const double px = x + 0.5 - samples[static_cast<std::size_t>(bi)].first,
+                   py = y + 0.5 - samples[static_cast<std::size_t>(bi)].second;
+      const double along = px * tx + py * ty, across = -px * ty + py * tx;
+      if ((bi == 0 && along < -0.5) || (bi == 240 && along > 0.3)) continue;
+      const double h = std::max(0.6, depth(t)) * (across < 0 ? 0.88 : 1.1);
+      if (std::abs(across) > h) continue;
+      const double v = across / h;
+      char c = v < -0.5 ? 'F' : (v < -0.1 ? 'M' : (v < 0.4 ? 'f' : 'a'));
+      if (v > -0.12 && v < 0.06 && t > 0.15 && t < 0.74) c = 'w';
+      if (t > 0.76 && t < 0.785 && v > -0.5 && v < 0.75) c = 'M';  // the gill's edge
+      put(x, y, SpriteInk(c));
+    }
+  // The eye behind the snout, on the back's side of the line, and the mouth at the tip.
+  const auto [eyeX, eyeY] = point(0.87, -2.2);
+  put(static_cast<int>(eyeX), static_cast<int>(eyeY), SpriteInk('e'));
+  put(static_cast<int>(eyeX) + 1, static_cast<int>(eyeY), SpriteInk('e'));
+  put(static_cast<int>(eyeX), static_cast<int>(eyeY) + 1, SpriteInk('e'));
+  put(static_cast<int>(eyeX) + 1, static_cast<int>(eyeY) + 1, SpriteInk('e'));
+  put(static_cast<int>(eyeX), static_cast<int>(eyeY), SpriteInk('w'));
+  for (double t = 0.93; t <= 1.0; t += 0.01) {
+    const auto [mx, my] = point(t, 0.8);
+    put(static_cast<int>(mx), static_cast<int>(my), ink::kOutline);
+  }
+  // Onto the picture, with the one-pixel dark outline the characters have.
+  for (int y = kY0 - 1; y <= kY0 + kH; ++y)
+    for (int x = kX0 - 1; x <= kX0 + kW; ++x) {
+      if (at(x, y) >= 0)
+        s.c.Put(x, y, at(x, y));
+      else if (at(x - 1, y) >= 0 || at(x + 1, y) >= 0 || at(x, y - 1) >= 0 || at(x, y + 1) >= 0)
+        s.c.Put(x, y, ink::kOutline);
+    }
+}
+
 std::vector<Picture> FishScene() {
   std::vector<Picture> out;
   // The fisherman stands at the end of his pier; his front hand (the grid's right one, drawn
@@ -151,19 +290,17 @@ std::vector<Picture> FishScene() {
     Scene s;
     LakeBackdrop(s);
     Actor(s, sprites::TankyIdle(), 14, 190 - 36, 2);
-    Actor(s, sprites::LaiaCheer(), 68, 190 - 56, 2);
+    Actor(s, LaiaCheerElbows(), 64, 190 - 56, 2);
     Actor(s, sprites::OldMan(), manX, manY, 2, true);
-    Splash(s, bobX, bobY + 2, 22);
+    Splash(s, 158, 117, 22);  // where it left the water, under its tail
     // The fish leaps out of the water in an arc, head up, the line taut from its mouth and
     // the rod bowed hard under its weight.
-    const Sprite& fish = poses::LeapingFish();
-    const int fx = 146, fy = 66;
-    DrawSprite(s.c, fish, fx, fy, 2);
-    // Its mouth: the snout's tip (the grid's axis ends at cell 25, 5).
-    const int mouthX = fx + 2 * 25, mouthY = fy + 2 * 5 + 1;
-    Rod(s, handX, handY, manX - 14, manY - 30, manX - 32, manY - 14, mouthX + 1, mouthY, 0, 'A');
+    const int mouthX = 200, mouthY = 75;  // the snout's tip, where the line pulls
+    LeapingFish(s, {160, 101}, {165, 76}, {mouthX, mouthY});
+    // The rod bowed towards the fish, its tip pointing along the taut line.
+    Rod(s, handX, handY, manX - 10, manY - 30, manX - 34, manY - 26, mouthX + 1, mouthY, 0, 'A');
     for (int i = 0; i < 12; ++i)  // drops thrown off as it leaves the water
-      s.c.FillEllipse(150 + Hash01(i, 1, 8) * 80, 98 + Hash01(i, 2, 8) * 28, 1.0, 1.6,
+      s.c.FillEllipse(136 + Hash01(i, 1, 8) * 56, 96 + Hash01(i, 2, 8) * 24, 1.0, 1.6,
                       i % 3 ? ink::kWhite : s.ramps.at("water").At(1));
     LateAfternoon(s);
     LakeSun(s);
@@ -424,18 +561,23 @@ std::vector<Picture> DiamondScene() {
         s.Get("hands", 10,
               {{20, 10, 7}, {34, 20, 14}, {48, 32, 23}, {58, 42, 31}, {63, 51, 40}, {63, 58, 50}});
     Ramp nail = s.Get("nails", 3, {{54, 40, 38}, {63, 52, 48}, {63, 60, 58}});
+    const Ramp pad{skin.first + 5, 4};
     Ramp sleeve = s.Get("sleeve", 6, {{2, 14, 16}, {3, 25, 25}, {8, 42, 36}, {26, 58, 46}});
+    for (int side : {-1, 1})  // the wrists, from the cuffs up into the heels of the hands
+      Finger(s, skin, nail, 160 + side * 31, 192, 160 + side * 26, 168, 8.5, 10.0, false);
     for (int side : {-1, 1}) {
       // The forearm in its sleeve, from the corner up to the wrist, rounded and folded.
-      const double wx = 160 + side * 22, wy = 176, bx = 160 + side * 88, by = 218;
-      for (int py = 150; py < 200; ++py)
+      const double wx = 160 + side * 31, wy = 192, bx = 160 + side * 66, by = 248;
+      for (int py = 170; py < 200; ++py)
         for (int px = 0; px < kWidth; ++px) {
           const double vx = bx - wx, vy = by - wy, len = std::hypot(vx, vy);
           const double dx = px + 0.5 - wx, dy = py + 0.5 - wy;
-          const double along = (dx * vx + dy * vy) / (len * len);
-          if (along < 0 || along > 1) continue;
+          double along = (dx * vx + dy * vy) / (len * len);
+          if (along > 1) continue;
+          const double r = 11 + 6 * std::max(0.0, along);
+          // The cuff's end is round: beyond the wrist, the disc of the opening.
+          if (along < 0 && std::hypot(dx, dy) > r + 1) continue;
           const double across = (dx * -vy + dy * vx) / len * side;  // outer side positive
-          const double r = 17 + 8 * along;
           if (std::abs(across) > r + 1) continue;
           if (std::abs(across) > r) {
             s.c.Put(px, py, sleeve.first);
@@ -444,46 +586,53 @@ std::vector<Picture> DiamondScene() {
           const double u = across / r;
           double lit = 0.75 - 0.35 * u * side - 0.35 * u * u;
           if (std::sin(along * 11 + u * 2.5) > 0.86) lit -= 0.35;  // the folds of the sleeve
-          if (along < 0.1) lit += 0.2;                             // its cuff
+          if (along < 0.12) lit += 0.2;                            // its cuff
+          if (std::abs(along - 0.13) < 0.012) lit -= 0.3;          // the cuff's seam
+          along = std::max(along, 0.0);
           s.c.RampPut(px, py, sleeve.first, sleeve.count, lit);
         }
     }
-    // The palms: one bowl of two hands meeting in the middle, lit on their rims, in shade
-    // where the stone sits. `front` draws only their near rim, laid again over the stone.
+    // The palms: two cupped hands, each its own bowl with a rounded heel, tilted in so their
+    // little-finger sides meet along the middle, each shaded round on its own. `front` draws only
+    // their near rims, laid again over the stone.
     auto palms = [&](bool front) {
-      for (int py = 132; py < 182; ++py)
+      for (int py = 132; py < 184; ++py)
         for (int px = 100; px < 221; ++px) {
           const int side = px < 160 ? -1 : 1;
-          const double u = (px + 0.5 - (160 + side * 26)) / 31, v = (py + 0.5 - 158) / 17;
-          // The two hands' heels make one rounded bottom edge, not two lobes.
-          const double bu = (px + 0.5 - 160) / 58, bv = (py + 0.5 - 156) / 19;
-          const double d = py > 158 ? std::min(u * u + v * v, bu * bu + bv * bv) : u * u + v * v;
-          if (d > 1.08) continue;
+          const double cx = 160 + side * 22, cy = 158, a = -side * 0.22;
+          const double dx = px + 0.5 - cx, dy = py + 0.5 - cy;
+          const double u = (dx * std::cos(a) + dy * std::sin(a)) / 25,
+                       v = (-dx * std::sin(a) + dy * std::cos(a)) / 16.5;
+          const double d = u * u + v * v;
+          if (d > 1.1) continue;
           const double lip = 151 + std::abs(px - 160) * 0.08;
           if (front && py < lip) continue;
           if (d > 1) {
             s.c.Put(px, py, skin.first);
             continue;
           }
-          const double inner = std::max(0.0, 1 - std::hypot((px - 160) / 40.0, (py - 148) / 10.0));
-          double lit = 0.72 - 0.25 * v - 0.12 * u * side - 0.45 * inner;
-          if (std::abs(px + 0.5 - 160) < 1 && py > 150) lit = 0.2;  // where the hands meet
-          if (front && py < lip + 1.5) lit = 0.9;                   // the rim catches the light
-          s.c.Put(px, py, skin.At(lit));
+          // Rounded: brighter towards the rim and the heel, turning into shade on the outer
+          // side, and a soft shade under the stone.
+          const double r = std::sqrt(d);
+          double lit = 0.5 + 0.28 * r - 0.16 * u * side + 0.1 * std::max(0.0, v) -
+                       0.15 * std::max(0.0, 1 - std::hypot(u + 0.5 * side, v + 0.5) / 0.7);
+          if (std::abs(px + 0.5 - 160) < 1) lit = 0.15;  // where the two hands press together
+          s.c.RampPut(px, py, skin.first, skin.count, std::clamp(lit, 0.1, 0.95));
         }
     };
     for (int side : {-1, 1})
       for (int f = 0; f < 4; ++f) {  // the fingers, rising behind the stone
-        const double rootX = 160 + side * (46 - f * 9), rootY = 148;
+        // Seen from the palm side: a fingertip's pad, in the skin's own light, not a nail.
+        const double rootX = 160 + side * (42 - f * 8), rootY = 148;
         const double tipX = rootX + side * (2 - f * 2.0), tipY = 122 + f * 2;
-        Finger(s, skin, nail, rootX, rootY, tipX, tipY, 4.4 - f * 0.2, 3.6 - f * 0.2, true);
+        Finger(s, skin, pad, rootX, rootY, tipX, tipY, 4.4 - f * 0.2, 3.6 - f * 0.2, true);
       }
     palms(false);
     Gem(s, 160, 92, 84, 62);
     palms(true);
-    for (int side : {-1, 1}) {  // the thumbs, curling in over the stone's sides
-      Finger(s, skin, nail, 160 + side * 58, 164, 160 + side * 60, 146, 5.0, 4.4, false);
-      Finger(s, skin, nail, 160 + side * 60, 146, 160 + side * 57, 134, 4.4, 3.6, true);
+    for (int side : {-1, 1}) {  // the thumbs, from the hands' bases up along the stone's sides
+      Finger(s, skin, nail, 160 + side * 36, 170, 160 + side * 40, 152, 5.2, 4.6, false);
+      Finger(s, skin, nail, 160 + side * 40, 152, 160 + side * 36, 138, 4.6, 3.8, true);
     }
     Sparkle(s, 112, 90, 5, ink::kWhite);
     Sparkle(s, 206, 104, 4, ink::kWhite);

@@ -242,56 +242,6 @@ const Sprite& LongFish() {
   return s;
 }
 
-const Sprite& LeapingFish() {
-  static const Sprite& s = []() -> const Sprite& {
-    const int w = 28, h = 20;
-    // The axis from the root of the tail to the snout, rising to the right, with room all
-    // round for the head, the fins and the tail.
-    const double x0 = 7, y0 = 14.5, x1 = 25, y1 = 5.0;
-    const double len = std::hypot(x1 - x0, y1 - y0), ux = (x1 - x0) / len, uy = (y1 - y0) / len;
-    std::vector<std::string> rows(static_cast<std::size_t>(h),
-                                  std::string(static_cast<std::size_t>(w), '.'));
-    for (int r = 0; r < h; ++r)
-      for (int c = 0; c < w; ++c) {
-        const double dx = c + 0.5 - x0, dy = r + 0.5 - y0;
-        const double along = dx * ux + dy * uy,
-                     t = along / len;         // 0 the tail's root .. 1 the snout
-        const double d = dx * -uy + dy * ux;  // across: negative towards the back
-        char cell = '.';
-        if (t >= 0 && t <= 1) {
-          // Slim at the tail, deepest a little behind the middle, tapering to the snout.
-          const double half = t < 0.55 ? 0.9 + 2.5 * std::sin(t / 0.55 * 1.5708)
-                                       : 3.4 * std::pow(std::max(0.0, 1 - (t - 0.55) / 0.45), 0.7);
-          const double side = d > 0 ? half * 1.15 : half * 0.9;  // the belly fuller than the back
-          if (std::abs(d) <= side) {
-            if (d < -side + 1.0 || d > side - 0.9)
-              cell = 'F';
-            else if (d > side - 1.9)
-              cell = 'a';
-            else if (d > -0.9 && d < 0.2 && t > 0.2 && t < 0.75)
-              cell = 'w';
-            else
-              cell = 'f';
-          } else if (d < 0 && d > -half - 1.2 && t > 0.36 && t < 0.5) {
-            cell = 'M';  // the dorsal fin, low along the back
-          } else if (d > 0 && d < half + 1.1 && t > 0.42 && t < 0.5) {
-            cell = 'M';  // the belly fin
-          }
-        } else if (along < 0 && along > -6) {
-          // The forked tail: two lobes spreading back from its root, tapering.
-          const double back = -along, centre = 0.3 + back * 0.8, halfWidth = 0.75 + back * 0.2;
-          if (std::abs(std::abs(d) - centre) < halfWidth) cell = std::abs(d) > centre ? 'F' : 'M';
-        }
-        rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = cell;
-      }
-    // One eye, a cell behind the snout on the back's side of the axis.
-    const double ex = x0 + ux * len * 0.8 + uy * 0.4, ey = y0 + uy * len * 0.8 - ux * 0.4;
-    rows[static_cast<std::size_t>(ey)][static_cast<std::size_t>(ex)] = 'e';
-    return Keep(rows);
-  }();
-  return s;
-}
-
 const Sprite& Heart() {
   static const Sprite& s = Keep({
       ".RR.RR.",  //

@@ -31,9 +31,6 @@ const Sprite& VillagerFed();    // after his meal: eyes shut, laughing, a hand o
 // The big fish of the trades: long and slim, silver with a bright streak, a dark back,
 // fins and a forked tail, head to the left (one grid for every picture it is in).
 const Sprite& LongFish();
-// The same fish leaping, head up to the right: drawn along a slanting axis, so its back and
-// belly run as smooth diagonals to a pointed snout and a forked tail.
-const Sprite& LeapingFish();
 // A small red heart with a cleft and an outline, drawn at the people's size.
 const Sprite& Heart();
 }  // namespace poses
